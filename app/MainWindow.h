@@ -1,0 +1,60 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QImage>
+#include <QWidget>
+
+class DropArea;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QStackedLayout;
+
+// The one window: a side bar of modes and a stack of the Image, Set and Map pages.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+public slots:
+    void help();
+    void modeImage();
+    void modeSet();
+    void modeMap();
+    void encodeImage(QImage image);
+    void copyImage(void* image);
+    void encodeSet(QImage image);
+    void copySet(void* set);
+    void encodeMap(QImage image);
+    void copyMap(void* map);
+
+private slots:
+    void updateSelectedTileset(QListWidgetItem* item);
+
+private:
+    void setupAdvancedInterface();
+    void setupImageInterface();
+    void setupSetInterface();
+    void setupMapInterface();
+
+    QStackedLayout* modeStack;
+    QListWidget* imageList;
+    DropArea* imageArea;
+    QCheckBox* spacesCheck;
+    QCheckBox* wrapCheck;
+    QButtonGroup* borderGroup;
+    DropArea* setArea;
+    QLineEdit* widthEdit;
+    QLineEdit* heightEdit;
+    QListWidget* setList;
+    QLabel* tilesetLabel;
+    DropArea* mapArea;
+    QListWidget* mapList;
+};
+
+#endif // MAINWINDOW_H
