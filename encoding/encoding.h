@@ -35,7 +35,8 @@ struct Map
 };
 
 // Layouts of a tileset picture; also the ids of the Set page's radio buttons.
-enum BorderKind {
+enum BorderKind
+{
     NoBorders = 0,   // elements edge to edge
     Separation = 1,  // a one-pixel line between neighbours
     FullBorders = 2, // a one-pixel line between neighbours and around the outside
