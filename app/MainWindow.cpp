@@ -1,1 +1,381 @@
-// placeholder until implemented
+#include "MainWindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QModelIndex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSize>
+#include <QSizePolicy>
+#include <QStackedLayout>
+#include <QString>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "DropArea.h"
+#include "ImageEntry.h"
+#include "encoding.h"
+#include "generating.h"
+
+namespace {
+
+// Records are zeroed C-heap structures that live as long as the entries that show them.
+template <typename Record> Record* newRecord()
+{
+    return static_cast<Record*>(std::calloc(1, sizeof(Record)));
+}
+
+void putOnClipboard(const QString& text)
+{
+    // An empty declaration means the record has no bytes: the clipboard keeps what it holds.
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+// Puts a new entry at the top of a result list.
+void insertEntry(QListWidget* list, ImageEntry* entry)
+{
+    auto* item = new QListWidgetItem();
+    list->insertItem(0, item);
+    list->setItemWidget(item, entry);
+    item->setSizeHint(entry->sizeHint());
+}
+
+// Makes a page on the stack: a left column (returned through column) beside room for the list.
+QHBoxLayout* newPageFrame(QStackedLayout* stack, QWidget* window, QVBoxLayout** column)
+{
+    auto* page = new QWidget(window);
+    auto* layout = new QHBoxLayout(page);
+    stack->addWidget(page);
+    *column = new QVBoxLayout();
+    layout->addLayout(*column, 1);
+    return layout;
+}
+
+} // namespace
+
+MainWindow::MainWindow() : QWidget(nullptr)
+{
+    setupAdvancedInterface();
+    setWindowTitle(QStringLiteral("Bitloom"));
+    setMinimumSize(600, 400);
+    resize(800, 400);
+}
+
+void MainWindow::setupAdvancedInterface()
+{
+    auto* sideBar = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(sideBar);
+
+    modeStack = new QStackedLayout();
+
+    auto* windowLayout = new QHBoxLayout(this);
+    windowLayout->addWidget(sideBar, 0);
+    windowLayout->addLayout(modeStack, 0);
+
+    struct Mode
+    {
+        const char* text;
+        const char* icon;
+        void (MainWindow::*slot)();
+    };
+    const Mode modes[] = {
+        {"Image", "images/image.png", &MainWindow::modeImage},
+        {"Set", "images/set.png", &MainWindow::modeSet},
+        {"Map", "images/map.png", &MainWindow::modeMap},
+    };
+    for (const Mode& mode : modes) {
+        auto* button = new QToolButton(this);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIcon(QIcon(QString::fromLatin1(mode.icon)));
+        button->setIconSize(QSize(33, 29));
+        button->setText(QString::fromLatin1(mode.text));
+        button->setFocusPolicy(Qt::NoFocus);
+        sideLayout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, mode.slot);
+    }
+
+    sideLayout->addStretch(0);
+
+    auto* helpButton = new QPushButton(QStringLiteral("Help"), this);
+    sideLayout->addWidget(helpButton);
+    connect(helpButton, &QPushButton::clicked, this, &MainWindow::help);
+
+    setupImageInterface();
+    setupSetInterface();
+    setupMapInterface();
+
+    modeStack->setCurrentIndex(0);
+}
+
+void MainWindow::setupImageInterface()
+{
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* page = newPageFrame(modeStack, this, &column);
+
+    imageArea = new DropArea(this);
+    connect(imageArea, &DropArea::dropped, this, &MainWindow::encodeImage);
+    column->addWidget(imageArea, 1);
+    column->addSpacing(16);
+
+    spacesCheck = new QCheckBox(QStringLiteral("Add spaces between values"), this);
+    spacesCheck->setChecked(true);
+    wrapCheck = new QCheckBox(QStringLiteral("Wrap at 80 characters"), this);
+    column->addWidget(spacesCheck);
+    column->addWidget(wrapCheck);
+
+    imageList = new QListWidget(this);
+    imageList->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    page->addWidget(imageList, 2);
+}
+
+void MainWindow::setupSetInterface()
+{
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* page = newPageFrame(modeStack, this, &column);
+
+    setArea = new DropArea(this);
+    connect(setArea, &DropArea::dropped, this, &MainWindow::encodeSet);
+    column->addWidget(setArea, 1);
+    column->addSpacing(16);
+
+    auto* form = new QFormLayout();
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    column->addLayout(form);
+    column->addSpacing(16);
+
+    widthEdit = new QLineEdit(this);
+    heightEdit = new QLineEdit(this);
+    form->addRow(QStringLiteral("Element width"), widthEdit);
+    form->addRow(QStringLiteral("Element height"), heightEdit);
+    form->setContentsMargins(0, 0, 16, 0);
+
+    borderGroup = new QButtonGroup(this);
+    const char* const borderTexts[] = {"  No borders", "  Separation", "  Full borders"};
+    for (int id = NoBorders; id <= FullBorders; ++id) {
+        auto* radio = new QRadioButton(QString::fromLatin1(borderTexts[id]), this);
+        radio->setIcon(QIcon(QStringLiteral("images/tiles%1.png").arg(id)));
+        radio->setIconSize(QSize(33, 21));
+        borderGroup->addButton(radio, id);
+        column->addWidget(radio);
+    }
+    borderGroup->button(FullBorders)->setChecked(true);
+
+    setList = new QListWidget(this);
+    setList->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // A list view makes its first row current when it gains focus without a current
+    // index, unless a current index was set explicitly; setting "none" keeps the choice
+    // of a tileset with the user.
+    setList->setCurrentIndex(QModelIndex());
+    connect(setList, &QListWidget::currentItemChanged, this, &MainWindow::updateSelectedTileset);
+    page->addWidget(setList, 2);
+}
+
+void MainWindow::setupMapInterface()
+{
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* page = newPageFrame(modeStack, this, &column);
+
+    mapArea = new DropArea(this);
+    connect(mapArea, &DropArea::dropped, this, &MainWindow::encodeMap);
+    column->addWidget(mapArea, 1);
+    column->addSpacing(16);
+
+    column->addWidget(new QLabel(QStringLiteral("Selected tileset:"), this));
+    tilesetLabel = new QLabel(QStringLiteral("None"), this);
+    column->addWidget(tilesetLabel);
+
+    mapList = new QListWidget(this);
+    page->addWidget(mapList, 2);
+}
+
+void MainWindow::help()
+{
+    QDialog dialog;
+    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    auto* label = new QLabel(
+        QStringLiteral("Bitloom is a tool that converts black and white images to raw data for "
+                       "fx-9860g programs.\n"
+                       "Supported formats : BMP GIF JPG JPEG PNG PBM PGM PPM TIFF XBM XPM."),
+        &dialog);
+    label->setWordWrap(true);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::close);
+    layout->addWidget(label);
+    layout->addWidget(buttons);
+    dialog.setFixedWidth(400);
+    dialog.exec();
+}
+
+void MainWindow::modeImage()
+{
+    modeStack->setCurrentIndex(0);
+}
+
+void MainWindow::modeSet()
+{
+    modeStack->setCurrentIndex(1);
+}
+
+void MainWindow::modeMap()
+{
+    modeStack->setCurrentIndex(2);
+}
+
+void MainWindow::encodeImage(QImage image)
+{
+    auto* ml = newRecord<Image>();
+    auto* variant = newRecord<Image>();
+    if (!ml || !variant) {
+        imageArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+
+    switch (encode_image(image, ml, variant)) {
+    case 0:
+        imageArea->setResult(DropArea::Ok, QString());
+        break;
+    case 1:
+        imageArea->setResult(DropArea::Error, QStringLiteral("Empty image."));
+        return;
+    default:
+        imageArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+
+    const QString caption = QStringLiteral("%1 x %2").arg(image.width()).arg(image.height());
+    const QString size = QStringLiteral("%1 bytes").arg(ml->size);
+    auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
+    connect(entry, &ImageEntry::generate, this, &MainWindow::copyImage);
+    insertEntry(imageList, entry);
+}
+
+void MainWindow::copyImage(void* image)
+{
+    if (!image)
+        return;
+    // The check boxes are read at the click, so they apply to old entries too.
+    putOnClipboard(image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
+                                     wrapCheck->checkState()));
+}
+
+void MainWindow::encodeSet(QImage image)
+{
+    auto* ml = newRecord<Set>();
+    auto* variant = newRecord<Set>();
+
+    bool ok = false;
+    const int width = widthEdit->text().toInt(&ok, 10);
+    if (!ok)
+        return;
+    const int height = heightEdit->text().toInt(&ok, 10);
+    if (!ok)
+        return;
+    if (width < 1 || height < 1) {
+        setArea->setResult(DropArea::Error, QStringLiteral("Element size must be at least 1."));
+        return;
+    }
+    if (!ml || !variant) {
+        setArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+
+    const auto borders = static_cast<BorderKind>(borderGroup->checkedId());
+    switch (encode_set(image, width, height, borders, ml, variant)) {
+    case 0:
+        setArea->setResult(DropArea::Ok, QString());
+        break;
+    case 1:
+        setArea->setResult(DropArea::Error, QStringLiteral("Empty set."));
+        return;
+    default:
+        setArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+
+    const QString caption =
+        QStringLiteral("%1 elements<br />%2 x %3").arg(ml->count).arg(width).arg(height);
+    const QString size = QStringLiteral("%1 bytes").arg(ml->count * ml->size);
+    auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
+    connect(entry, &ImageEntry::generate, this, &MainWindow::copySet);
+    // Inserting does not make the new row current: the user chooses the map's tileset.
+    insertEntry(setList, entry);
+}
+
+void MainWindow::copySet(void* set)
+{
+    if (!set)
+        return;
+    putOnClipboard(set_declaration(*static_cast<Set*>(set)));
+}
+
+void MainWindow::encodeMap(QImage image)
+{
+    QListWidgetItem* current = setList->currentItem();
+    auto* tileset = current ? qobject_cast<ImageEntry*>(setList->itemWidget(current)) : nullptr;
+    if (!tileset)
+        return;
+
+    auto* map = newRecord<Map>();
+    if (!map) {
+        mapArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+    auto* set = static_cast<Set*>(tileset->ml_code());
+
+    switch (encode_map(image, set, map)) {
+    case 0:
+        mapArea->setResult(DropArea::Ok, QString());
+        break;
+    case 2:
+        mapArea->setResult(DropArea::Warning, QStringLiteral("Some tiles are missing."));
+        break;
+    case 1:
+        mapArea->setResult(DropArea::Error, QStringLiteral("Empty map."));
+        return;
+    default:
+        mapArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        return;
+    }
+
+    const QString caption = QStringLiteral("Map of %1 x %2<br />%3 x %4")
+                                .arg(map->width)
+                                .arg(map->height)
+                                .arg(map->width * set->width)
+                                .arg(map->height * set->height);
+    const QString size = QStringLiteral("%1 bytes").arg(map->count);
+    auto* entry = new ImageEntry(image, map, nullptr, caption, size, this);
+    connect(entry, &ImageEntry::generate, this, &MainWindow::copyMap);
+    insertEntry(mapList, entry);
+}
+
+void MainWindow::copyMap(void* map)
+{
+    if (!map)
+        return;
+    putOnClipboard(map_declaration(*static_cast<Map*>(map)));
+}
+
+void MainWindow::updateSelectedTileset(QListWidgetItem* item)
+{
+    auto* entry = item ? qobject_cast<ImageEntry*>(setList->itemWidget(item)) : nullptr;
+    if (!entry)
+        return;
+    tilesetLabel->setPixmap(entry->pixmap());
+}
