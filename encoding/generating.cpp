@@ -3,13 +3,15 @@
 #include "encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-// The decimal text of every byte value, written without QString::arg per value.
+// The decimal text of every byte value followed by a comma, as four UTF-16 units that
+// are copied in one go; the value itself is length - 1 units long.
 struct Digits
 {
-    char text[256][4];
+    QChar text[256][4];
     int length[256];
 
     Digits()
@@ -17,11 +19,14 @@ struct Digits
         for (int value = 0; value < 256; ++value) {
             int n = 0;
             if (value >= 100)
-                text[value][n++] = char('0' + value / 100);
+                text[value][n++] = QLatin1Char(char('0' + value / 100));
             if (value >= 10)
-                text[value][n++] = char('0' + value / 10 % 10);
-            text[value][n++] = char('0' + value % 10);
+                text[value][n++] = QLatin1Char(char('0' + value / 10 % 10));
+            text[value][n++] = QLatin1Char(char('0' + value % 10));
+            text[value][n++] = QLatin1Char(',');
             length[value] = n;
+            while (n < 4)
+                text[value][n++] = QLatin1Char(' ');
         }
     }
 };
@@ -35,6 +40,9 @@ std::int64_t initializerBound(std::int64_t n)
     return 4 + 5 * n;
 }
 
+// Room for the four-unit stores past the end of the text.
+constexpr std::int64_t slack = 4;
+
 // Longest string a QString can hold here; longer texts are refused rather than overflowing.
 constexpr std::int64_t maximumText = (INT32_MAX / 2) - 64;
 
@@ -45,9 +53,18 @@ inline QChar* put(QChar* out, const char* text, int n)
     return out;
 }
 
+// Writes the value and its comma. Always stores four units, so the buffer keeps three
+// units of slack after the last value's place.
+inline QChar* putValueComma(QChar* out, unsigned char value)
+{
+    std::memcpy(out, digits.text[value], sizeof digits.text[value]);
+    return out + digits.length[value];
+}
+
 inline QChar* putValue(QChar* out, unsigned char value)
 {
-    return put(out, digits.text[value], digits.length[value]);
+    std::memcpy(out, digits.text[value], sizeof digits.text[value]);
+    return out + digits.length[value] - 1;
 }
 
 // Writes the initialiser of size (at least 1) bytes at out and returns its end. A line
@@ -57,9 +74,8 @@ QChar* writeInitializer(QChar* out, const unsigned char* data, int size, bool sp
     out = put(out, "{ ", 2);
     int line = 2;
     for (int i = 0; i < size - 1; ++i) {
-        out = putValue(out, data[i]);
-        *out++ = QLatin1Char(',');
-        line += digits.length[data[i]] + 1;
+        out = putValueComma(out, data[i]);
+        line += digits.length[data[i]];
         if (wrap && line >= 75) {
             *out++ = QLatin1Char('\n');
             line = 0;
@@ -75,7 +91,7 @@ QChar* writeInitializer(QChar* out, const unsigned char* data, int size, bool sp
 // A string of room characters to write into; shrunk to what was written by finish().
 QString reserve(std::int64_t room)
 {
-    return QString(int(room), Qt::Uninitialized);
+    return QString(int(room + slack), Qt::Uninitialized);
 }
 
 void finish(QString& text, const QChar* end)

@@ -1,0 +1,354 @@
+// Times each encoder against a literal reference written the slow, obvious way, in one
+// run, and prints the ratios that matter at the end.
+#include "encoding.h"
+#include "generating.h"
+
+#include <QColor>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int side = 4096;
+
+// ---- literal references -------------------------------------------------------------
+
+unsigned char* referenceMl(const QImage& image)
+{
+    const int W = image.width(), H = image.height(), rowBytes = (W + 7) / 8;
+    unsigned char* out = static_cast<unsigned char*>(std::calloc(size_t(H) * rowBytes, 1));
+    unsigned char* at = out;
+    unsigned accumulator = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < 8 * rowBytes; ++x) {
+            accumulator <<= 1;
+            if (x < W) {
+                const QColor colour(image.pixel(x, y));
+                if (colour.red() + colour.green() + colour.blue() <= 383)
+                    accumulator |= 1;
+            }
+            if (x % 8 == 7) {
+                *at++ = static_cast<unsigned char>(accumulator);
+                accumulator = 0;
+            }
+        }
+    }
+    return out;
+}
+
+// The variant stream made bit by bit from the ML rows.
+unsigned char* referenceVariant(const unsigned char* ml, int W, int H)
+{
+    const int rowBytes = (W + 7) / 8;
+    unsigned char* out = static_cast<unsigned char*>(std::calloc((size_t(W) * H + 7) / 8, 1));
+    size_t bit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x, ++bit)
+            if (ml[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
+                out[bit / 8] |= 0x80 >> (bit % 8);
+    return out;
+}
+
+void referenceImage(const QImage& image, Image* ml, Image* variant)
+{
+    ml->size = image.height() * ((image.width() + 7) / 8);
+    ml->data = referenceMl(image);
+    variant->size = (image.width() * image.height() + 7) / 8;
+    variant->data = referenceVariant(ml->data, image.width(), image.height());
+}
+
+void referenceSet(const QImage& image, int w, int h, Set* ml, Set* variant)
+{
+    const int columns = image.width() / w, rows = image.height() / h;
+    ml->count = variant->count = columns * rows;
+    ml->size = h * ((w + 7) / 8);
+    variant->size = (w * h + 7) / 8;
+    ml->elements = static_cast<unsigned char**>(std::calloc(size_t(ml->count), sizeof(void*)));
+    variant->elements = static_cast<unsigned char**>(std::calloc(size_t(ml->count), sizeof(void*)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QImage element = image.copy(QRect(c * w, r * h, w, h));
+            ml->elements[r * columns + c] = referenceMl(element);
+            variant->elements[r * columns + c] =
+                referenceVariant(ml->elements[r * columns + c], w, h);
+        }
+}
+
+void referenceMap(const QImage& image, const Set* tileset, Map* map)
+{
+    const int w = tileset->width, h = tileset->height;
+    map->width = image.width() / w;
+    map->height = image.height() / h;
+    map->count = map->width * map->height;
+    map->data = static_cast<unsigned char*>(std::malloc(size_t(map->count)));
+    for (int r = 0; r < map->height; ++r)
+        for (int c = 0; c < map->width; ++c) {
+            unsigned char* cell = referenceMl(image.copy(QRect(c * w, r * h, w, h)));
+            unsigned char value = 255;
+            for (int i = 0; i < tileset->count; ++i)
+                if (std::memcmp(cell, tileset->elements[i], size_t(tileset->size)) == 0) {
+                    value = static_cast<unsigned char>(i);
+                    break;
+                }
+            map->data[r * map->width + c] = value;
+            std::free(cell);
+        }
+}
+
+QString referenceGenerate(const unsigned char* data, int size, int spaces, int wrap)
+{
+    QString text = QStringLiteral("{ ");
+    for (int i = 0; i < size - 1; ++i) {
+        text += QStringLiteral("%1,").arg(qlonglong(data[i]), 0, 10, QLatin1Char(' '));
+        if (wrap && text.length() - text.lastIndexOf(QLatin1Char('\n')) > 75)
+            text += QLatin1Char('\n');
+        else if (spaces)
+            text += QLatin1Char(' ');
+    }
+    text += QStringLiteral("%1 }").arg(qlonglong(data[size - 1]), 0, 10, QLatin1Char(' '));
+    return text;
+}
+
+void freeImage(Image& image)
+{
+    std::free(image.data);
+    image = {};
+}
+
+void freeSet(Set& set)
+{
+    // The encoder keeps all element bytes in one block behind element 0; the reference
+    // allocates each element on its own.
+    std::free(set.elements);
+    set = {};
+}
+
+void freeSetElements(Set& set)
+{
+    for (int i = 0; i < set.count; ++i)
+        std::free(set.elements[i]);
+    freeSet(set);
+}
+
+// ---- fixtures -----------------------------------------------------------------------
+
+QImage noisePicture(QImage::Format format)
+{
+    QRandomGenerator random(4096);
+    QImage image(side, side, format);
+    if (format == QImage::Format_Indexed8) {
+        QVector<QRgb> table;
+        for (int i = 0; i < 256; ++i)
+            table << random.generate();
+        image.setColorTable(table);
+    } else if (format == QImage::Format_Mono) {
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    }
+    for (int y = 0; y < side; ++y) {
+        quint32* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int i = 0; i < image.bytesPerLine() / 4; ++i)
+            line[i] = random.generate();
+    }
+    return image;
+}
+
+// Element i of the n-element tileset: 8 x 8 pixels whose rows spell i in binary.
+void drawElement(QImage& image, int left, int top, int i)
+{
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int bit = (y * 8 + x) % 32;
+            const bool dark = ((unsigned(i) * 2654435761u) >> bit) & 1;
+            image.setPixel(left + x, top + y, dark ? 0xff000000 : 0xffffffff);
+        }
+}
+
+QImage tilesetPicture(int n)
+{
+    const int columns = 256;
+    QImage image(columns * 8, (n + columns - 1) / columns * 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int i = 0; i < n; ++i)
+        drawElement(image, i % columns * 8, i / columns * 8, i);
+    return image;
+}
+
+QImage mapPicture(int n)
+{
+    QRandomGenerator random(n);
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int r = 0; r < side / 8; ++r)
+        for (int c = 0; c < side / 8; ++c)
+            drawElement(image, c * 8, r * 8, int(random.bounded(quint32(n))));
+    return image;
+}
+
+std::vector<unsigned char> noiseBytes(size_t n)
+{
+    QRandomGenerator random(2000000);
+    std::vector<unsigned char> bytes(n);
+    for (auto& b : bytes)
+        b = static_cast<unsigned char>(random.bounded(256));
+    return bytes;
+}
+
+// ---- benchmarks ---------------------------------------------------------------------
+
+void encodeImage(benchmark::State& state, QImage::Format format, bool reference)
+{
+    const QImage image = noisePicture(format);
+    for (auto _ : state) {
+        Image ml{}, variant{};
+        if (reference)
+            referenceImage(image, &ml, &variant);
+        else
+            encode_image(image, &ml, &variant);
+        benchmark::DoNotOptimize(ml.data);
+        freeImage(ml);
+        freeImage(variant);
+    }
+}
+
+void encodeSet(benchmark::State& state, bool reference)
+{
+    const QImage image = noisePicture(QImage::Format_RGB32);
+    for (auto _ : state) {
+        Set ml{}, variant{};
+        if (reference) {
+            referenceSet(image, 8, 8, &ml, &variant);
+            freeSetElements(ml);
+            freeSetElements(variant);
+        } else {
+            encode_set(image, 8, 8, NoBorders, &ml, &variant);
+            std::free(ml.elements[0]);
+            std::free(variant.elements[0]);
+            freeSet(ml);
+            freeSet(variant);
+        }
+    }
+}
+
+void encodeMap(benchmark::State& state, int elements, bool reference)
+{
+    Set tileset{}, variant{};
+    encode_set(tilesetPicture(elements), 8, 8, NoBorders, &tileset, &variant);
+    const QImage image = mapPicture(elements);
+    for (auto _ : state) {
+        Map map{};
+        if (reference)
+            referenceMap(image, &tileset, &map);
+        else
+            encode_map(image, &tileset, &map);
+        benchmark::DoNotOptimize(map.data);
+        std::free(map.data);
+    }
+}
+
+void generateText(benchmark::State& state, int spaces, int wrap, bool reference)
+{
+    const std::vector<unsigned char> bytes = noiseBytes(2000000);
+    for (auto _ : state) {
+        QString text = reference ? referenceGenerate(bytes.data(), int(bytes.size()), spaces, wrap)
+                                 : generate(bytes.data(), int(bytes.size()), spaces, wrap);
+        benchmark::DoNotOptimize(text.constData());
+    }
+}
+
+// Keeps every run's time so that the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3; // ms -> s
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void printRatio(const RatioReporter& reporter, const char* what, const std::string& slow,
+                const std::string& fast, double target, bool atMost)
+{
+    const auto s = reporter.seconds.find(slow), f = reporter.seconds.find(fast);
+    if (s == reporter.seconds.end() || f == reporter.seconds.end())
+        return;
+    const double ratio = s->second / f->second;
+    const bool met = atMost ? ratio <= target : ratio >= target;
+    std::printf("%-52s %8.2fx  (target %s %.1fx: %s)\n", what, ratio, atMost ? "<=" : ">=", target,
+                met ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const struct
+    {
+        const char* name;
+        QImage::Format format;
+    } formats[] = {{"RGB32", QImage::Format_RGB32},
+                   {"ARGB32", QImage::Format_ARGB32},
+                   {"Indexed8", QImage::Format_Indexed8},
+                   {"Mono", QImage::Format_Mono}};
+    for (const auto& f : formats) {
+        benchmark::RegisterBenchmark((std::string("encode_ml/") + f.name).c_str(), encodeImage,
+                                     f.format, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("encode_ml/reference/") + f.name).c_str(),
+                                     encodeImage, f.format, true)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("encode_set/8x8", encodeSet, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_set/reference/8x8", encodeSet, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_map/16", encodeMap, 16, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_map/65536", encodeMap, 65536, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_map/reference/16", encodeMap, 16, true)
+        ->Unit(benchmark::kMillisecond);
+    for (int spaces = 0; spaces < 2; ++spaces)
+        for (int wrap = 0; wrap < 2; ++wrap) {
+            const std::string flags =
+                std::string("spaces") + char('0' + spaces) + "_wrap" + char('0' + wrap);
+            benchmark::RegisterBenchmark(("generate/" + flags).c_str(), generateText, spaces, wrap,
+                                         false)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("generate/reference/" + flags).c_str(), generateText,
+                                         spaces, wrap, true)
+                ->Unit(benchmark::kMillisecond);
+        }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nRatios (reference time / encoder time unless noted):\n");
+    for (const auto& f : formats)
+        printRatio(reporter, (std::string("encode_ml ") + f.name + " vs reference").c_str(),
+                   std::string("encode_ml/reference/") + f.name, std::string("encode_ml/") + f.name,
+                   std::string(f.name) == "RGB32" ? 5.0 : 1.0, false);
+    printRatio(reporter, "encode_set 8x8 vs reference", "encode_set/reference/8x8",
+               "encode_set/8x8", 1.0, false);
+    printRatio(reporter, "encode_map 16 elements vs reference", "encode_map/reference/16",
+               "encode_map/16", 1.0, false);
+    printRatio(reporter, "encode_map 65536 elements / 16 elements (time)", "encode_map/65536",
+               "encode_map/16", 2.0, true);
+    for (const char* flags : {"spaces0_wrap0", "spaces0_wrap1", "spaces1_wrap0", "spaces1_wrap1"})
+        printRatio(reporter, (std::string("generate ") + flags + " vs reference").c_str(),
+                   std::string("generate/reference/") + flags, std::string("generate/") + flags,
+                   10.0, false);
+    benchmark::Shutdown();
+    return 0;
+}
