@@ -1,1 +1,80 @@
-// placeholder until implemented
+#include "DropArea.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPixmap>
+#include <QUrl>
+#include <QVariant>
+
+static const char* const neutralStyle = "DropArea { background: #212223; }";
+static const char* const hoverStyle = "DropArea { background: #414243; }";
+
+DropArea::DropArea(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    setResult(Ok, QString());
+}
+
+void DropArea::setResult(DropArea::AnalysisResult result, QString text)
+{
+    // Indexed by the kind's value: Ok, Warning, Error.
+    static const char* const colours[] = {"#212223", "#4c2223", "#892223"};
+    if (result < Ok || result > Error)
+        return;
+
+    setStyleSheet(QStringLiteral("DropArea { background: ") + colours[result] +
+                  QStringLiteral("; }"));
+    if (result == Ok)
+        setText(QStringLiteral("Drag and drop an image here."));
+    else
+        setText(text);
+}
+
+void DropArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    setStyleSheet(hoverStyle);
+    event->acceptProposedAction();
+}
+
+void DropArea::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setStyleSheet(neutralStyle);
+}
+
+void DropArea::dropEvent(QDropEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    QImage image;
+
+    setStyleSheet(neutralStyle);
+    // Accepted before loading, so the source sees the drop taken even if loading fails.
+    event->acceptProposedAction();
+
+    if (mime->hasImage()) {
+        QVariant data = mime->imageData();
+        // A failed conversion leaves a null pixmap; the URLs are not tried then either.
+        if (data.userType() != QMetaType::QPixmap)
+            data.convert(QMetaType::QPixmap);
+        image = data.value<QPixmap>().toImage();
+    } else {
+        const QList<QUrl> urls = mime->urls();
+        if (!urls.isEmpty()) {
+            const QUrl& url = urls.first();
+            // A local file is loaded by its real name, so that characters such as
+            // "%" or "#" in it survive; anything else is tried as it is written.
+            if (url.isLocalFile())
+                image.load(url.toLocalFile());
+            else
+                image.load(url.toString());
+        }
+    }
+
+    if (image.isNull())
+        setResult(Error, QStringLiteral("No image could be loaded."));
+    else
+        emit dropped(image);
+}
