@@ -1,0 +1,94 @@
+#include "CommandLine.h"
+#include "Converter.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+// The unmatched cells of a map listed one by one; the rest are only counted.
+constexpr int listedCells = 20;
+
+void printError(const QString& text)
+{
+    const QByteArray line = QStringLiteral("bitloom-convert: %1\n").arg(text).toLocal8Bit();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+}
+
+void printLine(const QString& text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+}
+
+// Writes the whole text in one go; a file is replaced only once all of it is on disk.
+bool writeText(const QByteArray& text, const QString& path)
+{
+    if (path.isEmpty()) {
+        const std::size_t written =
+            std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+        if (std::fflush(stdout) != 0 || written != std::size_t(text.size())) {
+            printError(QStringLiteral("standard output: write error"));
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        printError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
+
+    CommandLine line;
+    if (!line.parse(QCoreApplication::arguments())) {
+        printError(line.error());
+        printLine(line.hint());
+        return 1;
+    }
+
+    // Loaded as the window loads a dropped file: any format Qt can read, detected.
+    const QString noImage = QStringLiteral("%1: No image could be loaded.");
+    QImage picture;
+    if (!picture.load(line.picture())) {
+        printError(noImage.arg(line.picture()));
+        return 1;
+    }
+    QImage tileset;
+    if (!line.tileset().isEmpty() && !tileset.load(line.tileset())) {
+        printError(noImage.arg(line.tileset()));
+        return 1;
+    }
+
+    Converter converter(line.settings());
+    const int status = converter.convert(picture, tileset);
+    const QString subject = converter.tilesetAtFault() ? line.tileset() : line.picture();
+    if (status == 1) {
+        printError(QStringLiteral("%1: %2").arg(subject, converter.message()));
+        return 1;
+    }
+    if (!writeText(converter.text(), line.output()))
+        return 1;
+    if (status == 2) {
+        printError(QStringLiteral("%1: %2").arg(subject, converter.message()));
+        const QVector<QPoint> cells = converter.unmatchedCells(listedCells);
+        for (const QPoint& cell : cells)
+            printLine(QStringLiteral("  row %1, column %2").arg(cell.y()).arg(cell.x()));
+        if (converter.unmatchedCount() > cells.size())
+            printLine(
+                QStringLiteral("  ... and %1 more").arg(converter.unmatchedCount() - cells.size()));
+    }
+    return status;
+}
