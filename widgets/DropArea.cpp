@@ -1,5 +1,7 @@
 #include "DropArea.h"
 
+#include "loading.h"
+
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -54,26 +56,36 @@ void DropArea::dropEvent(QDropEvent* event)
     // Accepted before loading, so the source sees the drop taken even if loading fails.
     event->acceptProposedAction();
 
+    // Pictures too large to show and encode safely are refused before they are decoded
+    // (files) or before they are turned into a 32-bit pixmap (image data).
+    bool tooLarge = false;
     if (mime->hasImage()) {
         QVariant data = mime->imageData();
-        // A failed conversion leaves a null pixmap; the URLs are not tried then either.
-        if (data.userType() != QMetaType::QPixmap)
-            data.convert(QMetaType::QPixmap);
-        image = data.value<QPixmap>().toImage();
+        if (data.userType() == QMetaType::QImage)
+            tooLarge = !picture_size_allowed(data.value<QImage>().size());
+        else if (data.userType() == QMetaType::QPixmap)
+            tooLarge = !picture_size_allowed(data.value<QPixmap>().size());
+        if (!tooLarge) {
+            // A failed conversion leaves a null pixmap; the URLs are not tried then either.
+            if (data.userType() != QMetaType::QPixmap)
+                data.convert(QMetaType::QPixmap);
+            image = data.value<QPixmap>().toImage();
+        }
     } else {
         const QList<QUrl> urls = mime->urls();
         if (!urls.isEmpty()) {
             const QUrl& url = urls.first();
             // A local file is loaded by its real name, so that characters such as
             // "%" or "#" in it survive; anything else is tried as it is written.
-            if (url.isLocalFile())
-                image.load(url.toLocalFile());
-            else
-                image.load(url.toString());
+            LoadOutcome outcome = LoadOutcome::Unreadable;
+            image = load_picture(url.isLocalFile() ? url.toLocalFile() : url.toString(), &outcome);
+            tooLarge = outcome == LoadOutcome::TooLarge;
         }
     }
 
-    if (image.isNull())
+    if (tooLarge)
+        setResult(Error, too_large_message());
+    else if (image.isNull())
         setResult(Error, QStringLiteral("No image could be loaded."));
     else
         emit dropped(image);

@@ -1,0 +1,31 @@
+#ifndef LOADING_H
+#define LOADING_H
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The largest picture Bitloom decodes, in pixels of any shape: 8192 x 8192. Beyond it the
+// decoded picture, the window's 32-bit thumbnail and the text would take gigabytes, and a
+// small compressed file could exhaust the machine's memory.
+constexpr qint64 largest_picture = qint64(8192) * 8192;
+
+// The message shown for a picture over that size.
+QString too_large_message();
+
+enum class LoadOutcome
+{
+    Loaded,
+    Unreadable,
+    TooLarge
+};
+
+// True when a picture of this size may be decoded and encoded.
+bool picture_size_allowed(const QSize& size);
+
+// Loads a picture file with its format detected, as QImage::load does, but reads its size
+// from the header first and refuses, without decoding, one over largest_picture.
+// Returns a null image unless the outcome is Loaded.
+QImage load_picture(const QString& path, LoadOutcome* outcome);
+
+#endif // LOADING_H
