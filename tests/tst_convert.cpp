@@ -1,0 +1,774 @@
+#include "Converter.h"
+#include "allocation.h"
+#include "encoding.h"
+#include "generating.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+#include <QtTest>
+
+namespace {
+
+// Colours on both sides of the threshold (red + green + blue <= 383 is dark), so that only
+// the dark or light class of a pixel can matter.
+const QRgb darkColours[] = {qRgb(0, 0, 0), qRgb(127, 128, 128), qRgb(200, 0, 0)};
+const QRgb lightColours[] = {qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(255, 255, 0)};
+const QRgb lineColour = qRgb(0, 0, 90); // dark, so that a line read as an element shows
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the built program in dir, with no display of any kind.
+Run convert(const QString& dir, const QStringList& arguments,
+            const QString& standardOutputFile = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir);
+    if (!standardOutputFile.isEmpty())
+        process.setStandardOutputFile(standardOutputFile);
+    process.start(QStringLiteral(BITLOOM_CONVERT_PATH), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void paint(QImage& image, int x, int y, bool dark)
+{
+    image.setPixel(x, y, (dark ? darkColours : lightColours)[(x + 2 * y) % 3]);
+}
+
+QImage blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            paint(image, x, y, false);
+    return image;
+}
+
+// An uneven pattern, so that a flip, a transpose or a shifted row shows.
+QImage pattern(int width, int height)
+{
+    QImage image = blank(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            paint(image, x, y, (x * 3 + y * 5) % 7 < 3 || x == y);
+    return image;
+}
+
+// Element e of the test tilesets: six different 5 x 3 pictures.
+constexpr int elementWidth = 5;
+constexpr int elementHeight = 3;
+
+bool elementPixel(int e, int x, int y)
+{
+    return (x * 3 + y * 7 + e * 5) % 6 < 2;
+}
+
+void paintElement(QImage& image, int e, int left, int top)
+{
+    for (int y = 0; y < elementHeight; ++y)
+        for (int x = 0; x < elementWidth; ++x)
+            paint(image, left + x, top + y, elementPixel(e, x, y));
+}
+
+// Three columns and two rows of elements, drawn under the given layout.
+QImage tilesetPicture(BorderKind borders)
+{
+    const int columns = 3;
+    const int rows = 2;
+    const int line = borders == NoBorders ? 0 : 1;
+    const int origin = borders == FullBorders ? 1 : 0;
+    const int width = columns * (elementWidth + line) - line + 2 * origin;
+    const int height = rows * (elementHeight + line) - line + 2 * origin;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(lineColour);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            paintElement(image, r * columns + c, origin + c * (elementWidth + line),
+                         origin + r * (elementHeight + line));
+    return image;
+}
+
+// Cells edge to edge, element layout[i] in cell i, and two dark stray columns and rows
+// beyond the last whole cell, which the matching ignores.
+QImage mapPicture(const QVector<int>& layout, int columns)
+{
+    const int rows = layout.size() / columns;
+    QImage image = blank(columns * elementWidth + 2, rows * elementHeight + 2);
+    for (int i = 0; i < layout.size(); ++i)
+        paintElement(image, layout[i], i % columns * elementWidth, i / columns * elementHeight);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (x >= columns * elementWidth || y >= rows * elementHeight)
+                paint(image, x, y, true);
+    return image;
+}
+
+const QVector<int> mapLayout = {5, 0, 3, 1, 2, 2, 4, 0, 1, 5, 3, 3};
+constexpr int mapColumns = 4;
+
+QString bordersName(BorderKind borders)
+{
+    switch (borders) {
+    case NoBorders:
+        return QStringLiteral("none");
+    case Separation:
+        return QStringLiteral("separation");
+    case FullBorders:
+        break;
+    }
+    return QStringLiteral("full");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BorderKind)
+
+class TestConvert : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+
+    void imageTextMatchesWindow_data();
+    void imageTextMatchesWindow();
+    void setTextMatchesWindow_data();
+    void setTextMatchesWindow();
+    void mapTextMatchesWindow_data();
+    void mapTextMatchesWindow();
+    void workedExamplesGiveLiteralText_data();
+    void workedExamplesGiveLiteralText();
+
+    void failedConversionReportsWindowMessage_data();
+    void failedConversionReportsWindowMessage();
+    void badUsageExitsWithOne_data();
+    void badUsageExitsWithOne();
+    void nameMustBeCIdentifier_data();
+    void nameMustBeCIdentifier();
+    void unmatchedCellsAreListed_data();
+    void unmatchedCellsAreListed();
+
+    void outputFileIsReplacedOnlyOnSuccess();
+    void outputIntoMissingDirectoryFails();
+    void fullStandardOutputIsAnError();
+
+    void helpAndVersionExitWithZero_data();
+    void helpAndVersionExitWithZero();
+
+    void emptyPictureGivesEmptyMessage_data();
+    void emptyPictureGivesEmptyMessage();
+    void everyAllocationFailureIsReported_data();
+    void everyAllocationFailureIsReported();
+
+  private:
+    // Saves a fixture picture in the working directory and returns its file name.
+    QString save(const QImage& image, const QString& name);
+    QImage load(const QString& name) const;
+
+    QTemporaryDir dir;
+};
+
+void TestConvert::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(BITLOOM_CONVERT_PATH)));
+}
+
+QString TestConvert::save(const QImage& image, const QString& name)
+{
+    if (!image.save(dir.filePath(name)))
+        qFatal("cannot write the fixture %s", qPrintable(name));
+    return name;
+}
+
+QImage TestConvert::load(const QString& name) const
+{
+    return QImage(dir.filePath(name));
+}
+
+void TestConvert::imageTextMatchesWindow_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("variant");
+    QTest::addColumn<int>("spaces"); // check states, as the window passes them
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<QString>("name");
+
+    const QString image = QStringLiteral("image");
+    QTest::newRow("defaults") << QStringList() << false << 2 << 0 << image;
+    QTest::newRow("no spaces") << QStringList{"--no-spaces"} << false << 0 << 0 << image;
+    QTest::newRow("wrap") << QStringList{"--wrap"} << false << 2 << 2 << image;
+    QTest::newRow("wrap, no spaces")
+        << QStringList{"--wrap", "--no-spaces"} << false << 0 << 2 << image;
+    QTest::newRow("variant") << QStringList{"--variant"} << true << 2 << 0 << image;
+    QTest::newRow("variant, wrap, no spaces")
+        << QStringList{"--variant", "--wrap", "--no-spaces"} << true << 0 << 2 << image;
+    QTest::newRow("named") << QStringList{"--name", "title_screen"} << false << 2 << 0
+                           << QStringLiteral("title_screen");
+}
+
+void TestConvert::imageTextMatchesWindow()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, variant);
+    QFETCH(int, spaces);
+    QFETCH(int, wrap);
+    QFETCH(QString, name);
+
+    // 41 x 9: six bytes a row in the ML record, 47 bytes in the variant one.
+    const QString file = save(pattern(41, 9), QStringLiteral("pattern.png"));
+    Image ml{}, variantRecord{};
+    QCOMPARE(encode_image(load(file), &ml, &variantRecord), 0);
+    const QString expected = image_declaration(variant ? variantRecord : ml, spaces, wrap, name);
+
+    const Run run = convert(dir.path(), QStringList{"image"} + options + QStringList{file});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromLatin1(run.out), expected);
+    if (wrap != 0)
+        QVERIFY(run.out.count('\n') > 1);
+}
+
+void TestConvert::setTextMatchesWindow_data()
+{
+    QTest::addColumn<BorderKind>("borders");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("variant");
+    QTest::addColumn<QString>("name");
+
+    const QString set = QStringLiteral("set");
+    for (BorderKind borders : {NoBorders, Separation, FullBorders}) {
+        const QString option = bordersName(borders);
+        QTest::addRow("%s", qPrintable(option))
+            << borders << QStringList{"--borders", option} << false << set;
+        QTest::addRow("%s, variant", qPrintable(option))
+            << borders << QStringList{"--borders", option, "--variant"} << true << set;
+    }
+    QTest::newRow("full borders by default") << FullBorders << QStringList() << false << set;
+    QTest::newRow("named") << FullBorders << QStringList{"--name", "font"} << false
+                           << QStringLiteral("font");
+}
+
+void TestConvert::setTextMatchesWindow()
+{
+    QFETCH(BorderKind, borders);
+    QFETCH(QStringList, options);
+    QFETCH(bool, variant);
+    QFETCH(QString, name);
+
+    const QString file = save(tilesetPicture(borders), QStringLiteral("tiles.png"));
+    Set ml{}, variantRecord{};
+    QCOMPARE(encode_set(load(file), elementWidth, elementHeight, borders, &ml, &variantRecord), 0);
+    QCOMPARE(ml.count, 6);
+    const QString expected = set_declaration(variant ? variantRecord : ml, name);
+
+    const Run run =
+        convert(dir.path(), QStringList{"set", "--size", "5x3"} + options + QStringList{file});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromLatin1(run.out), expected);
+}
+
+void TestConvert::mapTextMatchesWindow_data()
+{
+    QTest::addColumn<BorderKind>("borders");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("name");
+
+    for (BorderKind borders : {NoBorders, Separation, FullBorders}) {
+        const QString option = bordersName(borders);
+        QTest::addRow("tileset with %s", qPrintable(option))
+            << borders << QStringList{"--borders", option} << QStringLiteral("map");
+    }
+    QTest::newRow("named") << FullBorders << QStringList{"--name", "level_1"}
+                           << QStringLiteral("level_1");
+}
+
+void TestConvert::mapTextMatchesWindow()
+{
+    QFETCH(BorderKind, borders);
+    QFETCH(QStringList, options);
+    QFETCH(QString, name);
+
+    const QString tiles = save(tilesetPicture(borders), QStringLiteral("tiles.png"));
+    const QString file = save(mapPicture(mapLayout, mapColumns), QStringLiteral("map.png"));
+    Set ml{}, variant{};
+    QCOMPARE(encode_set(load(tiles), elementWidth, elementHeight, borders, &ml, &variant), 0);
+    Map map{};
+    QCOMPARE(encode_map(load(file), &ml, &map), 0);
+    const QString expected = map_declaration(map, name);
+
+    const Run run = convert(dir.path(), QStringList{"map", "--tileset", tiles, "--size", "5x3"} +
+                                            options + QStringList{file});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromLatin1(run.out), expected);
+    QVERIFY(run.out.contains("{ 5, 0, 3, 1, 2, 2, 4, 0, 1, 5, 3, 3 }"));
+}
+
+void TestConvert::workedExamplesGiveLiteralText_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+
+    QImage top = blank(8, 2);
+    for (int x = 0; x < 8; ++x)
+        paint(top, x, 0, true);
+    save(top, QStringLiteral("top.png"));
+
+    // Element 0 a box outline, element 1 only its top row.
+    QImage pair = blank(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            paint(pair, x, y, x == 0 || x == 7 || y == 0 || y == 7);
+            paint(pair, 8 + x, y, y == 0);
+        }
+    save(pair, QStringLiteral("pair.png"));
+
+    // 100 x 50: a checkerboard of the two elements on 12 x 6 cells, dark beyond x 96, y 48.
+    QImage checker = blank(100, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const int cx = x % 8;
+            const int cy = y % 8;
+            const bool box = (x / 8 + y / 8) % 2 == 0;
+            const bool dark = box ? (cx == 0 || cx == 7 || cy == 0 || cy == 7) : cy == 0;
+            paint(checker, x, y, x >= 96 || y >= 48 || dark);
+        }
+    save(checker, QStringLiteral("checker.png"));
+
+    QTest::newRow("8 x 2 image, top row dark")
+        << QStringList{"image", "top.png"}
+        << QByteArray("static const unsigned char image[2] = { 255, 0 };\n");
+    QTest::newRow("16 x 8 set, no borders, 8 x 8")
+        << QStringList{"set", "--size", "8x8", "--borders", "none", "pair.png"}
+        << QByteArray("static const unsigned char set[2][8] = {\n"
+                      "\t{ 255, 129, 129, 129, 129, 129, 129, 255 },\n"
+                      "\t{ 255, 0, 0, 0, 0, 0, 0, 0 },\n"
+                      "};\n");
+    QTest::newRow("100 x 50 map against 8 x 8 elements")
+        << QStringList{"map", "--tileset", "pair.png", "--size",
+                       "8x8", "--borders", "none",     "checker.png"}
+        << QByteArray("static const unsigned char map[72] = { "
+                      "0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, "
+                      "1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, "
+                      "0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, "
+                      "1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, "
+                      "0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, "
+                      "1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0 };\n");
+}
+
+void TestConvert::workedExamplesGiveLiteralText()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected);
+}
+
+void TestConvert::failedConversionReportsWindowMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    save(blank(4, 4), QStringLiteral("small.png"));
+    save(blank(9, 10), QStringLiteral("open.png")); // full borders without the closing line
+    save(tilesetPicture(NoBorders), QStringLiteral("plain.png"));
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture\n");
+    notes.close();
+
+    QTest::newRow("missing picture")
+        << QStringList{"image", "missing.png"}
+        << QByteArray("bitloom-convert: missing.png: No image could be loaded.\n");
+    QTest::newRow("not a picture")
+        << QStringList{"set", "--size", "8x8", "notes.txt"}
+        << QByteArray("bitloom-convert: notes.txt: No image could be loaded.\n");
+    QTest::newRow("missing tileset")
+        << QStringList{"map", "--tileset", "missing.png", "--size", "8x8", "small.png"}
+        << QByteArray("bitloom-convert: missing.png: No image could be loaded.\n");
+    QTest::newRow("set smaller than one element")
+        << QStringList{"set", "--size", "8x8", "--borders", "none", "small.png"}
+        << QByteArray("bitloom-convert: small.png: Empty set.\n");
+    QTest::newRow("closing border line missing")
+        << QStringList{"set", "--size", "8x8", "open.png"}
+        << QByteArray("bitloom-convert: open.png: Empty set.\n");
+    QTest::newRow("zero element width")
+        << QStringList{"set", "--size", "0x8", "plain.png"}
+        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
+    QTest::newRow("negative element height")
+        << QStringList{"set", "--size", "5x-3", "plain.png"}
+        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
+    QTest::newRow("map with zero element size")
+        << QStringList{"map", "--tileset", "plain.png", "--size", "0x0", "small.png"}
+        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
+    QTest::newRow("tileset smaller than one element")
+        << QStringList{"map", "--tileset", "small.png", "--size", "8x8", "plain.png"}
+        << QByteArray("bitloom-convert: small.png: Empty set.\n");
+    QTest::newRow("map smaller than one cell")
+        << QStringList{"map", "--tileset", "plain.png", "--size",
+                       "5x3", "--borders", "none",      "small.png"}
+        << QByteArray("bitloom-convert: small.png: Empty map.\n");
+}
+
+void TestConvert::failedConversionReportsWindowMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestConvert::badUsageExitsWithOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    save(tilesetPicture(NoBorders), QStringLiteral("plain.png"));
+    const QByteArray general("\nTry \"bitloom-convert --help\".\n");
+    const QByteArray image("\nTry \"bitloom-convert image --help\".\n");
+    const QByteArray set("\nTry \"bitloom-convert set --help\".\n");
+    const QByteArray map("\nTry \"bitloom-convert map --help\".\n");
+
+    QTest::newRow("no arguments") << QStringList()
+                                  << "bitloom-convert: missing command: image, set or map" +
+                                         general;
+    QTest::newRow("unknown command")
+        << QStringList{"tiles", "plain.png"}
+        << "bitloom-convert: unknown command \"tiles\": image, set or map" + general;
+    QTest::newRow("unknown option") << QStringList{"image", "--invert", "plain.png"}
+                                    << "bitloom-convert: Unknown option 'invert'." + image;
+    QTest::newRow("variant of a map")
+        << QStringList{"map", "--variant", "--tileset", "plain.png", "--size", "5x3", "plain.png"}
+        << "bitloom-convert: Unknown option 'variant'." + map;
+    QTest::newRow("wrap of a set") << QStringList{"set", "--wrap", "--size", "5x3", "plain.png"}
+                                   << "bitloom-convert: Unknown option 'wrap'." + set;
+    QTest::newRow("size of an image") << QStringList{"image", "--size", "5x3", "plain.png"}
+                                      << "bitloom-convert: Unknown option 'size'." + image;
+    QTest::newRow("option without its value")
+        << QStringList{"image", "plain.png", "--name"}
+        << "bitloom-convert: Missing value after '--name'." + image;
+    QTest::newRow("missing size") << QStringList{"set", "plain.png"}
+                                  << "bitloom-convert: set needs --size WxH" + set;
+    for (const char* size : {"8", "8x", "x8", "ax8", "8x8x8", "8 x 8", "8x8\n", "99999999999x8"}) {
+        QTest::addRow("size \"%s\"", QByteArray(size).replace('\n', "\\n").constData())
+            << QStringList{"set", "--size", size, "plain.png"}
+            << "bitloom-convert: --size \"" + QByteArray(size) + "\": expected WxH, e.g. 8x8" + set;
+    }
+    QTest::newRow("unknown borders")
+        << QStringList{"set", "--size", "5x3", "--borders", "lines", "plain.png"}
+        << "bitloom-convert: --borders \"lines\": expected none, separation or full" + set;
+    QTest::newRow("map without tileset") << QStringList{"map", "--size", "5x3", "plain.png"}
+                                         << "bitloom-convert: map needs --tileset PICTURE" + map;
+    QTest::newRow("no picture") << QStringList{"image"}
+                                << "bitloom-convert: missing PICTURE" + image;
+    QTest::newRow("two pictures") << QStringList{"image", "plain.png", "plain.png"}
+                                  << "bitloom-convert: one PICTURE expected, 2 given" + image;
+    QTest::newRow("empty output name") << QStringList{"image", "-o", "", "plain.png"}
+                                       << "bitloom-convert: -o needs a FILE" + image;
+}
+
+void TestConvert::badUsageExitsWithOne()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestConvert::nameMustBeCIdentifier_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+
+    for (const char* name : {"sprite", "_x", "a1", "A_b_2", "__frame", "Int", "integer", "_Bool2",
+                             "boolean", "whilst"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << true;
+    for (const char* name :
+         {"", "1a", "a-b", "a b", "a.b", "a\n", "$a", "int", "static", "while", "restrict",
+          "inline", "_Bool", "_Static_assert", "bool", "true", "nullptr"})
+        QTest::addRow("bad \"%s\"", QByteArray(name).replace('\n', "\\n").constData())
+            << QString::fromLatin1(name) << false;
+    QTest::newRow("bad non-ASCII letter") << QStringLiteral("caf\u00e9") << false;
+}
+
+void TestConvert::nameMustBeCIdentifier()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+
+    const QString file = save(pattern(8, 2), QStringLiteral("name.png"));
+    const Run run = convert(dir.path(), QStringList{"image", "--name", name, file});
+    if (accepted) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("static const unsigned char " + name.toLatin1() + "[2] = {"));
+    } else {
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QString::fromLocal8Bit(run.err).startsWith(
+            QStringLiteral("bitloom-convert: --name \"%1\": not a C "
+                           "identifier, or a C keyword\n")
+                .arg(name)));
+    }
+}
+
+void TestConvert::unmatchedCellsAreListed_data()
+{
+    QTest::addColumn<int>("missing"); // the last cells of a 7 x 5 map that match no element
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("tail");
+
+    QTest::newRow("3") << 3 << QByteArray("  row 4, column 4\n") << QByteArray();
+    QTest::newRow("20") << 20 << QByteArray("  row 2, column 1\n") << QByteArray();
+    QTest::newRow("21") << 21 << QByteArray("  row 2, column 0\n")
+                        << QByteArray("  ... and 1 more\n");
+    QTest::newRow("25") << 25 << QByteArray("  row 1, column 3\n")
+                        << QByteArray("  ... and 5 more\n");
+}
+
+void TestConvert::unmatchedCellsAreListed()
+{
+    QFETCH(int, missing);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, tail);
+
+    const int columns = 7;
+    const int cells = 35;
+    // One light 4 x 4 element; the unmatched cells are dark.
+    const QString tiles = save(blank(4, 4), QStringLiteral("light.png"));
+    QImage picture = blank(columns * 4, cells / columns * 4);
+    for (int i = cells - missing; i < cells; ++i)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                paint(picture, i % columns * 4 + x, i / columns * 4 + y, true);
+    const QString file = save(picture, QStringLiteral("gaps.png"));
+
+    Set ml{}, variant{};
+    QCOMPARE(encode_set(load(tiles), 4, 4, NoBorders, &ml, &variant), 0);
+    Map map{};
+    QCOMPARE(encode_map(load(file), &ml, &map), 2);
+
+    const Run run = convert(
+        dir.path(), {"map", "--tileset", tiles, "--size", "4x4", "--borders", "none", file});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(QString::fromLatin1(run.out), map_declaration(map, QStringLiteral("map")));
+
+    QByteArray listing("bitloom-convert: gaps.png: Some tiles are missing.\n");
+    for (int i = cells - missing; i < cells - missing + qMin(missing, 20); ++i)
+        listing +=
+            QStringLiteral("  row %1, column %2\n").arg(i / columns).arg(i % columns).toLatin1();
+    listing += tail;
+    QCOMPARE(run.err, listing);
+    QVERIFY(run.err.contains("Some tiles are missing.\n" + first));
+}
+
+void TestConvert::outputFileIsReplacedOnlyOnSuccess()
+{
+    save(pattern(41, 9), QStringLiteral("out.png"));
+    save(blank(4, 4), QStringLiteral("light.png"));
+    save(pattern(16, 8), QStringLiteral("mixed.png"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    const QString target = dir.filePath(QStringLiteral("out/out.h"));
+    const auto contents = [&target] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    };
+    const auto entries = [this] {
+        return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    };
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous\n");
+    }
+
+    Run run = convert(dir.path(), {"image", "-o", "out/out.h", "missing.png"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(contents(), QByteArray("previous\n"));
+    run = convert(dir.path(),
+                  {"map", "--tileset", "out.png", "--size", "64x64", "-o", "out/out.h", "out.png"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(contents(), QByteArray("previous\n"));
+    QCOMPARE(entries(), QStringList{"out.h"});
+
+    const Run expected = convert(dir.path(), {"image", "--wrap", "out.png"});
+    QCOMPARE(expected.status, 0);
+    run = convert(dir.path(), {"image", "--wrap", "--output", "out/out.h", "out.png"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(contents(), expected.out);
+    QCOMPARE(entries(), QStringList{"out.h"});
+
+    // A map with unmatched cells is still written.
+    const Run partial = convert(dir.path(), {"map", "--tileset", "light.png", "--size", "4x4",
+                                             "--borders", "none", "mixed.png"});
+    QCOMPARE(partial.status, 2);
+    run = convert(dir.path(), {"map", "--tileset", "light.png", "--size", "4x4", "--borders",
+                               "none", "-o", "out/out.h", "mixed.png"});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(contents(), partial.out);
+    QCOMPARE(entries(), QStringList{"out.h"});
+}
+
+void TestConvert::outputIntoMissingDirectoryFails()
+{
+    save(pattern(8, 2), QStringLiteral("small.png"));
+    const Run run = convert(dir.path(), {"image", "-o", "nowhere/out.h", "small.png"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(run.err.startsWith("bitloom-convert: nowhere/out.h: "));
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("nowhere"))).exists());
+}
+
+void TestConvert::fullStandardOutputIsAnError()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    save(pattern(8, 2), QStringLiteral("small.png"));
+    const Run run = convert(dir.path(), {"image", "small.png"}, QStringLiteral("/dev/full"));
+    QCOMPARE(run.err, QByteArray("bitloom-convert: standard output: write error\n"));
+    QCOMPARE(run.status, 1);
+}
+
+void TestConvert::helpAndVersionExitWithZero_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("mentions");
+
+    QTest::newRow("version") << QStringList{"--version"}
+                             << QStringList{"bitloom-convert " BITLOOM_VERSION "\n"};
+    QTest::newRow("help") << QStringList{"--help"}
+                          << QStringList{"bitloom-convert image [--variant] [--no-spaces]",
+                                         "bitloom-convert set   --size WxH",
+                                         "bitloom-convert map   --tileset PICTURE --size WxH"};
+    QTest::newRow("image help") << QStringList{"image", "--help"}
+                                << QStringList{"--variant", "--no-spaces", "--wrap", "--name",
+                                               "--output"};
+    QTest::newRow("set help") << QStringList{"set", "--help"}
+                              << QStringList{"--size <WxH>", "--borders", "--variant"};
+    QTest::newRow("map help") << QStringList{"map", "--help"}
+                              << QStringList{"--tileset <PICTURE>", "--size <WxH>"};
+}
+
+void TestConvert::helpAndVersionExitWithZero()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, mentions);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    for (const QString& mention : mentions)
+        QVERIFY2(run.out.contains(mention.toLatin1()), run.out.constData());
+}
+
+void TestConvert::emptyPictureGivesEmptyMessage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("image") << int(Converter::ImageKind) << QStringLiteral("Empty image.");
+    QTest::newRow("set") << int(Converter::SetKind) << QStringLiteral("Empty set.");
+    QTest::newRow("map") << int(Converter::MapKind) << QStringLiteral("Empty map.");
+}
+
+void TestConvert::emptyPictureGivesEmptyMessage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+
+    // No file loads as a picture without pixels, so this runs in-process.
+    Converter::Settings settings;
+    settings.kind = Converter::Kind(kind);
+    settings.width = elementWidth;
+    settings.height = elementHeight;
+    Converter converter(settings);
+    QCOMPARE(converter.convert(QImage(), tilesetPicture(FullBorders)), 1);
+    QCOMPARE(converter.message(), message);
+    QVERIFY(!converter.tilesetAtFault());
+    QCOMPARE(converter.text(), QByteArray());
+}
+
+void TestConvert::everyAllocationFailureIsReported_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("variant");
+
+    QTest::newRow("image") << int(Converter::ImageKind) << false;
+    QTest::newRow("image variant") << int(Converter::ImageKind) << true;
+    QTest::newRow("set") << int(Converter::SetKind) << false;
+    QTest::newRow("set variant") << int(Converter::SetKind) << true;
+    QTest::newRow("map") << int(Converter::MapKind) << false;
+}
+
+void TestConvert::everyAllocationFailureIsReported()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, variant);
+
+    Converter::Settings settings;
+    settings.kind = Converter::Kind(kind);
+    settings.variant = variant;
+    settings.width = elementWidth;
+    settings.height = elementHeight;
+    const QImage tiles = tilesetPicture(FullBorders);
+    const QImage picture =
+        settings.kind == Converter::MapKind ? mapPicture(mapLayout, mapColumns) : tiles;
+
+    Converter converter(settings);
+    allocation::failAt(0);
+    QCOMPARE(converter.convert(picture, tiles), 0);
+    const QByteArray text = converter.text();
+    const long allocations = allocation::count();
+    QVERIFY(allocations > 0);
+
+    for (long n = 1; n <= allocations; ++n) {
+        allocation::failAt(n);
+        const int status = converter.convert(picture, tiles);
+        allocation::failAt(0);
+        QCOMPARE(status, 1);
+        QCOMPARE(converter.message(), QStringLiteral("Alloc failure."));
+        QCOMPARE(converter.text(), QByteArray());
+    }
+    QCOMPARE(converter.convert(picture, tiles), 0);
+    QCOMPARE(converter.text(), text);
+}
+
+QTEST_MAIN(TestConvert)
+#include "tst_convert.moc"
