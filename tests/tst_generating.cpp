@@ -213,6 +213,10 @@ void TestGenerating::imageDeclarationWrapsInitialiser_data()
     QTest::newRow("other name") << bytesFrom({1, 2, 3}) << 1 << 0 << QStringLiteral("logo")
                                 << QStringLiteral(
                                        "static const unsigned char logo[3] = { 1, 2, 3 };\n");
+    // The name is put in as it stands, place markers and all.
+    QTest::newRow("name holding place markers")
+        << bytesFrom({255, 0}) << 1 << 0 << QStringLiteral("a%1%2")
+        << QStringLiteral("static const unsigned char a%1%2[2] = { 255, 0 };\n");
     // The declaration's own text does not count toward the first line's 75 characters.
     const QByteArray long255(40, char(255));
     QTest::newRow("wrapped") << long255 << 2 << 2 << QString()
@@ -253,6 +257,9 @@ void TestGenerating::setDeclarationHoldsOneRowPerElement_data()
     QTest::newRow("other name")
         << QList<QByteArray>{bytesFrom({9, 99})} << QStringLiteral("tiles")
         << QStringLiteral("static const unsigned char tiles[1][2] = {\n\t{ 9, 99 },\n};\n");
+    QTest::newRow("name holding place markers")
+        << QList<QByteArray>{bytesFrom({9, 99})} << QStringLiteral("t%2%3")
+        << QStringLiteral("static const unsigned char t%2%3[1][2] = {\n\t{ 9, 99 },\n};\n");
     // Rows are written with spaces and never wrapped.
     const QByteArray long255(40, char(255));
     QTest::newRow("long element stays on one line")
@@ -290,6 +297,9 @@ void TestGenerating::mapDeclarationHoldsEveryCell_data()
     QTest::newRow("other name") << bytesFrom({3, 4}) << 1 << QStringLiteral("level")
                                 << QStringLiteral(
                                        "static const unsigned char level[2] = { 3, 4 };\n");
+    QTest::newRow("name holding place markers")
+        << bytesFrom({3, 4}) << 1 << QStringLiteral("m%2")
+        << QStringLiteral("static const unsigned char m%2[2] = { 3, 4 };\n");
     const QByteArray long255(40, char(255));
     QTest::newRow("long map stays on one line")
         << long255 << 8 << QString()
