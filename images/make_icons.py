@@ -67,14 +67,10 @@ class Canvas:
             for column in range(min(x0, x1), max(x0, x1) + 1):
                 self.set(column, row, code)
 
-    def text(self):
-        return ["".join(row) for row in self.rows]
-
 
 def sprites(block):
     """Splits a block of side-by-side drawings, separated by blank columns of spaces."""
-    lines = [line for line in block.strip("\n").split("\n")]
-    parts = [line.split() for line in lines]
+    parts = [line.split() for line in block.strip("\n").split("\n")]
     return [[part[index] for part in parts] for index in range(len(parts[0]))]
 
 
