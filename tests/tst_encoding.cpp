@@ -366,6 +366,7 @@ class TestEncoding : public QObject
     void failedSetAllocationLeavesNoBuffer();
     void failedMapAllocationLeavesNoBuffer_data();
     void failedMapAllocationLeavesNoBuffer();
+    void countBeyondIntFails();
 };
 
 void TestEncoding::cleanup()
@@ -1198,6 +1199,27 @@ void TestEncoding::failedMapAllocationLeavesNoBuffer()
     Map again{};
     QCOMPARE(encode_map(image, &ml, &again), 0);
     QCOMPARE(cellsOf(again), bytesFrom({0, 1, 2, 3, 4, 5}).left(columns * rows));
+}
+
+void TestEncoding::countBeyondIntFails()
+{
+    // 46341 x 46341 one-pixel elements or cells are more than an int holds. The picture's
+    // memory is never touched, so it costs no more than its address space.
+    const QImage huge(46341, 46341, QImage::Format_Mono);
+    QVERIFY(!huge.isNull());
+
+    Set ml{};
+    Set variant{};
+    QCOMPARE(encode_set(huge, 1, 1, NoBorders, &ml, &variant), -1);
+    QVERIFY(!ml.elements);
+    QVERIFY(!variant.elements);
+
+    Set tiles{};
+    Set tilesVariant{};
+    QCOMPARE(encode_set(picture({"#."}), 1, 1, NoBorders, &tiles, &tilesVariant), 0);
+    Map map{};
+    QCOMPARE(encode_map(huge, &tiles, &map), -1);
+    QVERIFY(!map.data);
 }
 
 QTEST_MAIN(TestEncoding)
