@@ -33,6 +33,11 @@ class Bitloom:
             return None
         return wait_until("the current page", probe)
 
+    def side_bar(self):
+        """The column of mode buttons, with "Help" at its foot."""
+        help_button = find(self.window, "push button", "Help")
+        return help_button.parent
+
     def drop_area(self):
         """The current page's drop area, the largest label on it."""
         labels = find_all(self.page(), "label")
@@ -44,8 +49,8 @@ class Bitloom:
         return find(self.page(), "list")
 
     def rows(self):
-        """The current page's result rows, top to bottom."""
-        items = find_all(self.result_list(), "list item")
+        """The current page's result rows, top to bottom, scrolled into view or not."""
+        items = [node for node in self.result_list() if desktop.matches(node, "list item", None)]
         return sorted(items, key=lambda node: desktop.extents(node)[1])
 
     def wait_rows(self, count, timeout=10.0):
@@ -78,6 +83,13 @@ class Bitloom:
         desktop.type_text(text)
         wait_until("%r in the field %r" % (text, name),
                    lambda: field.queryText().getText(0, -1) == text)
+
+    def choose_row(self, row):
+        """Clicks a result row beside its picture and waits until it is selected."""
+        x, y, width, height = desktop.extents(row)
+        desktop.click(x + width // 3, y + height // 2)
+        wait_until("the row to be selected",
+                   lambda: row.getState().contains(desktop.pyatspi.STATE_SELECTED))
 
     def drop(self, kind, path):
         """Drags a file (kind "file") or its picture (kind "image") onto the page's drop area."""

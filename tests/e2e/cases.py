@@ -7,6 +7,7 @@ Run one case inside the session that run-e2e.sh sets up:
 
 import argparse
 import os
+import shutil
 import sys
 import traceback
 
@@ -75,6 +76,9 @@ SET_VARIANT = ("static const unsigned char set[4][4] = {\n"
 
 MAP_DATA = "static const unsigned char map[6] = { 2, 0, 3, 1, 255, 0 };\n"
 
+# The background that the project's Bitloom.style gives every QWidget.
+PROJECT_BACKGROUND = "#2b2c2d"
+
 BORDER_BUTTONS = ["No borders", "Separation", "Full borders"]
 
 # Every format the Help text names, as file extensions.
@@ -121,7 +125,7 @@ class Context:
 
     def picture(self, name, rows, extension="png"):
         """Writes rows ('#' dark, '.' light) as a PBM file and converts it with ImageMagick."""
-        pbm = os.path.join(self.work, name + ".pbm")
+        pbm = os.path.join(self.work, name + "-drawn.pbm")
         with open(pbm, "w") as out:
             out.write("P1\n%d %d\n" % (len(rows[0]), len(rows)))
             for row in rows:
@@ -210,8 +214,209 @@ def case_image(context):
     app.close()
 
 
+def case_set(context):
+    """One tileset under each border layout, each copied as the same four elements."""
+    app = context.start()
+    app.mode("Set", "text", "Element width")
+    app.fill("Element width", "6")
+    app.fill("Element height", "5")
+    for borders, button in enumerate(BORDER_BUTTONS):
+        app.set_checked("radio button", button, True)
+        app.drop("file", context.picture("tileset-%d" % borders, tileset(borders)))
+        row = app.wait_rows(borders + 1)[0]
+        expect_equal("the Set page's status under %s" % button, app.drop_area().name,
+                     "Drag and drop an image here.")
+        expect_equal("ML code of the tileset under %s" % button,
+                     context.copy(lambda: app.press_row_button(row, 0)), SET_ML)
+        expect_equal("Variant of the tileset under %s" % button,
+                     context.copy(lambda: app.press_row_button(row, 1)), SET_VARIANT)
+    app.close()
+
+
+def case_map(context):
+    """A tileset chosen in the Set page's list, then a map with one unmatched cell.
+
+    It also leaves one entry on each page, and saves a screenshot of each page."""
+    app = context.start()
+    app.drop("file", context.picture("figure", FIGURE))
+    app.wait_rows(1)
+
+    app.mode("Set", "text", "Element width")
+    app.fill("Element width", "6")
+    app.fill("Element height", "5")
+    app.set_checked("radio button", "Full borders", True)
+    tileset_path = context.picture("tileset", tileset(2))
+    app.drop("file", tileset_path)
+    tileset_row = app.wait_rows(1)[0]
+
+    map_path = context.picture("map", map_picture())
+    app.mode("Map", "label", "Selected tileset:")
+    chosen = find(app.page(), "label", "None")
+    # No tileset chosen yet: this drop is ignored, so the one below makes the only entry.
+    app.drop("file", map_path)
+    expect_equal("the Map page's status without a tileset", app.drop_area().name,
+                 "Drag and drop an image here.")
+
+    app.mode("Set", "text", "Element width")
+    app.choose_row(tileset_row)
+    app.mode("Map", "label", "Selected tileset:")
+    wait_until("the chosen tileset to replace \"None\"", lambda: chosen.name != "None")
+    x, y, width, height = desktop.extents(chosen)
+    pattern = desktop.Picture.load(tileset_path)
+    wait_until("the tileset's picture under \"Selected tileset:\"",
+               lambda: desktop.screenshot().crop(x, y, width, height).find(pattern), timeout=5)
+
+    app.drop("file", map_path)
+    area = app.wait_status("Some tiles are missing.")
+    expect_colour("the Map page's drop area", area, "#4c2223")
+    row = app.wait_rows(1)[0]
+    expect_equal("Map data", context.copy(lambda: app.press_row_button(row, None)), MAP_DATA)
+
+    context.save_page(app, "map-page")
+    app.mode("Set", "text", "Element width")
+    context.save_page(app, "set-page")
+    app.mode("Image", "check box", "Add spaces between values")
+    context.save_page(app, "image-page")
+    app.close()
+
+
+def case_text_drop(context):
+    """A text file dropped on the Image page is reported on the drop area, in red."""
+    app = context.start()
+    notes = os.path.join(context.work, "notes.txt")
+    with open(notes, "w") as out:
+        out.write("Not a picture.\n")
+    app.drop("file", notes)
+    area = app.wait_status("No image could be loaded.")
+    expect_colour("the Image page's drop area", area, "#892223")
+    expect_equal("rows after a failed drop", app.rows(), [])
+    app.close()
+
+
+def case_formats(context):
+    """Every format the Help text names loads, and gives the PNG's bytes."""
+    app = context.start()
+    wrong = []
+    for index, extension in enumerate(FORMATS):
+        app.drop("file", context.picture("figure", FIGURE, extension))
+        row = app.wait_rows(index + 1)[0]
+        text = context.copy(lambda: app.press_row_button(row, 0))
+        if text != FIGURE_ML_SPACES:
+            wrong.append("%s gave %r" % (extension, text))
+    if wrong:
+        raise Failure("formats that did not give the PNG's bytes:\n" + "\n".join(wrong))
+    app.close()
+
+
+def case_style(context):
+    """A Bitloom.style in the working directory sets the look; without one, Qt's stays."""
+    project_colour = PROJECT_BACKGROUND
+    app = context.start()
+    expect_colour("the side bar under the project's style sheet", app.side_bar(), project_colour)
+    app.close()
+
+    own_colour = "#3a5f2e"
+    styled = os.path.join(context.work, "styled")
+    os.makedirs(styled)
+    with open(os.path.join(styled, "Bitloom.style"), "w") as out:
+        out.write("QWidget { background-color: %s; }\n" % own_colour)
+    app = context.start(cwd=styled)
+    expect_colour("the side bar under a style sheet of its own", app.side_bar(), own_colour)
+    app.close()
+
+    plain = os.path.join(context.work, "plain")
+    os.makedirs(plain)
+    app = context.start(cwd=plain)
+    x, y, width, height = desktop.extents(app.side_bar())
+    colour = desktop.hex_colour(desktop.screenshot().crop(x, y, width, height).dominant())
+    if colour in (project_colour, own_colour):
+        raise Failure("started without Bitloom.style, the side bar is still %s" % colour)
+    app.close()
+
+
+def desktop_entry(path):
+    """The keys of a desktop file's [Desktop Entry] group."""
+    keys = {}
+    group = None
+    with open(path) as entry:
+        for line in entry:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                keys[key] = value
+    return keys
+
+
+def mode_icons_shown(app, source):
+    """Whether each mode button shows its icon file, drawn unscaled over its background."""
+    shot = desktop.screenshot()
+    for name, icon in (("Image", "image.png"), ("Set", "set.png"), ("Map", "map.png")):
+        x, y, width, height = desktop.extents(find(app.window, "push button", name))
+        button = shot.crop(x, y, width, height)
+        background = desktop.hex_colour(button.dominant())
+        pattern = desktop.Picture.from_ppm(desktop.run(
+            "convert", os.path.join(source, icon), "-background", background, "-flatten",
+            "-depth", "8", "ppm:-"))
+        if button.find(pattern) is None:
+            return False
+    return True
+
+
+def case_install(context):
+    """Installed into a new prefix, the desktop entry starts Bitloom where it finds its files."""
+    prefix = os.path.join(context.work, "prefix")
+    desktop.run(os.environ.get("CMAKE_COMMAND", "cmake"), "--install", context.build,
+                "--prefix", prefix, timeout=120)
+    share = os.path.join(prefix, "share", "bitloom")
+    expected = [os.path.join(prefix, "bin", "bitloom"),
+                os.path.join(share, "Bitloom.style"),
+                os.path.join(prefix, "share", "applications", "bitloom.desktop"),
+                os.path.join(prefix, "share", "icons", "hicolor", "48x48", "apps", "bitloom.png")]
+    expected += [os.path.join(share, "images", name) for name in (
+        "image.png", "set.png", "map.png", "tiles0.png", "tiles1.png", "tiles2.png")]
+    missing = [path for path in expected if not os.path.isfile(path)]
+    if missing:
+        raise Failure("not installed: %s" % ", ".join(missing))
+
+    entry_path = os.path.join(prefix, "share", "applications", "bitloom.desktop")
+    if shutil.which("desktop-file-validate"):
+        report = desktop.run("desktop-file-validate", entry_path, check=False)
+        expect_equal("desktop-file-validate's report", report.decode(), "")
+    entry = desktop_entry(entry_path)
+    expect_equal("the entry's Path", entry.get("Path"), share)
+    expect_equal("the entry's Exec", entry.get("Exec"), os.path.join(prefix, "bin", "bitloom"))
+    expect_equal("the entry's Icon", entry.get("Icon"), "bitloom")
+
+    # Keep the pointer off the buttons, so that none is drawn lit.
+    desktop.move(1270, 1010)
+    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    icons = os.path.join(share, "images")
+    wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
+    expect_colour("the side bar under the installed style sheet", app.side_bar(),
+                  PROJECT_BACKGROUND)
+    app.close()
+
+    # The same program started elsewhere finds no icons: the ones seen above came from Path.
+    elsewhere = os.path.join(context.work, "elsewhere")
+    os.makedirs(elsewhere)
+    shutil.copy(os.path.join(share, "Bitloom.style"), elsewhere)
+    app = context.start(cwd=elsewhere, executable=entry["Exec"])
+    expect_colour("the side bar started elsewhere", app.side_bar(), PROJECT_BACKGROUND)
+    if mode_icons_shown(app, icons):
+        raise Failure("the icons showed although images/ was not in the working directory")
+    app.close()
+
+
 CASES = {
+    "formats": case_formats,
+    "install": case_install,
     "image": case_image,
+    "map": case_map,
+    "set": case_set,
+    "style": case_style,
+    "text_drop": case_text_drop,
 }
 
 
