@@ -115,8 +115,9 @@ QString image_declaration(const Image& image, int spaces, int wrap, const QStrin
 {
     if (image.data == nullptr || image.size < 1)
         return QString();
-    const QString head =
-        QStringLiteral("static const unsigned char %1[%2] = ").arg(name).arg(image.size);
+    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
+    const QString head = QStringLiteral("static const unsigned char %1[%2] = ")
+                             .arg(name, QString::number(image.size));
     const std::int64_t room = head.size() + initializerBound(image.size) + 2;
     if (room > maximumText)
         return QString();
@@ -134,10 +135,9 @@ QString set_declaration(const Set& set, const QString& name)
 {
     if (set.elements == nullptr || set.count < 1 || set.size < 1)
         return QString();
+    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
     const QString head = QStringLiteral("static const unsigned char %1[%2][%3] = {\n")
-                             .arg(name)
-                             .arg(set.count)
-                             .arg(set.size);
+                             .arg(name, QString::number(set.count), QString::number(set.size));
     const std::int64_t room =
         head.size() + std::int64_t(set.count) * (1 + initializerBound(set.size) + 2) + 3;
     if (room > maximumText)
@@ -161,8 +161,9 @@ QString map_declaration(const Map& map, const QString& name)
     const std::int64_t n = std::int64_t(map.width) * map.height;
     if (map.data == nullptr || n < 1 || n > map.count)
         return QString();
-    const QString head =
-        QStringLiteral("static const unsigned char %1[%2] = ").arg(name).arg(map.count);
+    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
+    const QString head = QStringLiteral("static const unsigned char %1[%2] = ")
+                             .arg(name, QString::number(map.count));
     const std::int64_t room = head.size() + initializerBound(n) + 2;
     if (room > maximumText)
         return QString();
