@@ -158,10 +158,19 @@ class Context:
         return path
 
     def save_page(self, app, name):
+        """Saves the window as it stands once the pointer is off it and nothing moves."""
         os.makedirs(self.screenshots, exist_ok=True)
+        desktop.move(*desktop.OUT_OF_THE_WAY)
         x, y, width, height = desktop.extents(app.window)
+        shots = [desktop.screenshot().crop(x, y, width, height)]
+
+        def still():
+            shots.append(desktop.screenshot().crop(x, y, width, height))
+            return shots[-1].rgb == shots[-2].rgb
+
+        wait_until("the window to stop changing", still, timeout=5, interval=0.1)
         path = os.path.join(self.screenshots, name + ".png")
-        desktop.screenshot().crop(x, y, width, height).save(path)
+        shots[-1].save(path)
         return path
 
 
@@ -254,12 +263,13 @@ def case_map(context):
     chosen = find(app.page(), "label", "None")
     # No tileset chosen yet: this drop is ignored, so the one below makes the only entry.
     app.drop("file", map_path)
-    expect_equal("the Map page's status without a tileset", app.drop_area().name,
-                 "Drag and drop an image here.")
 
     app.mode("Set", "text", "Element width")
     app.choose_row(tileset_row)
     app.mode("Map", "label", "Selected tileset:")
+    expect_equal("the Map page's status after a drop without a tileset",
+                 app.drop_area().name, "Drag and drop an image here.")
+    expect_equal("the Map page's rows after a drop without a tileset", app.rows(), [])
     wait_until("the chosen tileset to replace \"None\"", lambda: chosen.name != "None")
     x, y, width, height = desktop.extents(chosen)
     pattern = desktop.Picture.load(tileset_path)
@@ -390,7 +400,7 @@ def case_install(context):
     expect_equal("the entry's Icon", entry.get("Icon"), "bitloom")
 
     # Keep the pointer off the buttons, so that none is drawn lit.
-    desktop.move(1270, 1010)
+    desktop.move(*desktop.OUT_OF_THE_WAY)
     app = context.start(cwd=entry["Path"], executable=entry["Exec"])
     icons = os.path.join(share, "images")
     wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)

@@ -181,6 +181,9 @@ def screenshot():
 
 # The pointer and the keyboard.
 
+# The bottom right corner of the screen: far from the window and from the drag source.
+OUT_OF_THE_WAY = (1279, 1023)
+
 def move(x, y):
     run("xdotool", "mousemove", "--sync", str(x), str(y))
 
