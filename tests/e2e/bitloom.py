@@ -54,9 +54,11 @@ class Bitloom:
         return sorted(items, key=lambda node: desktop.extents(node)[1])
 
     def wait_rows(self, count, timeout=10.0):
-        return wait_until("%d result rows" % count,
-                          lambda: (lambda rows: rows if len(rows) == count else None)(self.rows()),
-                          timeout)
+        """Waits until the current page has count result rows and returns them."""
+        def probe():
+            rows = self.rows()
+            return rows if len(rows) == count else None
+        return wait_until("%d result rows" % count, probe, timeout)
 
     # Doing things.
 
@@ -98,9 +100,10 @@ class Bitloom:
 
     def wait_status(self, text, timeout=10.0):
         """Waits until the current drop area shows text; returns the drop area."""
-        return wait_until("the drop area to read %r" % text,
-                          lambda: (lambda area: area if area.name == text else None)(
-                              self.drop_area()), timeout)
+        def probe():
+            area = self.drop_area()
+            return area if area.name == text else None
+        return wait_until("the drop area to read %r" % text, probe, timeout)
 
     def row_buttons(self, row):
         """Centres of the buttons at the right end of a result row, left to right.

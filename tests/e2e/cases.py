@@ -179,19 +179,42 @@ def expect_equal(what, actual, expected):
         raise Failure("%s differs.\nexpected: %r\nactual:   %r" % (what, expected, actual))
 
 
-def expect_colour(what, node, expected):
-    """The most common colour of a widget on screen, from a fresh screenshot."""
+def colour_of(node):
+    """The most common colour of a widget on screen now, as "#rrggbb"."""
     x, y, width, height = desktop.extents(node)
-    actual = wait_until(
-        "%s on %s" % (what, expected),
-        lambda: (lambda colour: colour if desktop.hex_colour(colour) == expected else None)(
-            desktop.screenshot().crop(x, y, width, height).dominant()), timeout=5)
-    return actual
+    return desktop.hex_colour(desktop.screenshot().crop(x, y, width, height).dominant())
+
+
+def expect_colour(what, node, expected):
+    """Waits until a widget's most common colour on screen is the expected one."""
+    seen = []
+
+    def probe():
+        seen.append(colour_of(node))
+        return seen[-1] == expected
+
+    try:
+        wait_until("%s on %s" % (what, expected), probe, timeout=5)
+    except Failure:
+        raise Failure("%s shows %s, not %s" % (what, seen[-1], expected))
+
+
+def painted_colour(node):
+    """A widget's most common colour once it has been painted and stays the same.
+
+    The display's root window is black, which is what a window not yet drawn shows."""
+    seen = [None]
+
+    def probe():
+        seen.append(colour_of(node))
+        return seen[-1] if seen[-1] == seen[-2] and seen[-1] != "#000000" else None
+
+    return wait_until("the window to be painted", probe, timeout=5, interval=0.1)
 
 
 # The cases.
 
-def case_image(context):
+def image_copies_follow_check_boxes(context):
     """A picture dropped as a file and as image data, copied with both check-box states."""
     app = context.start()
     app.drop("file", context.picture("figure", FIGURE))
@@ -223,7 +246,7 @@ def case_image(context):
     app.close()
 
 
-def case_set(context):
+def set_under_each_border_layout(context):
     """One tileset under each border layout, each copied as the same four elements."""
     app = context.start()
     app.mode("Set", "text", "Element width")
@@ -242,7 +265,7 @@ def case_set(context):
     app.close()
 
 
-def case_map(context):
+def map_matches_chosen_tileset(context):
     """A tileset chosen in the Set page's list, then a map with one unmatched cell.
 
     It also leaves one entry on each page, and saves a screenshot of each page."""
@@ -290,7 +313,7 @@ def case_map(context):
     app.close()
 
 
-def case_text_drop(context):
+def text_file_drop_shows_error(context):
     """A text file dropped on the Image page is reported on the drop area, in red."""
     app = context.start()
     notes = os.path.join(context.work, "notes.txt")
@@ -303,7 +326,7 @@ def case_text_drop(context):
     app.close()
 
 
-def case_formats(context):
+def every_help_format_loads(context):
     """Every format the Help text names loads, and gives the PNG's bytes."""
     app = context.start()
     wrong = []
@@ -318,7 +341,7 @@ def case_formats(context):
     app.close()
 
 
-def case_style(context):
+def style_sheet_sets_look(context):
     """A Bitloom.style in the working directory sets the look; without one, Qt's stays."""
     project_colour = PROJECT_BACKGROUND
     app = context.start()
@@ -337,8 +360,7 @@ def case_style(context):
     plain = os.path.join(context.work, "plain")
     os.makedirs(plain)
     app = context.start(cwd=plain)
-    x, y, width, height = desktop.extents(app.side_bar())
-    colour = desktop.hex_colour(desktop.screenshot().crop(x, y, width, height).dominant())
+    colour = painted_colour(app.side_bar())
     if colour in (project_colour, own_colour):
         raise Failure("started without Bitloom.style, the side bar is still %s" % colour)
     app.close()
@@ -374,7 +396,7 @@ def mode_icons_shown(app, source):
     return True
 
 
-def case_install(context):
+def installed_entry_starts_bitloom(context):
     """Installed into a new prefix, the desktop entry starts Bitloom where it finds its files."""
     prefix = os.path.join(context.work, "prefix")
     desktop.run(os.environ.get("CMAKE_COMMAND", "cmake"), "--install", context.build,
@@ -419,15 +441,15 @@ def case_install(context):
     app.close()
 
 
-CASES = {
-    "formats": case_formats,
-    "install": case_install,
-    "image": case_image,
-    "map": case_map,
-    "set": case_set,
-    "style": case_style,
-    "text_drop": case_text_drop,
-}
+CASES = {case.__name__: case for case in (
+    image_copies_follow_check_boxes,
+    set_under_each_border_layout,
+    map_matches_chosen_tileset,
+    text_file_drop_shows_error,
+    every_help_format_loads,
+    style_sheet_sets_look,
+    installed_entry_starts_bitloom,
+)}
 
 
 def main():
@@ -439,6 +461,9 @@ def main():
     arguments = parser.parse_args()
 
     context = Context(arguments)
+    failure_shot = os.path.join(context.screenshots, "failure-%s.png" % arguments.case)
+    if os.path.exists(failure_shot):
+        os.remove(failure_shot)
     try:
         CASES[arguments.case](context)
     except Exception:

@@ -228,9 +228,10 @@ class Clipboard:
 
     def changed(self, timeout=10.0):
         """Waits until something other than the marker is on the clipboard and returns it."""
-        return wait_until("new clipboard contents",
-                          lambda: (lambda text: text if text not in (None, self.marker.encode())
-                                   else None)(self.read()), timeout)
+        def probe():
+            text = self.read()
+            return text if text not in (None, self.marker.encode()) else None
+        return wait_until("new clipboard contents", probe, timeout)
 
     def close(self):
         for holder in self.holders:
