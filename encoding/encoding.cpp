@@ -167,15 +167,40 @@ Bytes* encode_ml(QImage image)
     return buffer;
 }
 
+// memcpy for the few bytes of an element row or an element, where a call costs more
+// than the copy.
+inline void copySmall(Bytes* dst, const Bytes* src, std::size_t n)
+{
+    for (; n >= 8; n -= 8, dst += 8, src += 8)
+        std::memcpy(dst, src, 8);
+    if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        n -= 4, dst += 4, src += 4;
+    }
+    switch (n) {
+    case 3:
+        dst[2] = src[2];
+        [[fallthrough]];
+    case 2:
+        dst[1] = src[1];
+        [[fallthrough]];
+    case 1:
+        dst[0] = src[0];
+        break;
+    default:
+        break;
+    }
+}
+
 // Copies nbits bits starting at bit position `from` of src (srcBytes long) into dst, left
 // aligned: (nbits + 7) / 8 bytes, the bits after the last one 0.
-void extractBits(const Bytes* src, std::size_t srcBytes, std::uint64_t from, int nbits, Bytes* dst)
+inline void extractBits(const Bytes* src, std::size_t srcBytes, std::uint64_t from, int nbits, Bytes* dst)
 {
     const std::size_t first = std::size_t(from >> 3);
     const int shift = int(from & 7);
     const int count = bytesFor(nbits);
     if (shift == 0) {
-        std::memcpy(dst, src + first, std::size_t(count));
+        copySmall(dst, src + first, std::size_t(count));
     } else {
         for (int k = 0; k < count; ++k) {
             const std::size_t at = first + std::size_t(k);
@@ -395,7 +420,12 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
             }
             mlTable[i] = element;
             variantTable[i] = variantBlock + i * std::size_t(variantSize);
-            packVariant(element, w, h, int(rowBytes), variantTable[i], std::size_t(variantSize));
+            // Rows of whole bytes have no padding: both layouts hold the same bytes then.
+            if (w % 8 == 0)
+                copySmall(variantTable[i], element, std::size_t(mlSize));
+            else
+                packVariant(element, w, h, int(rowBytes), variantTable[i],
+                            std::size_t(variantSize));
         }
     }
     std::free(picture);

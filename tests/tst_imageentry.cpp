@@ -32,6 +32,19 @@ static QImage largePicture()
     return image;
 }
 
+// A one-bit picture with a diagonal and a dark last column, in either bit order.
+static QImage oneBit(int width, QImage::Format format, QRgb light)
+{
+    QImage image(width, 7, format);
+    image.setColorTable({qRgb(10, 20, 30), light});
+    image.fill(1);
+    for (int y = 0; y < 7; ++y) {
+        image.setPixel(y % width, y, 0);
+        image.setPixel(width - 1, y, 0);
+    }
+    return image;
+}
+
 static QLabel* pictureLabel(ImageEntry& entry)
 {
     for (QLabel* label : entry.findChildren<QLabel*>())
@@ -83,6 +96,13 @@ void TestImageEntry::thumbnailKeepsImageSize_data()
     QTest::addColumn<QImage>("image");
     QTest::newRow("small letter") << letterF();
     QTest::newRow("larger than the row") << largePicture();
+    // One-bit pictures take a faster road to the 32-bit pixmap; it must draw the same.
+    QTest::newRow("mono, 13 wide") << oneBit(13, QImage::Format_Mono, qRgb(250, 240, 230));
+    QTest::newRow("mono, 32 wide") << oneBit(32, QImage::Format_Mono, qRgb(250, 240, 230));
+    QTest::newRow("mono, 33 wide") << oneBit(33, QImage::Format_Mono, qRgb(250, 240, 230));
+    QTest::newRow("mono lsb, 13 wide") << oneBit(13, QImage::Format_MonoLSB, qRgb(1, 2, 3));
+    QTest::newRow("mono, transparent light")
+        << oneBit(13, QImage::Format_Mono, qRgba(250, 240, 230, 0));
 }
 
 void TestImageEntry::thumbnailKeepsImageSize()
@@ -98,8 +118,11 @@ void TestImageEntry::thumbnailKeepsImageSize()
     QCOMPARE(picture->pixmap(Qt::ReturnByValue).size(), image.size());
     QVERIFY(picture->width() >= image.width());
     QVERIFY(picture->height() >= image.height());
-    const QImage shown = entry.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(shown, image.convertToFormat(QImage::Format_ARGB32));
+    const QImage shown = entry.pixmap().toImage();
+    QCOMPARE(shown, QPixmap::fromImage(image).toImage());
+    if (!image.hasAlphaChannel())
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 image.convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestImageEntry::captionIsCentredRichTextWithGreyLine_data()
