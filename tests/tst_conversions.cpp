@@ -578,6 +578,9 @@ void ConversionsTest::setAndMapCopiesIgnoreLaterOptionChanges()
 
 void ConversionsTest::mapEntryShowsCellsAndCopiesIndices_data()
 {
+    QTest::addColumn<QImage>("elements");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
@@ -592,7 +595,8 @@ void ConversionsTest::mapEntryShowsCellsAndCopiesIndices_data()
         return x / 8 > y / 8 ? twoColumns(x % 8, y % 8) : diagonal(x % 8, y % 8);
     });
     QTest::newRow("100 x 50 against 8 x 8")
-        << worked << caption("Map of 12 x 6<br />96 x 48", "72 bytes") << idle << prompt
+        << tileset() << "8"
+        << "8" << worked << caption("Map of 12 x 6<br />96 x 48", "72 bytes") << idle << prompt
         << "static const unsigned char map[72] = { "
            "0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
            "0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
@@ -602,25 +606,46 @@ void ConversionsTest::mapEntryShowsCellsAndCopiesIndices_data()
            "0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1 };\n";
     // The second cell is the diagonal without its first pixel: no element.
     QTest::newRow("unmatched cell")
+        << tileset() << "8"
+        << "8"
         << picture(
                16, 8,
                [](int x, int y) { return x < 8 ? twoColumns(x, y) : diagonal(x - 8, y) && y > 0; })
         << caption("Map of 2 x 1<br />16 x 8", "2 bytes") << warning << "Some tiles are missing."
         << "static const unsigned char map[2] = { 1, 255 };\n";
-    QTest::newRow("one cell") << picture(8, 8, twoColumns)
+    QTest::newRow("one cell") << tileset() << "8"
+                              << "8" << picture(8, 8, twoColumns)
                               << caption("Map of 1 x 1<br />8 x 8", "1 bytes") << idle << prompt
                               << "static const unsigned char map[1] = { 1 };\n";
+    // Elements 3 wide and 2 high: a dark top row (0) and a dark left column (1). The map
+    // holds 2 x 2 cells and a dark column and row beyond them.
+    const QImage wide = picture(6, 2, [](int x, int y) { return x < 3 ? y == 0 : x == 3; });
+    QTest::newRow("elements wider than high")
+        << wide << "3"
+        << "2"
+        << picture(7, 5,
+                   [](int x, int y) {
+                       if (x == 6 || y == 4)
+                           return true;
+                       const bool column = (x / 3 + y / 2) % 2 == 0;
+                       return column ? x % 3 == 0 : y % 2 == 0;
+                   })
+        << caption("Map of 2 x 2<br />6 x 4", "4 bytes") << idle << prompt
+        << "static const unsigned char map[4] = { 1, 0, 0, 1 };\n";
 }
 
 void ConversionsTest::mapEntryShowsCellsAndCopiesIndices()
 {
+    QFETCH(QImage, elements);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
     QFETCH(QImage, image);
     QFETCH(QString, text);
     QFETCH(QString, status);
     QFETCH(QString, message);
     QFETCH(QString, declaration);
 
-    QVERIFY(addTileset(tileset(), "8", "8", NoBorders));
+    QVERIFY(addTileset(elements, width, height, NoBorders));
     QVERIFY(choose(resultList(*window, SetPage), 0));
     QVERIFY(showPage(*window, QStringLiteral("Map")));
     DropArea* area = dropArea(*window, MapPage);
