@@ -40,7 +40,8 @@ class Converter
     // that match no element, whose text() is complete all the same.
     int convert(const QImage& picture, const QImage& tileset = QImage());
 
-    const QByteArray& text() const { return declaration; }
+    // The declaration, ASCII only; empty after a failure.
+    const QString& text() const { return declaration; }
     // The window's message for the last failure or warning; empty after a success.
     const QString& message() const { return problem; }
     // Whether message() is about the tileset rather than the picture.
@@ -56,7 +57,7 @@ class Converter
     QString arrayName() const;
 
     Settings settings;
-    QByteArray declaration;
+    QString declaration;
     QString problem;
     bool tilesetFailed = false;
     QByteArray indices; // the last map's cells, 255 where no element matched

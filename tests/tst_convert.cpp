@@ -722,7 +722,7 @@ void TestConvert::emptyPictureGivesEmptyMessage()
     QCOMPARE(converter.convert(QImage(), tilesetPicture(FullBorders)), 1);
     QCOMPARE(converter.message(), message);
     QVERIFY(!converter.tilesetAtFault());
-    QCOMPARE(converter.text(), QByteArray());
+    QCOMPARE(converter.text(), QString());
 }
 
 void TestConvert::everyAllocationFailureIsReported_data()
@@ -754,7 +754,7 @@ void TestConvert::everyAllocationFailureIsReported()
     Converter converter(settings);
     allocation::failAt(0);
     QCOMPARE(converter.convert(picture, tiles), 0);
-    const QByteArray text = converter.text();
+    const QString text = converter.text();
     const long allocations = allocation::count();
     QVERIFY(allocations > 0);
 
@@ -764,7 +764,7 @@ void TestConvert::everyAllocationFailureIsReported()
         allocation::failAt(0);
         QCOMPARE(status, 1);
         QCOMPARE(converter.message(), QStringLiteral("Alloc failure."));
-        QCOMPARE(converter.text(), QByteArray());
+        QCOMPARE(converter.text(), QString());
     }
     QCOMPARE(converter.convert(picture, tiles), 0);
     QCOMPARE(converter.text(), text);
