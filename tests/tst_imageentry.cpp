@@ -96,7 +96,7 @@ void TestImageEntry::thumbnailKeepsImageSize_data()
     QTest::addColumn<QImage>("image");
     QTest::newRow("small letter") << letterF();
     QTest::newRow("larger than the row") << largePicture();
-    // One-bit pictures take a faster road to the 32-bit pixmap; it must draw the same.
+    // One-bit pictures take a faster road to the pixmap; it must draw the same.
     QTest::newRow("mono, 13 wide") << oneBit(13, QImage::Format_Mono, qRgb(250, 240, 230));
     QTest::newRow("mono, 32 wide") << oneBit(32, QImage::Format_Mono, qRgb(250, 240, 230));
     QTest::newRow("mono, 33 wide") << oneBit(33, QImage::Format_Mono, qRgb(250, 240, 230));
@@ -118,8 +118,12 @@ void TestImageEntry::thumbnailKeepsImageSize()
     QCOMPARE(picture->pixmap(Qt::ReturnByValue).size(), image.size());
     QVERIFY(picture->width() >= image.width());
     QVERIFY(picture->height() >= image.height());
+    // Drawn as the toolkit's own conversion would draw it, whatever format it is kept in.
+    const auto drawn = [](const QImage& picture) {
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
     const QImage shown = entry.pixmap().toImage();
-    QCOMPARE(shown, QPixmap::fromImage(image).toImage());
+    QCOMPARE(drawn(shown), drawn(QPixmap::fromImage(image).toImage()));
     if (!image.hasAlphaChannel())
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
                  image.convertToFormat(QImage::Format_ARGB32));

@@ -2,7 +2,8 @@
 
 #include "DoubleButton.h"
 
-#include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,44 +11,42 @@
 #include <QVector>
 
 // QPixmap::fromImage turns a one-bit picture into a 32-bit one a pixel at a time, which
-// for a large black-and-white picture takes several times longer than decoding it. With
-// an opaque colour table the very same 32-bit picture is made here a byte at a time.
-static QImage displayable(const QImage& image)
+// for a large black-and-white picture takes longer than decoding it and four times the
+// memory of an 8-bit one. Such a picture is widened here to 8-bit colour indices instead,
+// a byte at a time, and kept in that format: it draws the same.
+static QPixmap thumbnailOf(const QImage& image)
 {
     const bool msbFirst = image.format() == QImage::Format_Mono;
-    if (!msbFirst && image.format() != QImage::Format_MonoLSB)
-        return image;
-    const QVector<QRgb> table = image.colorTable();
-    if (table.size() < 2 || qAlpha(table[0]) != 255 || qAlpha(table[1]) != 255)
-        return image;
-    QImage wide(image.size(), QImage::Format_RGB32);
+    if ((!msbFirst && image.format() != QImage::Format_MonoLSB) || image.colorCount() < 2)
+        return QPixmap::fromImage(image);
+    QImage wide(image.size(), QImage::Format_Indexed8);
     if (wide.isNull())
-        return image;
+        return QPixmap::fromImage(image);
+    wide.setColorTable(image.colorTable());
 
-    QRgb expand[256][8];
+    uchar expand[256][8];
     for (int byte = 0; byte < 256; ++byte)
         for (int bit = 0; bit < 8; ++bit)
-            expand[byte][bit] = table[msbFirst ? (byte >> (7 - bit)) & 1 : (byte >> bit) & 1];
+            expand[byte][bit] = uchar(msbFirst ? (byte >> (7 - bit)) & 1 : (byte >> bit) & 1);
     const int whole = image.width() / 8;
     const int rest = image.width() % 8;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* in = image.constScanLine(y);
-        QRgb* out = reinterpret_cast<QRgb*>(wide.scanLine(y));
+        uchar* out = wide.scanLine(y);
         for (int k = 0; k < whole; ++k, out += 8)
-            std::copy(expand[in[k]], expand[in[k]] + 8, out);
+            std::memcpy(out, expand[in[k]], 8);
         if (rest != 0)
-            std::copy(expand[in[whole]], expand[in[whole]] + rest, out);
+            std::memcpy(out, expand[in[whole]], std::size_t(rest));
     }
     wide.setDotsPerMeterX(image.dotsPerMeterX());
     wide.setDotsPerMeterY(image.dotsPerMeterY());
     wide.setDevicePixelRatio(image.devicePixelRatio());
-    return wide;
+    return QPixmap::fromImage(std::move(wide), Qt::NoFormatConversion);
 }
 
 ImageEntry::ImageEntry(QImage image, void* mlData, void* variantData, QString text,
                        QString secondary, QWidget* parent)
-    : QWidget(parent), thumbnail(QPixmap::fromImage(displayable(image))), mlData(mlData),
-      variantData(variantData)
+    : QWidget(parent), thumbnail(thumbnailOf(image)), mlData(mlData), variantData(variantData)
 {
     QLabel* picture = new QLabel(this);
     picture->setPixmap(thumbnail);

@@ -1,0 +1,229 @@
+// Times the whole road of each page at 4096 x 4096, from a loaded picture to the text on
+// the clipboard (conversion slot, entry, copy slot, clipboard), beside the time that
+// QImage::load takes for the same file in the same run.
+#include "DropArea.h"
+#include "ImageEntry.h"
+#include "MainWindow.h"
+#include "encoding.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int side = 4096;
+
+QTemporaryDir* directory = nullptr;
+
+// An 8 x 8 element whose pixels spell out the hash of i.
+void drawElement(QImage& image, int left, int top, int i)
+{
+    const quint32 bits = quint32(i) * 2654435761u;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(left + x, top + y, (bits >> ((y * 8 + x) % 32)) & 1 ? 0 : 1);
+}
+
+// Black-and-white pictures as a user saves them: one bit a pixel.
+QImage blackAndWhite(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    return image;
+}
+
+QString save(const QImage& image, const char* name)
+{
+    const QString path = directory->filePath(QString::fromLatin1(name));
+    image.save(path, "PNG");
+    return path;
+}
+
+QString tilesetFile()
+{
+    QImage image = blackAndWhite(16 * 8, 8);
+    for (int i = 0; i < 16; ++i)
+        drawElement(image, i * 8, 0, i);
+    return save(image, "tileset16.png");
+}
+
+// A 4096 x 4096 picture of 8 x 8 elements drawn from the 16-element tileset, saved
+// with one bit a pixel or, as many editors save black and white, as 24-bit colour.
+QImage grid()
+{
+    QRandomGenerator random(side);
+    QImage image = blackAndWhite(side, side);
+    for (int r = 0; r < side / 8; ++r)
+        for (int c = 0; c < side / 8; ++c)
+            drawElement(image, c * 8, r * 8, int(random.bounded(16)));
+    return image;
+}
+
+QWidget* page(MainWindow& window, int index)
+{
+    return window.findChild<QStackedLayout*>()->widget(index);
+}
+
+QListWidget* list(MainWindow& window, int index)
+{
+    return page(window, index)->findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+ImageEntry* newest(MainWindow& window, int index)
+{
+    QListWidget* results = list(window, index);
+    return qobject_cast<ImageEntry*>(results->itemWidget(results->item(0)));
+}
+
+void setElementSize(MainWindow& window)
+{
+    const QList<QLineEdit*> fields = page(window, 1)->findChildren<QLineEdit*>();
+    for (QLineEdit* field : fields)
+        field->setText(QStringLiteral("8"));
+    window.findChild<QButtonGroup*>()->button(NoBorders)->setChecked(true);
+}
+
+void loadOnly(benchmark::State& state, const QString& path)
+{
+    for (auto _ : state) {
+        QImage image;
+        image.load(path);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The loaded picture goes through the page's conversion slot; the copy slot puts the
+// declaration of the new entry on the clipboard. A fresh window each time, so the lists
+// do not grow across iterations.
+void imagePage(benchmark::State& state, const QString& path)
+{
+    QImage image;
+    image.load(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            MainWindow window;
+            state.ResumeTiming();
+            window.encodeImage(image);
+            window.copyImage(newest(window, 0)->ml_code());
+            state.PauseTiming();
+        }
+        QGuiApplication::clipboard()->clear();
+        state.ResumeTiming();
+    }
+}
+
+void setPage(benchmark::State& state, const QString& path)
+{
+    QImage image;
+    image.load(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            MainWindow window;
+            setElementSize(window);
+            state.ResumeTiming();
+            window.encodeSet(image);
+            window.copySet(newest(window, 1)->ml_code());
+            state.PauseTiming();
+        }
+        QGuiApplication::clipboard()->clear();
+        state.ResumeTiming();
+    }
+}
+
+void mapPage(benchmark::State& state, const QString& path, const QString& tileset)
+{
+    QImage image, tiles;
+    image.load(path);
+    tiles.load(tileset);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            MainWindow window;
+            setElementSize(window);
+            window.encodeSet(tiles);
+            list(window, 1)->setCurrentRow(0);
+            state.ResumeTiming();
+            window.encodeMap(image);
+            window.copyMap(newest(window, 2)->ml_code());
+            state.PauseTiming();
+        }
+        QGuiApplication::clipboard()->clear();
+        state.ResumeTiming();
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    std::map<std::string, double> time;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            time[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir temporary;
+    directory = &temporary;
+    const QImage picture = grid();
+    const struct
+    {
+        const char* name;
+        QString path;
+    } files[] = {{"1bit", save(picture, "grid-1bit.png")},
+                 {"rgb", save(picture.convertToFormat(QImage::Format_RGB32), "grid-rgb.png")}};
+    const QString tileset = tilesetFile();
+
+    const auto ms = benchmark::kMillisecond;
+    for (const auto& file : files) {
+        const std::string suffix = std::string("/") + file.name;
+        benchmark::RegisterBenchmark(("load" + suffix).c_str(), loadOnly, file.path)->Unit(ms);
+        benchmark::RegisterBenchmark(("page/image" + suffix).c_str(), imagePage, file.path)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark(("page/set" + suffix).c_str(), setPage, file.path)->Unit(ms);
+        benchmark::RegisterBenchmark(("page/map" + suffix).c_str(), mapPage, file.path, tileset)
+            ->Unit(ms);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf(
+        "\nWhole road / QImage::load of the same 4096 x 4096 file (target at most 1.5x):\n");
+    for (const auto& file : files) {
+        const std::string suffix = std::string("/") + file.name;
+        const double load = reporter.time["load" + suffix];
+        for (const char* page : {"page/image", "page/set", "page/map"}) {
+            const double ratio = reporter.time[page + suffix] / load;
+            std::printf("%-16s %8.2fx  %s\n", (page + suffix).c_str(), ratio,
+                        ratio <= 1.5 ? "met" : "MISSED");
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
