@@ -194,7 +194,8 @@ inline void copySmall(Bytes* dst, const Bytes* src, std::size_t n)
 
 // Copies nbits bits starting at bit position `from` of src (srcBytes long) into dst, left
 // aligned: (nbits + 7) / 8 bytes, the bits after the last one 0.
-inline void extractBits(const Bytes* src, std::size_t srcBytes, std::uint64_t from, int nbits, Bytes* dst)
+inline void extractBits(const Bytes* src, std::size_t srcBytes, std::uint64_t from, int nbits,
+                        Bytes* dst)
 {
     const std::size_t first = std::size_t(from >> 3);
     const int shift = int(from & 7);
@@ -420,14 +421,14 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
             }
             mlTable[i] = element;
             variantTable[i] = variantBlock + i * std::size_t(variantSize);
-            // Rows of whole bytes have no padding: both layouts hold the same bytes then.
-            if (w % 8 == 0)
-                copySmall(variantTable[i], element, std::size_t(mlSize));
-            else
+            if (w % 8 != 0)
                 packVariant(element, w, h, int(rowBytes), variantTable[i],
                             std::size_t(variantSize));
         }
     }
+    // Rows of whole bytes have no padding: both layouts then hold the very same bytes.
+    if (w % 8 == 0)
+        std::memcpy(variantBlock, mlBlock, n * std::size_t(mlSize));
     std::free(picture);
     ml->elements = mlTable;
     variant->elements = variantTable;
