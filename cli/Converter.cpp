@@ -76,6 +76,9 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             }
         }
     }
+    // The rendering refuses a text too long for one string (a gigabyte or so).
+    if (declaration.isEmpty())
+        return fail(-1, settings.kind);
     return status;
 }
 
