@@ -1,0 +1,340 @@
+// Broken, hostile and huge files dropped on every page: each ends in a correct entry or a
+// clear error on that page's drop area, never a crash or a runaway decode.
+#include "WindowDriver.h"
+#include "loading.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QString noImage = QStringLiteral("No image could be loaded.");
+
+QString errorStyle()
+{
+    return QStringLiteral("DropArea { background: #892223; }");
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A small real PNG whose header claims width x height, with a correct checksum, so that
+// only the size gives it away.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QImage image(4, 4, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes = png(image);
+    // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(bytes.mid(12, 4 + 13));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// A 16 x 8 picture: the top-left element is a dark frame, the other one a diagonal.
+QImage framesAndDiagonal()
+{
+    return driver::picture(16, 8, [](int x, int y) {
+        return x < 8 ? (x == 0 || y == 0 || x == 7 || y == 7) : (x - 8 == y);
+    });
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+enum Outcome
+{
+    Entry,
+    NoImage,
+    TooLarge
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestHostileFiles : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void dropEndsInEntryOrClearError_data();
+    void dropEndsInEntryOrClearError();
+    void oddlyNamedPictureGivesExactBytes_data();
+    void oddlyNamedPictureGivesExactBytes();
+    void unreadableFileIsReported_data();
+    void unreadableFileIsReported();
+
+  private:
+    // Prepares the page for a drop: element size 8 x 8 on the Set page, and a tileset
+    // chosen for the Map page.
+    bool preparePage(MainWindow& window, driver::Page page);
+    void dropOnPage(const QString& path, driver::Page page, Outcome expected,
+                    const QSize& size = QSize(), const QString& status = QString());
+
+    QTemporaryDir directory;
+};
+
+void TestHostileFiles::initTestCase()
+{
+    QVERIFY(directory.isValid());
+    QDir dir(directory.path());
+
+    QVERIFY(write(dir.filePath("empty.png"), QByteArray()));
+    const QByteArray good = png(framesAndDiagonal());
+    QVERIFY(write(dir.filePath("truncated.png"), good.left(good.size() / 2)));
+    QVERIFY(write(dir.filePath("claims-100000.png"), pngClaiming(100000, 100000)));
+
+    QRandomGenerator random(1234);
+    QByteArray noise(4096, '\0');
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    QVERIFY(write(dir.filePath("random.png"), noise));
+
+    QVERIFY(dir.mkdir("folder.png"));
+    QVERIFY(QFile::link(dir.filePath("loop-b.png"), dir.filePath("loop-a.png")));
+    QVERIFY(QFile::link(dir.filePath("loop-a.png"), dir.filePath("loop-b.png")));
+    QVERIFY(write(dir.filePath("100% #1 ünïcödé.png"), good));
+
+    // A one-bit PBM of 40000 x 40000: a header and 200 MB of zeroes, left sparse on disk.
+    {
+        QFile pbm(dir.filePath("40000.pbm"));
+        QVERIFY(pbm.open(QIODevice::WriteOnly));
+        const QByteArray header("P4\n40000 40000\n");
+        pbm.write(header);
+        QVERIFY(pbm.resize(header.size() + qint64(40000 / 8) * 40000));
+    }
+    // A one-bit PNG of 30000 x 30000, about 110 KB, that would decode to 112 MB.
+    {
+        QImage huge(30000, 30000, QImage::Format_Mono);
+        QVERIFY(!huge.isNull());
+        huge.fill(0);
+        QVERIFY(huge.save(dir.filePath("30000.png"), "PNG"));
+        QVERIFY(QFileInfo(dir.filePath("30000.png")).size() < 200 * 1024);
+    }
+    // The largest picture accepted.
+    {
+        QImage largest(8192, 8192, QImage::Format_Mono);
+        largest.fill(1);
+        QVERIFY(largest.save(dir.filePath("8192.png"), "PNG"));
+    }
+}
+
+bool TestHostileFiles::preparePage(MainWindow& window, driver::Page page)
+{
+    if (page == driver::ImagePage)
+        return driver::showPage(window, QStringLiteral("Image"));
+    if (!driver::showPage(window, QStringLiteral("Set")))
+        return false;
+    driver::type(driver::field(window, QStringLiteral("Element width")), QStringLiteral("8"));
+    driver::type(driver::field(window, QStringLiteral("Element height")), QStringLiteral("8"));
+    if (!driver::click(
+            driver::buttonWithText<QRadioButton>(&window, QStringLiteral("  No borders"))))
+        return false;
+    if (page == driver::SetPage)
+        return true;
+    const QString tileset =
+        driver::writePicture(directory, QStringLiteral("tileset"), framesAndDiagonal());
+    driver::dropFile(driver::dropArea(window, driver::SetPage), tileset);
+    QListWidget* sets = driver::resultList(window, driver::SetPage);
+    return sets->count() == 1 && driver::choose(sets, 0) &&
+           driver::showPage(window, QStringLiteral("Map"));
+}
+
+void TestHostileFiles::dropOnPage(const QString& path, driver::Page page, Outcome expected,
+                                  const QSize& size, const QString& status)
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(preparePage(window, page));
+
+    DropArea* area = driver::dropArea(window, page);
+    QListWidget* results = driver::resultList(window, page);
+    driver::dropFile(area, path);
+
+    switch (expected) {
+    case Entry:
+        QCOMPARE(results->count(), 1);
+        QCOMPARE(driver::entry(results, 0)->pixmap().size(), size);
+        QCOMPARE(area->text(), status);
+        break;
+    case NoImage:
+    case TooLarge:
+        QCOMPARE(results->count(), 0);
+        QCOMPARE(area->styleSheet(), errorStyle());
+        QCOMPARE(area->text(), expected == NoImage ? noImage : too_large_message());
+        break;
+    }
+}
+
+void TestHostileFiles::dropEndsInEntryOrClearError_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<Outcome>("expected");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("status");
+
+    const QString idle = QStringLiteral("Drag and drop an image here.");
+    const struct
+    {
+        const char* name;
+        Outcome expected;
+        QSize size;
+    } files[] = {
+        {"empty.png", NoImage, {}},
+        {"truncated.png", NoImage, {}},
+        {"claims-100000.png", TooLarge, {}},
+        {"random.png", NoImage, {}},
+        {"folder.png", NoImage, {}},
+        {"loop-a.png", NoImage, {}},
+        {"100% #1 ünïcödé.png", Entry, {16, 8}},
+        // The toolkit's own reader turns down PBM sides over 32767 while reading the header.
+        {"40000.pbm", NoImage, {}},
+        {"30000.png", TooLarge, {}},
+        {"8192.png", Entry, {8192, 8192}},
+    };
+    const char* pages[] = {"image", "set", "map"};
+    for (const auto& file : files)
+        for (int page = 0; page < 3; ++page) {
+            // The blank 8192 x 8192 map holds no element of the tileset.
+            const bool blankMap = page == driver::MapPage && file.size.width() == 8192;
+            QTest::addRow("%s on %s", file.name, pages[page])
+                << QString::fromUtf8(file.name) << page << file.expected << file.size
+                << (blankMap ? QStringLiteral("Some tiles are missing.") : idle);
+        }
+}
+
+void TestHostileFiles::dropEndsInEntryOrClearError()
+{
+    QFETCH(QString, name);
+    QFETCH(int, page);
+    QFETCH(Outcome, expected);
+    QFETCH(QSize, size);
+    QFETCH(QString, status);
+    dropOnPage(QDir(directory.path()).filePath(name), driver::Page(page), expected, size, status);
+}
+
+void TestHostileFiles::oddlyNamedPictureGivesExactBytes_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("image") << int(driver::ImagePage)
+                           << QStringLiteral("static const unsigned char image[16] = { 255, 128, "
+                                             "129, 64, 129, 32, 129, 16, 129, 8, 129, 4, 129, 2, "
+                                             "255, 1 };\n");
+    QTest::newRow("set") << int(driver::SetPage)
+                         << QStringLiteral("static const unsigned char set[2][8] = {\n"
+                                           "\t{ 255, 129, 129, 129, 129, 129, 129, 255 },\n"
+                                           "\t{ 128, 64, 32, 16, 8, 4, 2, 1 },\n"
+                                           "};\n");
+    QTest::newRow("map") << int(driver::MapPage)
+                         << QStringLiteral("static const unsigned char map[2] = { 0, 1 };\n");
+}
+
+void TestHostileFiles::oddlyNamedPictureGivesExactBytes()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(preparePage(window, driver::Page(page)));
+    driver::dropFile(driver::dropArea(window, driver::Page(page)),
+                     QDir(directory.path()).filePath(QStringLiteral("100% #1 ünïcödé.png")));
+    const QString button =
+        page == driver::MapPage ? QStringLiteral("Map data") : QStringLiteral("ML code");
+    QCOMPARE(driver::copy(driver::resultList(window, driver::Page(page)), 0, button), text);
+}
+
+void TestHostileFiles::unreadableFileIsReported_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("image") << int(driver::ImagePage);
+    QTest::newRow("set") << int(driver::SetPage);
+    QTest::newRow("map") << int(driver::MapPage);
+}
+
+// Root reads every file whatever its permissions, so as root this case runs again in a
+// child process of an unprivileged user, over a file that user may not read.
+void TestHostileFiles::unreadableFileIsReported()
+{
+    QFETCH(int, page);
+
+    const QByteArray given = qgetenv("BITLOOM_UNREADABLE_FILE");
+    QString path = QString::fromLocal8Bit(given);
+    if (path.isEmpty()) {
+        path = QDir(directory.path()).filePath(QStringLiteral("unreadable.png"));
+        if (!QFile::exists(path)) {
+            QVERIFY(write(path, png(framesAndDiagonal())));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            // The unprivileged user must reach the file to be refused by its permissions.
+            QVERIFY(QFile::setPermissions(directory.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther));
+        }
+    }
+
+    if (geteuid() == 0) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BITLOOM_UNREADABLE_FILE"), path);
+        environment.insert(QStringLiteral("HOME"), directory.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), directory.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("unreadableFileIsReported:%1")
+                         .arg(QString::fromLatin1(QTest::currentDataTag()))});
+        QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not finish");
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : TestHostileFiles::unreadableFileIsReported("),
+                 output.constData());
+        return;
+    }
+
+    QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file must not be readable here");
+    dropOnPage(path, driver::Page(page), NoImage);
+}
+
+QTEST_MAIN(TestHostileFiles)
+#include "tst_hostilefiles.moc"
