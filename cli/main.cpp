@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Converter.h"
+#include "loading.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -81,18 +82,24 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // Loaded as the window loads a dropped file: any format Qt can read, detected.
-    const QString noImage = QStringLiteral("%1: No image could be loaded.");
+    // Loaded as the window loads a dropped file: any format Qt can read, detected, and
+    // refused before decoding when too large.
+    const auto load = [](const QString& path, QImage* image) {
+        LoadOutcome outcome = LoadOutcome::Unreadable;
+        *image = load_picture(path, &outcome);
+        if (outcome == LoadOutcome::Loaded)
+            return true;
+        printError(QStringLiteral("%1: %2").arg(
+            path, outcome == LoadOutcome::TooLarge ? too_large_message()
+                                                   : QStringLiteral("No image could be loaded.")));
+        return false;
+    };
     QImage picture;
-    if (!picture.load(line.picture())) {
-        printError(noImage.arg(line.picture()));
+    if (!load(line.picture(), &picture))
         return 1;
-    }
     QImage tileset;
-    if (!line.tileset().isEmpty() && !tileset.load(line.tileset())) {
-        printError(noImage.arg(line.tileset()));
+    if (!line.tileset().isEmpty() && !load(line.tileset(), &tileset))
         return 1;
-    }
 
     Converter converter(line.settings());
     const int status = converter.convert(picture, tileset);

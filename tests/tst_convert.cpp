@@ -400,6 +400,9 @@ void TestConvert::failedConversionReportsWindowMessage_data()
     save(blank(4, 4), QStringLiteral("small.png"));
     save(blank(9, 10), QStringLiteral("open.png")); // full borders without the closing line
     save(tilesetPicture(NoBorders), QStringLiteral("plain.png"));
+    QImage tooLarge(8193, 8192, QImage::Format_Mono);
+    tooLarge.fill(0);
+    save(tooLarge, QStringLiteral("too-large.png"));
     QFile notes(dir.filePath(QStringLiteral("notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not a picture\n");
@@ -411,6 +414,10 @@ void TestConvert::failedConversionReportsWindowMessage_data()
     QTest::newRow("not a picture")
         << QStringList{"set", "--size", "8x8", "notes.txt"}
         << QByteArray("bitloom-convert: notes.txt: No image could be loaded.\n");
+    QTest::newRow("picture over 8192 x 8192 pixels")
+        << QStringList{"image", "too-large.png"}
+        << QByteArray("bitloom-convert: too-large.png: Image too large: over 8192 x 8192 "
+                      "pixels.\n");
     QTest::newRow("missing tileset")
         << QStringList{"map", "--tileset", "missing.png", "--size", "8x8", "small.png"}
         << QByteArray("bitloom-convert: missing.png: No image could be loaded.\n");
