@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,6 +23,13 @@ DragSource::DragSource(QMimeData* payload, int lingerMs, QWidget* parent)
     setAlignment(Qt::AlignCenter);
     setText(QStringLiteral("Drag from here"));
     setFixedSize(160, 100);
+}
+
+void DragSource::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    if (!event->spontaneous())
+        report("ready");
 }
 
 void DragSource::mousePressEvent(QMouseEvent* event)

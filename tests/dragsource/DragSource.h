@@ -16,6 +16,7 @@ class DragSource : public QLabel
     DragSource(QMimeData* payload, int lingerMs, QWidget* parent = nullptr);
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:

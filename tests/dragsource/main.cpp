@@ -60,10 +60,6 @@ int main(int argc, char* argv[])
     if (corner.size() == 2)
         source.move(corner.at(0).toInt(), corner.at(1).toInt());
     source.show();
-    QTimer::singleShot(0, &source, [] {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-    });
 
     // Never outlive a test that did not drag.
     QTimer::singleShot(60000, &application, &QCoreApplication::quit);
