@@ -1,7 +1,6 @@
 """The Bitloom window as a user sees it: mode buttons, pages, drop areas and result rows."""
 
 import os
-import subprocess
 
 import desktop
 from desktop import Failure, find, find_all, wait_until

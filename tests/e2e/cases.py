@@ -146,10 +146,10 @@ class Context:
             app.stop()
 
     def copy(self, press):
-        """Runs press (a click on a copy button) and returns the new clipboard text."""
+        """Runs press (a click on a copy button) and returns the new clipboard bytes."""
         self.clipboard.mark()
         press()
-        return self.clipboard.changed().decode("utf-8")
+        return self.clipboard.changed()
 
     def save_screen(self, name):
         os.makedirs(self.screenshots, exist_ok=True)
@@ -175,6 +175,10 @@ class Context:
 
 
 def expect_equal(what, actual, expected):
+    """Fails unless actual equals expected; clipboard bytes are held against the text's
+    ASCII bytes, byte for byte."""
+    if isinstance(actual, bytes):
+        expected = expected.encode("ascii")
     if actual != expected:
         raise Failure("%s differs.\nexpected: %r\nactual:   %r" % (what, expected, actual))
 
@@ -334,7 +338,7 @@ def every_help_format_loads(context):
         app.drop("file", context.picture("figure", FIGURE, extension))
         row = app.wait_rows(index + 1)[0]
         text = context.copy(lambda: app.press_row_button(row, 0))
-        if text != FIGURE_ML_SPACES:
+        if text != FIGURE_ML_SPACES.encode("ascii"):
             wrong.append("%s gave %r" % (extension, text))
     if wrong:
         raise Failure("formats that did not give the PNG's bytes:\n" + "\n".join(wrong))

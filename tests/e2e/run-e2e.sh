@@ -110,6 +110,7 @@ if ! wait_for 20 has_atspi_bus; then
     exit 1
 fi
 
+export PYTHONDONTWRITEBYTECODE=1
 unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
