@@ -43,8 +43,9 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         const int code = encode_image(picture, &ml, &variant);
         if (code != 0)
             return fail(code, ImageKind);
-        declaration = image_declaration(settings.variant ? variant : ml, settings.spaces ? 1 : 0,
-                                        settings.wrap ? 1 : 0, arrayName());
+        declaration =
+            image_declaration_bytes(settings.variant ? variant : ml, settings.spaces ? 1 : 0,
+                                    settings.wrap ? 1 : 0, arrayName());
     } else {
         if (settings.width < 1 || settings.height < 1) {
             tilesetFailed = settings.kind == MapKind;
@@ -60,13 +61,13 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             return fail(code, SetKind);
         }
         if (settings.kind == SetKind) {
-            declaration = set_declaration(settings.variant ? variant : ml, arrayName());
+            declaration = set_declaration_bytes(settings.variant ? variant : ml, arrayName());
         } else {
             Map map{};
             code = encode_map(picture, &ml, &map);
             if (code != 0 && code != 2)
                 return fail(code, MapKind);
-            declaration = map_declaration(map, arrayName());
+            declaration = map_declaration_bytes(map, arrayName());
             indices = QByteArray(reinterpret_cast<const char*>(map.data), map.count);
             columns = map.width;
             if (code == 2) {

@@ -41,7 +41,7 @@ class Converter
     int convert(const QImage& picture, const QImage& tileset = QImage());
 
     // The declaration, ASCII only; empty after a failure.
-    const QString& text() const { return declaration; }
+    const QByteArray& text() const { return declaration; }
     // The window's message for the last failure or warning; empty after a success.
     const QString& message() const { return problem; }
     // Whether message() is about the tileset rather than the picture.
@@ -57,7 +57,7 @@ class Converter
     QString arrayName() const;
 
     Settings settings;
-    QString declaration;
+    QByteArray declaration;
     QString problem;
     bool tilesetFailed = false;
     QByteArray indices; // the last map's cells, 255 where no element matched

@@ -25,30 +25,13 @@ void printLine(const QString& text)
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 }
 
-// Characters converted and written at a time: the declarations are ASCII, and a text of
-// many megabytes is not copied whole once more just to narrow it.
-constexpr int chunkSize = 1 << 18;
-
-// Hands text to write() as Latin-1, a chunk at a time; stops at the first failed write.
-template <typename Write> bool writeLatin1(const QString& text, Write write)
-{
-    const QStringView all(text);
-    for (qsizetype at = 0; at < all.size(); at += chunkSize) {
-        if (!write(all.mid(at, qMin<qsizetype>(chunkSize, all.size() - at)).toLatin1()))
-            return false;
-    }
-    return true;
-}
-
 // Writes text to the file, or to standard output for an empty path. A file is written
 // beside the target and renamed over it only once all of it is on disk.
-bool writeText(const QString& text, const QString& path)
+bool writeText(const QByteArray& text, const QString& path)
 {
     if (path.isEmpty()) {
-        const bool written = writeLatin1(text, [](const QByteArray& bytes) {
-            return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) ==
-                   std::size_t(bytes.size());
-        });
+        const bool written = std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) ==
+                             std::size_t(text.size());
         if (std::fflush(stdout) != 0 || !written) {
             printError(QStringLiteral("standard output: write error"));
             return false;
@@ -56,10 +39,7 @@ bool writeText(const QString& text, const QString& path)
         return true;
     }
     QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && writeLatin1(text, [&file](const QByteArray& bytes) {
-            return file.write(bytes) == bytes.size();
-        });
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
     if (!written || !file.commit()) {
         printError(QStringLiteral("%1: %2").arg(path, file.errorString()));
         return false;

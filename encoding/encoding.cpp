@@ -361,8 +361,12 @@ int encode_image(QImage image, Image* ml, Image* variant)
         variant->data = nullptr;
         return -1;
     }
-    packVariant(ml->data, int(W), int(H), int((W + 7) / 8), variant->data,
-                std::size_t(variantSize));
+    // Rows of whole bytes have no padding: both layouts then hold the very same bytes.
+    if (W % 8 == 0)
+        std::memcpy(variant->data, ml->data, std::size_t(variantSize));
+    else
+        packVariant(ml->data, int(W), int(H), int((W + 7) / 8), variant->data,
+                    std::size_t(variantSize));
     return 0;
 }
 

@@ -7,11 +7,12 @@
 
 namespace {
 
-// The decimal text of every byte value followed by a comma, as four UTF-16 units that
-// are copied in one go; the value itself is length - 1 units long.
-struct Digits
+// The decimal text of every byte value followed by a comma, four characters copied in
+// one go; the value itself is length - 1 characters long. Char is char for bytes and
+// QChar for strings.
+template <typename Char> struct Digits
 {
-    QChar text[256][4];
+    Char text[256][4];
     int length[256];
 
     Digits()
@@ -19,19 +20,21 @@ struct Digits
         for (int value = 0; value < 256; ++value) {
             int n = 0;
             if (value >= 100)
-                text[value][n++] = QLatin1Char(char('0' + value / 100));
+                text[value][n++] = Char(char('0' + value / 100));
             if (value >= 10)
-                text[value][n++] = QLatin1Char(char('0' + value / 10 % 10));
-            text[value][n++] = QLatin1Char(char('0' + value % 10));
-            text[value][n++] = QLatin1Char(',');
+                text[value][n++] = Char(char('0' + value / 10 % 10));
+            text[value][n++] = Char(char('0' + value % 10));
+            text[value][n++] = Char(',');
             length[value] = n;
             while (n < 4)
-                text[value][n++] = QLatin1Char(' ');
+                text[value][n++] = Char(' ');
         }
     }
+
+    static const Digits table;
 };
 
-const Digits digits;
+template <typename Char> const Digits<Char> Digits<Char>::table;
 
 // Longest text of one initialiser of n values: "{ ", three digits, a comma and one
 // separator per value, " }".
@@ -40,47 +43,55 @@ std::int64_t initializerBound(std::int64_t n)
     return 4 + 5 * n;
 }
 
-// Room for the four-unit stores past the end of the text.
+// Room for the four-character stores past the end of the text.
 constexpr std::int64_t slack = 4;
 
-// Longest string a QString can hold here; longer texts are refused rather than overflowing.
+// Longest text made here: a QString of it must still fit. Longer texts are refused
+// rather than overflowing.
 constexpr std::int64_t maximumText = (INT32_MAX / 2) - 64;
 
-inline QChar* put(QChar* out, const char* text, int n)
+template <typename Char> inline Char* put(Char* out, const char* text, std::size_t n)
 {
-    for (int i = 0; i < n; ++i)
-        *out++ = QLatin1Char(text[i]);
-    return out;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Char(text[i]);
+    return out + n;
 }
 
-// Writes the value and its comma. Always stores four units, so the buffer keeps three
-// units of slack after the last value's place.
-inline QChar* putValueComma(QChar* out, unsigned char value)
+template <typename Char, typename Text> inline Char* put(Char* out, const Text& text)
 {
-    std::memcpy(out, digits.text[value], sizeof digits.text[value]);
-    return out + digits.length[value];
+    std::memcpy(out, text.constData(), std::size_t(text.size()) * sizeof(Char));
+    return out + text.size();
 }
 
-inline QChar* putValue(QChar* out, unsigned char value)
+// Writes the value and its comma. Always stores four characters, so the buffer keeps
+// three characters of slack after the last value's place.
+template <typename Char> inline Char* putValueComma(Char* out, unsigned char value)
 {
-    std::memcpy(out, digits.text[value], sizeof digits.text[value]);
-    return out + digits.length[value] - 1;
+    std::memcpy(out, Digits<Char>::table.text[value], 4 * sizeof(Char));
+    return out + Digits<Char>::table.length[value];
+}
+
+template <typename Char> inline Char* putValue(Char* out, unsigned char value)
+{
+    std::memcpy(out, Digits<Char>::table.text[value], 4 * sizeof(Char));
+    return out + Digits<Char>::table.length[value] - 1;
 }
 
 // Writes the initialiser of size (at least 1) bytes at out and returns its end. A line
 // feed replaces the blank once the line, counted from "{ ", holds 75 characters or more.
-QChar* writeInitializer(QChar* out, const unsigned char* data, int size, bool spaces, bool wrap)
+template <typename Char>
+Char* writeInitializer(Char* out, const unsigned char* data, int size, bool spaces, bool wrap)
 {
     out = put(out, "{ ", 2);
     int line = 2;
     for (int i = 0; i < size - 1; ++i) {
         out = putValueComma(out, data[i]);
-        line += digits.length[data[i]];
+        line += Digits<Char>::table.length[data[i]];
         if (wrap && line >= 75) {
-            *out++ = QLatin1Char('\n');
+            *out++ = Char('\n');
             line = 0;
         } else if (spaces) {
-            *out++ = QLatin1Char(' ');
+            *out++ = Char(' ');
             ++line;
         }
     }
@@ -88,91 +99,129 @@ QChar* writeInitializer(QChar* out, const unsigned char* data, int size, bool sp
     return put(out, " }", 2);
 }
 
-// A string of room characters to write into; shrunk to what was written by finish().
-QString reserve(std::int64_t room)
+// The text types written: a QString of QChar or a QByteArray of char (ASCII, the name
+// in UTF-8).
+template <typename Text> struct Writing;
+template <> struct Writing<QString>
 {
-    return QString(int(room + slack), Qt::Uninitialized);
+    using Char = QChar;
+    static QString from(const QString& text) { return text; }
+};
+template <> struct Writing<QByteArray>
+{
+    using Char = char;
+    static QByteArray from(const QString& text) { return text.toUtf8(); }
+};
+
+// A text of room characters to write into, or an empty one when room is too much.
+template <typename Text> Text reserve(std::int64_t room)
+{
+    if (room > maximumText)
+        return Text();
+    return Text(int(room + slack), Qt::Uninitialized);
 }
 
-void finish(QString& text, const QChar* end)
+template <typename Text, typename Char> void finish(Text& text, const Char* end)
 {
     text.truncate(int(end - text.constData()));
+}
+
+// The declaration's start up to its initialiser. The name is joined on, not filled in by
+// arg(), so that a "%1" inside it stays as it is.
+template <typename Text> Text head(const QString& name, const QString& bounds)
+{
+    return Writing<Text>::from(QStringLiteral("static const unsigned char ") + name + bounds);
+}
+
+template <typename Text>
+Text imageDeclaration(const Image& image, int spaces, int wrap, const QString& name)
+{
+    if (image.data == nullptr || image.size < 1)
+        return Text();
+    const Text start = head<Text>(name, QStringLiteral("[%1] = ").arg(image.size));
+    Text text = reserve<Text>(start.size() + initializerBound(image.size) + 2);
+    if (text.isEmpty())
+        return text;
+    auto* out = put(text.data(), start);
+    out = writeInitializer(out, image.data, image.size, spaces != 0, wrap != 0);
+    finish(text, put(out, ";\n", 2));
+    return text;
+}
+
+template <typename Text> Text setDeclaration(const Set& set, const QString& name)
+{
+    if (set.elements == nullptr || set.count < 1 || set.size < 1)
+        return Text();
+    const Text start =
+        head<Text>(name, QStringLiteral("[%1][%2] = {\n").arg(set.count).arg(set.size));
+    Text text = reserve<Text>(start.size() +
+                              std::int64_t(set.count) * (1 + initializerBound(set.size) + 2) + 3);
+    if (text.isEmpty())
+        return text;
+    auto* out = put(text.data(), start);
+    for (int i = 0; i < set.count; ++i) {
+        *out++ = typename Writing<Text>::Char('\t');
+        out = writeInitializer(out, set.elements[i], set.size, true, false);
+        out = put(out, ",\n", 2);
+    }
+    finish(text, put(out, "};\n", 3));
+    return text;
+}
+
+template <typename Text> Text mapDeclaration(const Map& map, const QString& name)
+{
+    const std::int64_t n = std::int64_t(map.width) * map.height;
+    if (map.data == nullptr || n < 1 || n > map.count)
+        return Text();
+    const Text start = head<Text>(name, QStringLiteral("[%1] = ").arg(map.count));
+    Text text = reserve<Text>(start.size() + initializerBound(n) + 2);
+    if (text.isEmpty())
+        return text;
+    auto* out = put(text.data(), start);
+    out = writeInitializer(out, map.data, int(n), true, false);
+    finish(text, put(out, ";\n", 2));
+    return text;
 }
 
 } // namespace
 
 QString generate(const unsigned char* data, int size, int spaces, int wrap)
 {
-    if (data == nullptr || size < 1 || initializerBound(size) > maximumText)
+    if (data == nullptr || size < 1)
         return QString();
-    QString text = reserve(initializerBound(size));
-    QChar* end = writeInitializer(text.data(), data, size, spaces != 0, wrap != 0);
-    finish(text, end);
+    QString text = reserve<QString>(initializerBound(size));
+    if (text.isEmpty())
+        return text;
+    finish(text, writeInitializer(text.data(), data, size, spaces != 0, wrap != 0));
     return text;
 }
 
 QString image_declaration(const Image& image, int spaces, int wrap, const QString& name)
 {
-    if (image.data == nullptr || image.size < 1)
-        return QString();
-    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
-    const QString head = QStringLiteral("static const unsigned char %1[%2] = ")
-                             .arg(name, QString::number(image.size));
-    const std::int64_t room = head.size() + initializerBound(image.size) + 2;
-    if (room > maximumText)
-        return QString();
-    QString text = reserve(room);
-    QChar* out = text.data();
-    for (QChar c : head)
-        *out++ = c;
-    out = writeInitializer(out, image.data, image.size, spaces != 0, wrap != 0);
-    out = put(out, ";\n", 2);
-    finish(text, out);
-    return text;
+    return imageDeclaration<QString>(image, spaces, wrap, name);
 }
 
 QString set_declaration(const Set& set, const QString& name)
 {
-    if (set.elements == nullptr || set.count < 1 || set.size < 1)
-        return QString();
-    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
-    const QString head = QStringLiteral("static const unsigned char %1[%2][%3] = {\n")
-                             .arg(name, QString::number(set.count), QString::number(set.size));
-    const std::int64_t room =
-        head.size() + std::int64_t(set.count) * (1 + initializerBound(set.size) + 2) + 3;
-    if (room > maximumText)
-        return QString();
-    QString text = reserve(room);
-    QChar* out = text.data();
-    for (QChar c : head)
-        *out++ = c;
-    for (int i = 0; i < set.count; ++i) {
-        *out++ = QLatin1Char('\t');
-        out = writeInitializer(out, set.elements[i], set.size, true, false);
-        out = put(out, ",\n", 2);
-    }
-    out = put(out, "};\n", 3);
-    finish(text, out);
-    return text;
+    return setDeclaration<QString>(set, name);
 }
 
 QString map_declaration(const Map& map, const QString& name)
 {
-    const std::int64_t n = std::int64_t(map.width) * map.height;
-    if (map.data == nullptr || n < 1 || n > map.count)
-        return QString();
-    // The multi-argument arg() keeps a "%1" inside the name from being filled in.
-    const QString head = QStringLiteral("static const unsigned char %1[%2] = ")
-                             .arg(name, QString::number(map.count));
-    const std::int64_t room = head.size() + initializerBound(n) + 2;
-    if (room > maximumText)
-        return QString();
-    QString text = reserve(room);
-    QChar* out = text.data();
-    for (QChar c : head)
-        *out++ = c;
-    out = writeInitializer(out, map.data, int(n), true, false);
-    out = put(out, ";\n", 2);
-    finish(text, out);
-    return text;
+    return mapDeclaration<QString>(map, name);
+}
+
+QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap, const QString& name)
+{
+    return imageDeclaration<QByteArray>(image, spaces, wrap, name);
+}
+
+QByteArray set_declaration_bytes(const Set& set, const QString& name)
+{
+    return setDeclaration<QByteArray>(set, name);
+}
+
+QByteArray map_declaration_bytes(const Map& map, const QString& name)
+{
+    return mapDeclaration<QByteArray>(map, name);
 }

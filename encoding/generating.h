@@ -1,6 +1,7 @@
 #ifndef GENERATING_H
 #define GENERATING_H
 
+#include <QByteArray>
 #include <QString>
 
 struct Image;
@@ -18,5 +19,12 @@ QString image_declaration(const Image& image, int spaces, int wrap,
                           const QString& name = QStringLiteral("image"));
 QString set_declaration(const Set& set, const QString& name = QStringLiteral("set"));
 QString map_declaration(const Map& map, const QString& name = QStringLiteral("map"));
+
+// The same declarations as bytes (ASCII, with the name in UTF-8), for writing to files;
+// both come from the same writer.
+QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap,
+                                   const QString& name = QStringLiteral("image"));
+QByteArray set_declaration_bytes(const Set& set, const QString& name = QStringLiteral("set"));
+QByteArray map_declaration_bytes(const Map& map, const QString& name = QStringLiteral("map"));
 
 #endif // GENERATING_H

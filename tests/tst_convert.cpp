@@ -729,7 +729,7 @@ void TestConvert::emptyPictureGivesEmptyMessage()
     QCOMPARE(converter.convert(QImage(), tilesetPicture(FullBorders)), 1);
     QCOMPARE(converter.message(), message);
     QVERIFY(!converter.tilesetAtFault());
-    QCOMPARE(converter.text(), QString());
+    QCOMPARE(converter.text(), QByteArray());
 }
 
 void TestConvert::everyAllocationFailureIsReported_data()
@@ -761,7 +761,7 @@ void TestConvert::everyAllocationFailureIsReported()
     Converter converter(settings);
     allocation::failAt(0);
     QCOMPARE(converter.convert(picture, tiles), 0);
-    const QString text = converter.text();
+    const QByteArray text = converter.text();
     const long allocations = allocation::count();
     QVERIFY(allocations > 0);
 
@@ -771,7 +771,7 @@ void TestConvert::everyAllocationFailureIsReported()
         allocation::failAt(0);
         QCOMPARE(status, 1);
         QCOMPARE(converter.message(), QStringLiteral("Alloc failure."));
-        QCOMPARE(converter.text(), QString());
+        QCOMPARE(converter.text(), QByteArray());
     }
     QCOMPARE(converter.convert(picture, tiles), 0);
     QCOMPARE(converter.text(), text);
