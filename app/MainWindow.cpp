@@ -311,7 +311,8 @@ void MainWindow::encodeSet(QImage image)
 
     const QString caption =
         QStringLiteral("%1 elements<br />%2 x %3").arg(ml->count).arg(width).arg(height);
-    const QString size = QStringLiteral("%1 bytes").arg(ml->count * ml->size);
+    // In 64 bits: a set of many one-pixel elements can hold more bytes than an int counts.
+    const QString size = QStringLiteral("%1 bytes").arg(qint64(ml->count) * ml->size);
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copySet);
     // Inserting does not make the new row current: the user chooses the map's tileset.
