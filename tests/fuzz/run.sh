@@ -1,0 +1,50 @@
+#!/bin/sh
+# Builds the road fuzzer in its own clang tree, replays every input kept under
+# tests/fuzz/regressions/, then fuzzes for a bounded time from the seed corpus.
+#
+#   sh tests/fuzz/run.sh [SECONDS]      (make fuzz; FUZZ_BUILD picks the tree, build-fuzz)
+#
+# A crash, a sanitizer report or a broken invariant fails the run, and the input that
+# caused it stays in tests/fuzz/regressions/ as a regression case to commit once fixed.
+set -eu
+cd "$(dirname "$0")/../.."
+seconds=${1:-120}
+build=${FUZZ_BUILD:-build-fuzz}
+regressions=tests/fuzz/regressions
+jobs=$(nproc)
+
+CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_road
+
+options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
+log="$build/fuzz.log"
+
+# The decoders complain about every broken file on stderr; only the end of the log is
+# worth reading when something went wrong.
+report() {
+    grep -v -e '^libpng ' -e '^TIFF' -e '^Corrupt JPEG' -e '^Premature end of JPEG' \
+        -e '^Unsupported marker' -e '^Invalid SOS' -e '^Bogus' "$log" | tail -n 80
+}
+
+set -- "$regressions"/*
+if [ -e "$1" ]; then
+    echo "Replaying $# kept input(s) from $regressions"
+    # shellcheck disable=SC2086
+    if ! "$build/fuzz_road" $options -artifact_prefix="$build/" "$@" >"$log" 2>&1; then
+        report
+        echo "A kept regression input fails again." >&2
+        exit 1
+    fi
+fi
+
+mkdir -p "$build/corpus"
+echo "Fuzzing for $seconds seconds (log in $log)"
+# New inputs go to the tree's own corpus; the committed seeds are only read.
+# shellcheck disable=SC2086
+if ! "$build/fuzz_road" $options -max_total_time="$seconds" -artifact_prefix="$regressions/" \
+    "$build/corpus" tests/fuzz/corpus >"$log" 2>&1; then
+    report
+    echo "The fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
