@@ -1,11 +1,11 @@
 // libFuzzer target for the road of a dropped picture: the bytes are decoded with Qt's
 // format detection, then go through encode_image, encode_set (element size, layout and
 // pixel format from the input's first bytes, see RoadInput.h), encode_map against the
-// tileset cut from the same picture, and the C text of every result. Besides crashes and
-// sanitizer reports it checks what the records and texts must be: the return codes, the
-// sizes, every byte against a slow pixel-by-pixel reading of the picture, and that each
-// text parses back to the bytes it was made from. A broken rule prints what broke and
-// aborts, so libFuzzer keeps the input.
+// tileset cut from the same picture, and generate and the declarations (as text and as
+// bytes) of every result. Besides crashes and sanitizer reports it checks what the records
+// and texts must be: the return codes, the sizes, every byte against a slow pixel-by-pixel
+// reading of the picture, and that each text parses back to the bytes it was made from.
+// A broken rule prints what broke and aborts, so libFuzzer keeps the input.
 
 #include "RoadInput.h"
 #include "allocation.h"
@@ -190,6 +190,14 @@ bool takeText(const std::string& text, std::size_t& at, const std::string& part)
     return true;
 }
 
+// The declaration as bytes, for files, must be the very text of the clipboard's.
+void checkSameBytes(const QByteArray& bytes, const std::string& text, const char* what)
+{
+    if (bytes.size() != int(text.size()) ||
+        std::memcmp(bytes.constData(), text.data(), text.size()) != 0)
+        broken("the bytes of %s's declaration differ from its text", what);
+}
+
 void reportText(const char* what, const std::string& text, const char* problem)
 {
     std::fprintf(stderr, "%s:\n%.*s%s\n", what, int(std::min<std::size_t>(text.size(), 2000)),
@@ -223,6 +231,7 @@ void checkImageDeclaration(const Image& image, const char* what)
     Bytes values;
     for (const auto& flags : flagPairs) {
         const bool ok = ascii(image_declaration(image, flags[0], flags[1]), text);
+        checkSameBytes(image_declaration_bytes(image, flags[0], flags[1]), text, what);
         if (image.data == nullptr) {
             if (!ok || !text.empty())
                 broken("image_declaration of %s without bytes is not empty", what);
@@ -248,6 +257,7 @@ void checkSetDeclaration(const Set& set, const char* what)
 {
     std::string text;
     const bool ok = ascii(set_declaration(set), text);
+    checkSameBytes(set_declaration_bytes(set), text, what);
     if (set.elements == nullptr) {
         if (!ok || !text.empty())
             broken("set_declaration of %s without elements is not empty", what);
@@ -278,6 +288,12 @@ void checkMapDeclaration(const Map& map)
 {
     std::string text;
     const bool ok = ascii(map_declaration(map), text);
+    checkSameBytes(map_declaration_bytes(map), text, "the map");
+    if (map.data == nullptr) {
+        if (!ok || !text.empty())
+            broken("map_declaration of a map without indices is not empty");
+        return;
+    }
     std::size_t at = 0;
     if (!ok ||
         !takeText(text, at, "static const unsigned char map[" + std::to_string(map.count) + "] = "))
@@ -572,10 +588,9 @@ void road(const QImage& image, const RoadInput& input)
     }
     checkSetDeclaration(mlSet, "the ML set");
     checkSetDeclaration(variantSet, "the variant set");
-    if (map.data != nullptr) {
+    if (map.data != nullptr)
         checkGenerate(map.data, map.count, "the map");
-        checkMapDeclaration(map);
-    }
+    checkMapDeclaration(map);
     release(owned);
 }
 
