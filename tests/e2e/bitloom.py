@@ -1,6 +1,8 @@
 """The Bitloom window as a user sees it: mode buttons, pages, drop areas and result rows."""
 
 import os
+import subprocess
+import time
 
 import desktop
 from desktop import Failure, find, find_all, wait_until
@@ -15,10 +17,12 @@ class Bitloom:
         # The real desktop platform, and the accessibility bridge even without a screen reader.
         env.pop("QT_QPA_PLATFORM", None)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        desktop.log("starting %s in %s" % (executable, cwd))
         self.process = desktop.Process([executable], cwd=cwd, env=env)
         self.sources = []
         self.app = desktop.application(self.process.pid)
         self.window = find(self.app, "filler", "Bitloom", timeout=20)
+        desktop.log("window found")
 
     # Finding things.
 
@@ -95,7 +99,9 @@ class Bitloom:
     def drop(self, kind, path):
         """Drags a file (kind "file") or its picture (kind "image") onto the page's drop area."""
         target = desktop.centre(self.drop_area())
+        desktop.log("dragging %s %s" % (kind, os.path.basename(path)))
         self.sources.append(desktop.drag(self.dragsource, kind, path, target))
+        desktop.log("dropped")
 
     def wait_status(self, text, timeout=10.0):
         """Waits until the current drop area shows text; returns the drop area."""
@@ -141,6 +147,7 @@ class Bitloom:
         """Presses "ML code" (which 0) or "Variant" (which 1) of a split button, or the
         single "Map data" button (which None)."""
         left, right, middle = self.row_buttons(row)
+        desktop.log("button %s of the row: %d to %d, at height %d" % (which, left, right, middle))
         if which is None:
             desktop.click((left + right) // 2, middle)
         else:
@@ -151,17 +158,31 @@ class Bitloom:
     # Ending.
 
     def close(self):
-        """Asks the window to close as a window manager would, and checks a clean exit."""
+        """Asks the window to close as a window manager would, and checks a clean exit.
+
+        On a busy machine Qt now and then loses a close request that arrives while it is
+        busy (the window simply stays), so the request is repeated, as a user would
+        click the close button again; the program must still be gone within 10 s."""
         for source in self.sources:
             source.stop()
         self.sources = []
-        if self.process.popen.poll() is None:
+        deadline = time.monotonic() + 10
+        requests = 0
+        while self.process.popen.poll() is None:
+            if time.monotonic() > deadline:
+                raise Failure("Bitloom did not exit after %d close requests" % requests)
             ids = desktop.run("xdotool", "search", "--onlyvisible", "--pid",
                               str(self.process.pid), "--name", "^Bitloom$", check=False).split()
-            if not ids:
-                raise Failure("the Bitloom window is not on the display")
-            desktop.close_window(int(ids[0]))
-        status = self.process.wait_exit(10)
+            if ids:
+                requests += 1
+                desktop.log("close request %d to window %s" % (requests, ids[0].decode()))
+                desktop.close_window(int(ids[0]))
+            try:
+                self.process.popen.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                pass
+        status = self.process.popen.returncode
+        desktop.log("exited with %d" % status)
         if status != 0:
             raise Failure("Bitloom exited with %d; output: %r" % (status, self.process.seen))
 

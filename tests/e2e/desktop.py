@@ -9,6 +9,7 @@ import os
 import queue
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -17,6 +18,14 @@ import pyatspi
 
 class Failure(AssertionError):
     pass
+
+
+STARTED = time.monotonic()
+
+
+def log(message):
+    """Notes a step, with the seconds since the driver started, on standard error."""
+    print("[%6.2f] %s" % (time.monotonic() - STARTED, message), file=sys.stderr, flush=True)
 
 
 def wait_until(what, probe, timeout=10.0, interval=0.05):
