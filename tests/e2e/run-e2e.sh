@@ -17,7 +17,7 @@ case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 # Tools this suite drives; scripts/install-deps.sh brings in the packages when missing.
-need="Xvfb xdotool xclip convert import dbus-launch xprop xdpyinfo"
+need="Xvfb xdotool xclip convert import dbus-launch xprop xdpyinfo ps"
 # Debian's own Python, which has the python3-pyatspi and python3-xlib modules.
 python=/usr/bin/python3
 lacking() {
