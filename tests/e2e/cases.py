@@ -407,6 +407,7 @@ def installed_entry_starts_bitloom(context):
                 "--prefix", prefix, timeout=120)
     share = os.path.join(prefix, "share", "bitloom")
     expected = [os.path.join(prefix, "bin", "bitloom"),
+                os.path.join(prefix, "bin", "bitloom-convert"),
                 os.path.join(share, "Bitloom.style"),
                 os.path.join(prefix, "share", "applications", "bitloom.desktop"),
                 os.path.join(prefix, "share", "icons", "hicolor", "48x48", "apps", "bitloom.png")]
