@@ -26,8 +26,6 @@ QString failureText(int code, Converter::Kind kind)
 
 Converter::Converter(const Settings& settings) : settings(settings) {}
 
-// The records are not freed: the encoders lay out their buffers as they see fit, and the
-// program ends right after one conversion.
 int Converter::convert(const QImage& picture, const QImage& tileset)
 {
     declaration.clear();
@@ -39,7 +37,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
 
     int status = 0;
     if (settings.kind == ImageKind) {
-        Image ml{}, variant{};
+        OwnedRecord<Image> ml, variant;
         const int code = encode_image(picture, &ml, &variant);
         if (code != 0)
             return fail(code, ImageKind);
@@ -52,7 +50,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             problem = QStringLiteral("Element size must be at least 1.");
             return 1;
         }
-        Set ml{}, variant{};
+        OwnedRecord<Set> ml, variant;
         const QImage& set = settings.kind == SetKind ? picture : tileset;
         int code =
             encode_set(set, settings.width, settings.height, settings.borders, &ml, &variant);
@@ -63,7 +61,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         if (settings.kind == SetKind) {
             declaration = set_declaration_bytes(settings.variant ? variant : ml, arrayName());
         } else {
-            Map map{};
+            OwnedRecord<Map> map;
             code = encode_map(picture, &ml, &map);
             if (code != 0 && code != 2)
                 return fail(code, MapKind);

@@ -493,3 +493,24 @@ int encode_map(QImage image, Set* tileset, Map* map)
     std::free(picture);
     return unmatched ? 2 : 0;
 }
+
+void release_image(Image* image)
+{
+    std::free(image->data);
+    *image = Image{};
+}
+
+void release_set(Set* set)
+{
+    // All elements share one block, which starts at element 0.
+    if (set->elements != nullptr && set->count > 0)
+        std::free(set->elements[0]);
+    std::free(set->elements);
+    *set = Set{};
+}
+
+void release_map(Map* map)
+{
+    std::free(map->data);
+    *map = Map{};
+}

@@ -60,4 +60,33 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
 // buffer cannot be allocated or the count does not fit in an int.
 int encode_map(QImage image, Set* tileset, Map* map);
 
+// Free the buffers that an encoder made for a record and zero the record (not the record
+// itself, which its maker owns). For programs and tests that end a record's life; the
+// window never does, since its records live as long as its entries.
+void release_image(Image* image);
+void release_set(Set* set);
+void release_map(Map* map);
+
+inline void release(Image* image)
+{
+    release_image(image);
+}
+inline void release(Set* set)
+{
+    release_set(set);
+}
+inline void release(Map* map)
+{
+    release_map(map);
+}
+
+// A zeroed record whose buffers are released when it goes out of scope.
+template <typename Record> struct OwnedRecord : Record
+{
+    OwnedRecord() : Record{} {}
+    OwnedRecord(const OwnedRecord&) = delete;
+    OwnedRecord& operator=(const OwnedRecord&) = delete;
+    ~OwnedRecord() { release(this); }
+};
+
 #endif // ENCODING_H

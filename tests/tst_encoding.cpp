@@ -410,8 +410,8 @@ void TestEncoding::imageFollowsWorkedExamples()
     QFETCH(QByteArray, ml);
     QFETCH(QByteArray, variant);
 
-    Image mlRecord{};
-    Image variantRecord{};
+    OwnedRecord<Image> mlRecord;
+    OwnedRecord<Image> variantRecord;
     QCOMPARE(encode_image(image, &mlRecord, &variantRecord), 0);
     QCOMPARE(mlRecord.size, ml.size());
     QVERIFY(mlRecord.data);
@@ -449,8 +449,8 @@ void TestEncoding::pixelIsDarkUpToSum383()
     image.setPixel(1, 0, colour);
     const int expected = isDark ? 64 : 160;
 
-    Image ml{};
-    Image variant{};
+    OwnedRecord<Image> ml;
+    OwnedRecord<Image> variant;
     QCOMPARE(encode_image(image, &ml, &variant), 0);
     QCOMPARE(bytesOf(ml.data, ml.size), bytesFrom({expected}));
     QCOMPARE(bytesOf(variant.data, variant.size), bytesFrom({expected}));
@@ -478,8 +478,8 @@ void TestEncoding::pictureWithoutPixelsLeavesRecordsUntouched()
     QCOMPARE(variant.size, 23);
     QCOMPARE(variant.data, &marker[1]);
 
-    Image zeroedMl{};
-    Image zeroedVariant{};
+    OwnedRecord<Image> zeroedMl;
+    OwnedRecord<Image> zeroedVariant;
     QCOMPARE(encode_image(image, &zeroedMl, &zeroedVariant), 1);
     QCOMPARE(zeroedMl.size, 0);
     QVERIFY(!zeroedMl.data);
@@ -507,8 +507,8 @@ void TestEncoding::imageMatchesPixelByPixelReadingInEveryFormat()
         const int height = 1 + int(random.bounded(9));
         const QImage image = randomPicture(random, format, width, height);
 
-        Image ml{};
-        Image variant{};
+        OwnedRecord<Image> ml;
+        OwnedRecord<Image> variant;
         caughtMessages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(catchMessages);
         const int code = encode_image(image, &ml, &variant);
@@ -605,8 +605,8 @@ void TestEncoding::setElementsFollowLayoutGeometry()
                     image.setPixel(x, y, inside.pixel(x, y));
             }
         }
-        Set ml{};
-        Set variant{};
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
         QCOMPARE(encode_set(image, w, h, borders, &ml, &variant), 0);
         QCOMPARE(ml.count, rectangles.size());
         QCOMPARE(ml.width, w);
@@ -655,8 +655,8 @@ void TestEncoding::setRecordsHoldElementSizes()
         }
         elements.append(element);
     }
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 2, FullBorders, dark), w, h, FullBorders, &ml, &variant),
              0);
     QCOMPARE(ml.count, 4);
@@ -673,8 +673,8 @@ void TestEncoding::setRecordsHoldElementSizes()
 
 void TestEncoding::oneByOneElementsAreSingleBytes()
 {
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(picture({"#.r", "yb."}), 1, 1, NoBorders, &ml, &variant), 0);
     const QVector<QByteArray> expected{bytesFrom({128}), bytesFrom({0}),   bytesFrom({128}),
                                        bytesFrom({0}),   bytesFrom({128}), bytesFrom({0})};
@@ -769,8 +769,8 @@ void TestEncoding::setMatchesElementByElementCopies()
         const QImage image = randomPicture(random, format, width, height);
         const QSize grid = gridOf(borders, image.size(), w, h);
 
-        Set ml{};
-        Set variant{};
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
         const int code = encode_set(image, w, h, borders, &ml, &variant);
         if (grid.isEmpty()) {
             QCOMPARE(code, 1);
@@ -809,8 +809,8 @@ void TestEncoding::mapHoldsIndexOfElementInEachCell()
     QFETCH(BorderKind, borders);
 
     const QVector<QImage> elements = sixElements();
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(
         encode_set(tileset(elements, 3, borders, qRgb(200, 20, 20)), 3, 2, borders, &ml, &variant),
         0);
@@ -820,7 +820,7 @@ void TestEncoding::mapHoldsIndexOfElementInEachCell()
     QVector<QImage> cells;
     for (char index : indices)
         cells.append(elements.at(index));
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(mapPicture(cells, 4), &ml, &map), 0);
     QCOMPARE(map.width, 4);
     QCOMPARE(map.height, 2);
@@ -832,8 +832,8 @@ void TestEncoding::mapIgnoresPartialCells()
 {
     const QImage element = picture({"#.......", "##......", "#.#.....", "#..#....", "#...#...",
                                     "#....#..", "#.....#.", "########"});
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset({filled(8, 8, light), element}, 2, NoBorders, light), 8, 8,
                         NoBorders, &ml, &variant),
              0);
@@ -848,7 +848,7 @@ void TestEncoding::mapIgnoresPartialCells()
                                             : (random.bounded(2) ? dark : light));
         }
     }
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(image, &ml, &map), 0);
     QCOMPARE(map.width, 12);
     QCOMPARE(map.height, 6);
@@ -864,11 +864,11 @@ void TestEncoding::duplicateElementGivesLowerIndex()
     elements.append(elements.at(3)); // the same element at 3 and 7
     QCOMPARE(elements.size(), 8);
 
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 4, Separation, dark), 3, 2, Separation, &ml, &variant),
              0);
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(mapPicture({elements.at(7), elements.at(0), elements.at(3)}, 3), &ml, &map),
              0);
     QCOMPARE(cellsOf(map), bytesFrom({3, 0, 3}));
@@ -877,14 +877,14 @@ void TestEncoding::duplicateElementGivesLowerIndex()
 void TestEncoding::unmatchedCellHolds255AndMakesMapPartial()
 {
     const QVector<QImage> elements = sixElements();
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 2, FullBorders, dark), 3, 2, FullBorders, &ml, &variant),
              0);
 
     QImage changed = elements.at(2);
     changed.setPixel(0, 1, light); // "###" "..." matches none of the six
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(mapPicture({elements.at(1), changed, elements.at(3), elements.at(2)}, 2),
                         &ml, &map),
              2);
@@ -897,13 +897,13 @@ void TestEncoding::unmatchedCellHolds255AndMakesMapPartial()
 void TestEncoding::cellInOtherColoursMatchesSameDarkPixels()
 {
     const QVector<QImage> elements = sixElements();
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 6, NoBorders, dark), 3, 2, NoBorders, &ml, &variant), 0);
 
     // Elements 4 and 5 drawn red and blue on yellow and cyan.
     const QImage image = picture({"rcbcyb", "yrr#ry"});
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(image, &ml, &map), 0);
     QCOMPARE(cellsOf(map), bytesFrom({4, 5}));
 }
@@ -930,15 +930,15 @@ void TestEncoding::mapIndexWrapsModulo256()
     QVector<QImage> elements;
     for (int i = 0; i < 300; ++i)
         elements.append(numberedElement(i));
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 20, NoBorders, dark), 3, 3, NoBorders, &ml, &variant), 0);
     QCOMPARE(ml.count, 300);
 
     QVector<QImage> cells;
     for (int i : placed)
         cells.append(numberedElement(i));
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(mapPicture(cells, cells.size()), &ml, &map), code);
     QCOMPARE(map.count, placed.size());
     QCOMPARE(cellsOf(map), expected);
@@ -957,8 +957,8 @@ void TestEncoding::mapSmallerThanCellLeavesRecordUntouched()
 {
     QFETCH(QImage, image);
 
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(sixElements(), 3, NoBorders, dark), 3, 2, NoBorders, &ml, &variant),
              0);
     unsigned char marker = 9;
@@ -1029,8 +1029,8 @@ void TestEncoding::mapMatchesFirstEqualElementSearch()
             elements.append(paint(pool.at(int(random.bounded(poolSize)))));
         const QImage tilesetImage = convert(tileset(elements, columns, borders, darks[round % 4]));
 
-        Set ml{};
-        Set variant{};
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
         QCOMPARE(encode_set(tilesetImage, w, h, borders, &ml, &variant), 0);
         QCOMPARE(ml.count, count);
 
@@ -1074,7 +1074,7 @@ void TestEncoding::mapMatchesFirstEqualElementSearch()
             }
         }
 
-        Map map{};
+        OwnedRecord<Map> map;
         QCOMPARE(encode_map(image, &ml, &map), expectedCode);
         QCOMPARE(map.width, mapColumns);
         QCOMPARE(map.height, mapRows);
@@ -1099,15 +1099,15 @@ void TestEncoding::failedImageAllocationLeavesNoBuffer()
     const int mlSize = image.height() * ((image.width() + 7) / 8);
     const int variantSize = (image.width() * image.height() + 7) / 8;
     allocation::failAt(0);
-    Image ml{};
-    Image variant{};
+    OwnedRecord<Image> ml;
+    OwnedRecord<Image> variant;
     QCOMPARE(encode_image(image, &ml, &variant), 0);
     const long allocations = allocation::count();
     QVERIFY(allocations >= 1);
 
     for (long n = 1; n <= allocations; ++n) {
-        Image failedMl{};
-        Image failedVariant{};
+        OwnedRecord<Image> failedMl;
+        OwnedRecord<Image> failedVariant;
         allocation::failAt(n);
         const int code = encode_image(image, &failedMl, &failedVariant);
         allocation::failAt(0);
@@ -1134,15 +1134,15 @@ void TestEncoding::failedSetAllocationLeavesNoBuffer()
 
     const QImage image = tileset(sixElements(), 3, borders, dark);
     allocation::failAt(0);
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(image, 3, 2, borders, &ml, &variant), 0);
     const long allocations = allocation::count();
     QVERIFY(allocations >= 1);
 
     for (long n = 1; n <= allocations; ++n) {
-        Set failedMl{};
-        Set failedVariant{};
+        OwnedRecord<Set> failedMl;
+        OwnedRecord<Set> failedVariant;
         allocation::failAt(n);
         const int code = encode_set(image, 3, 2, borders, &failedMl, &failedVariant);
         allocation::failAt(0);
@@ -1172,20 +1172,20 @@ void TestEncoding::failedMapAllocationLeavesNoBuffer()
 
     const QVector<QImage> elements = sixElements();
     allocation::failAt(0);
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(tileset(elements, 3, NoBorders, dark), 3, 2, NoBorders, &ml, &variant), 0);
     const QImage image = mapPicture(elements.mid(0, columns == 1 ? 1 : 6), columns);
     const int rows = columns == 1 ? 1 : 2;
 
     allocation::failAt(0);
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(image, &ml, &map), 0);
     const long allocations = allocation::count();
     QVERIFY(allocations >= 1);
 
     for (long n = 1; n <= allocations; ++n) {
-        Map failed{};
+        OwnedRecord<Map> failed;
         allocation::failAt(n);
         const int code = encode_map(image, &ml, &failed);
         allocation::failAt(0);
@@ -1196,7 +1196,7 @@ void TestEncoding::failedMapAllocationLeavesNoBuffer()
         QVERIFY(!failed.data);
     }
     // The tileset is read only: a failed map leaves it usable.
-    Map again{};
+    OwnedRecord<Map> again;
     QCOMPARE(encode_map(image, &ml, &again), 0);
     QCOMPARE(cellsOf(again), bytesFrom({0, 1, 2, 3, 4, 5}).left(columns * rows));
 }
@@ -1208,16 +1208,16 @@ void TestEncoding::countBeyondIntFails()
     const QImage huge(46341, 46341, QImage::Format_Mono);
     QVERIFY(!huge.isNull());
 
-    Set ml{};
-    Set variant{};
+    OwnedRecord<Set> ml;
+    OwnedRecord<Set> variant;
     QCOMPARE(encode_set(huge, 1, 1, NoBorders, &ml, &variant), -1);
     QVERIFY(!ml.elements);
     QVERIFY(!variant.elements);
 
-    Set tiles{};
-    Set tilesVariant{};
+    OwnedRecord<Set> tiles;
+    OwnedRecord<Set> tilesVariant;
     QCOMPARE(encode_set(picture({"#."}), 1, 1, NoBorders, &tiles, &tilesVariant), 0);
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(huge, &tiles, &map), -1);
     QVERIFY(!map.data);
 }

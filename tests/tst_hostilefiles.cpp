@@ -117,6 +117,19 @@ void TestHostileFiles::initTestCase()
     QVERIFY(write(dir.filePath("truncated.png"), good.left(good.size() / 2)));
     QVERIFY(write(dir.filePath("claims-100000.png"), pngClaiming(100000, 100000)));
 
+    // Headers whose first reading understates the decoded size: a BMP stored top row
+    // first (negative height, 8192 x 32000) and a GIF whose 1 x 1 frame sits on a
+    // 32000 x 8192 screen. Each would take about a gigabyte to decode.
+    QByteArray topDown =
+        QByteArray::fromHex("424d54000000000000003600000028000000002000000083ffff0100"
+                            "1800000000000000000000c40e0000c40e00000000000000000000");
+    topDown.append(84 - topDown.size(), '\0');
+    QVERIFY(write(dir.filePath("top-down.bmp"), topDown));
+    QVERIFY(write(dir.filePath("wide-screen.gif"),
+                  QByteArray::fromHex("474946383961007d0020800000000000ffffff2c00000000010001000002"
+                                      "0244"
+                                      "01003b")));
+
     QRandomGenerator random(1234);
     QByteArray noise(4096, '\0');
     for (char& c : noise)
@@ -218,6 +231,8 @@ void TestHostileFiles::dropEndsInEntryOrClearError_data()
         {"empty.png", NoImage, {}},
         {"truncated.png", NoImage, {}},
         {"claims-100000.png", TooLarge, {}},
+        {"top-down.bmp", TooLarge, {}},
+        {"wide-screen.gif", TooLarge, {}},
         {"random.png", NoImage, {}},
         {"folder.png", NoImage, {}},
         {"loop-a.png", NoImage, {}},
