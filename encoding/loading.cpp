@@ -3,29 +3,42 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <limits>
+
 namespace {
 
 bool allowed(qint64 width, qint64 height)
 {
-    // Some readers hand out a signed size: a BMP stored top row first has a negative height.
-    return qAbs(width) * qAbs(height) <= largest_picture;
+    return width * height <= largest_picture;
 }
 
-// A GIF decodes to its logical screen, which its header may make larger than the first
-// frame that QImageReader::size() reports.
-bool gifScreenAllowed(const QString& path)
+int magnitude(int value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("GIF"))
-        return true;
-    const auto le16 = [&head](int at) { return quint8(head[at]) | quint8(head[at + 1]) << 8; };
-    return allowed(le16(6), le16(8));
+    return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : qAbs(value);
 }
 
 } // namespace
+
+QSize claimed_size(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize told = reader.size();
+    // Some readers hand out a signed size: a BMP stored top row first has a negative height.
+    QSize size = told == QSize() ? told : QSize(magnitude(told.width()), magnitude(told.height()));
+    // A GIF decodes to its logical screen, which its header may make larger than the first
+    // frame that QImageReader::size() reports.
+    if (reader.format() == "gif") {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
+        if (head.size() == 10 && head.startsWith("GIF")) {
+            const auto le16 = [&head](int at) {
+                return int(quint8(head[at]) | quint8(head[at + 1]) << 8);
+            };
+            size = size.expandedTo(QSize(le16(6), le16(8)));
+        }
+    }
+    return size;
+}
 
 QString too_large_message()
 {
@@ -39,15 +52,14 @@ bool picture_size_allowed(const QSize& size)
 
 QImage load_picture(const QString& path, LoadOutcome* outcome)
 {
-    QImageReader reader(path);
-    // The size comes from the header, before anything is decoded; a reader that cannot
-    // tell it is checked after decoding instead.
-    const QSize announced = reader.size();
-    if (!picture_size_allowed(announced) || (reader.format() == "gif" && !gifScreenAllowed(path))) {
+    // The size comes from the header, before anything is decoded; a picture whose reader
+    // cannot tell it is checked after decoding instead.
+    const QSize claimed = claimed_size(path);
+    if (claimed.isValid() && !picture_size_allowed(claimed)) {
         *outcome = LoadOutcome::TooLarge;
         return QImage();
     }
-    QImage image = reader.read();
+    QImage image = QImageReader(path).read();
     if (image.isNull()) {
         *outcome = LoadOutcome::Unreadable;
         return QImage();

@@ -23,6 +23,11 @@ enum class LoadOutcome
 // True when a picture of this size may be decoded and encoded.
 bool picture_size_allowed(const QSize& size);
 
+// The size a picture file's header claims, read without decoding it: the largest of the
+// readings that matter (a GIF's screen, a BMP's height whatever its sign). Invalid when the
+// reader cannot tell.
+QSize claimed_size(const QString& path);
+
 // Loads a picture file with its format detected, as QImage::load does, but reads its size
 // from the header first and refuses, without decoding, one over largest_picture.
 // Returns a null image unless the outcome is Loaded.

@@ -94,6 +94,8 @@ class TestHostileFiles : public QObject
     void dropEndsInEntryOrClearError();
     void oddlyNamedPictureGivesExactBytes_data();
     void oddlyNamedPictureGivesExactBytes();
+    void headerSizeIsReadAsDecoded_data();
+    void headerSizeIsReadAsDecoded();
     void unreadableFileIsReported_data();
     void unreadableFileIsReported();
 
@@ -294,6 +296,24 @@ void TestHostileFiles::oddlyNamedPictureGivesExactBytes()
     const QString button =
         page == driver::MapPage ? QStringLiteral("Map data") : QStringLiteral("ML code");
     QCOMPARE(driver::copy(driver::resultList(window, driver::Page(page)), 0, button), text);
+}
+
+void TestHostileFiles::headerSizeIsReadAsDecoded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("png") << "claims-100000.png" << QSize(100000, 100000);
+    QTest::newRow("top-down bmp") << "top-down.bmp" << QSize(8192, 32000);
+    QTest::newRow("gif screen larger than its frame") << "wide-screen.gif" << QSize(32000, 8192);
+    QTest::newRow("no picture") << "random.png" << QSize();
+}
+
+// The size is checked before decoding, so it must be the size the decoder would make.
+void TestHostileFiles::headerSizeIsReadAsDecoded()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QCOMPARE(claimed_size(QDir(directory.path()).filePath(name)), size);
 }
 
 void TestHostileFiles::unreadableFileIsReported_data()
