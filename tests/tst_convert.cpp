@@ -55,7 +55,8 @@ Run convert(const QString& dir, const QStringList& arguments,
 
 void paint(QImage& image, int x, int y, bool dark)
 {
-    image.setPixel(x, y, (dark ? darkColours : lightColours)[(x + 2 * y) % 3]);
+    const int shade = (x + 2 * y) % 3;
+    image.setPixel(x, y, dark ? darkColours[shade] : lightColours[shade]);
 }
 
 QImage blank(int width, int height)
@@ -240,7 +241,7 @@ void TestConvert::imageTextMatchesWindow()
 
     // 41 x 9: six bytes a row in the ML record, 47 bytes in the variant one.
     const QString file = save(pattern(41, 9), QStringLiteral("pattern.png"));
-    Image ml{}, variantRecord{};
+    OwnedRecord<Image> ml, variantRecord;
     QCOMPARE(encode_image(load(file), &ml, &variantRecord), 0);
     const QString expected = image_declaration(variant ? variantRecord : ml, spaces, wrap, name);
 
@@ -280,7 +281,7 @@ void TestConvert::setTextMatchesWindow()
     QFETCH(QString, name);
 
     const QString file = save(tilesetPicture(borders), QStringLiteral("tiles.png"));
-    Set ml{}, variantRecord{};
+    OwnedRecord<Set> ml, variantRecord;
     QCOMPARE(encode_set(load(file), elementWidth, elementHeight, borders, &ml, &variantRecord), 0);
     QCOMPARE(ml.count, 6);
     const QString expected = set_declaration(variant ? variantRecord : ml, name);
@@ -315,9 +316,9 @@ void TestConvert::mapTextMatchesWindow()
 
     const QString tiles = save(tilesetPicture(borders), QStringLiteral("tiles.png"));
     const QString file = save(mapPicture(mapLayout, mapColumns), QStringLiteral("map.png"));
-    Set ml{}, variant{};
+    OwnedRecord<Set> ml, variant;
     QCOMPARE(encode_set(load(tiles), elementWidth, elementHeight, borders, &ml, &variant), 0);
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(load(file), &ml, &map), 0);
     const QString expected = map_declaration(map, name);
 
@@ -584,9 +585,9 @@ void TestConvert::unmatchedCellsAreListed()
                 paint(picture, i % columns * 4 + x, i / columns * 4 + y, true);
     const QString file = save(picture, QStringLiteral("gaps.png"));
 
-    Set ml{}, variant{};
+    OwnedRecord<Set> ml, variant;
     QCOMPARE(encode_set(load(tiles), 4, 4, NoBorders, &ml, &variant), 0);
-    Map map{};
+    OwnedRecord<Map> map;
     QCOMPARE(encode_map(load(file), &ml, &map), 2);
 
     const Run run = convert(
