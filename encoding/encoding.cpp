@@ -412,23 +412,32 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
     }
 
     const std::size_t pictureRowBytes = (std::size_t(image.width()) + 7) / 8;
+    // Row by row of the picture, so that each picture row is read once, left to right, for
+    // all the elements it crosses.
+    const std::size_t elementRowBytes = std::size_t(rowBytes);
+    const bool wholeBytes = w % 8 == 0 && grid.origin % 8 == 0 && grid.pitchX % 8 == 0;
     for (std::int64_t r = 0; r < grid.rows; ++r) {
         const std::int64_t top = grid.origin + r * grid.pitchY;
-        for (std::int64_t c = 0; c < grid.columns; ++c) {
-            const std::int64_t left = grid.origin + c * grid.pitchX;
-            const std::size_t i = std::size_t(r * grid.columns + c);
-            Bytes* element = mlBlock + i * std::size_t(mlSize);
-            for (int y = 0; y < h; ++y) {
-                const Bytes* line = picture + std::size_t(top + y) * pictureRowBytes;
-                extractBits(line, pictureRowBytes, std::uint64_t(left), w,
-                            element + std::size_t(y) * std::size_t(rowBytes));
+        Bytes* band = mlBlock + std::size_t(r * grid.columns) * std::size_t(mlSize);
+        for (int y = 0; y < h; ++y) {
+            const Bytes* line = picture + std::size_t(top + y) * pictureRowBytes;
+            Bytes* out = band + std::size_t(y) * elementRowBytes;
+            if (wholeBytes && elementRowBytes == 1) {
+                const std::size_t step = std::size_t(grid.pitchX / 8);
+                for (std::int64_t c = 0; c < grid.columns; ++c)
+                    out[std::size_t(c) * std::size_t(mlSize)] = line[std::size_t(c) * step];
+                continue;
             }
-            mlTable[i] = element;
-            variantTable[i] = variantBlock + i * std::size_t(variantSize);
-            if (w % 8 != 0)
-                packVariant(element, w, h, int(rowBytes), variantTable[i],
-                            std::size_t(variantSize));
+            for (std::int64_t c = 0; c < grid.columns; ++c)
+                extractBits(line, pictureRowBytes, std::uint64_t(grid.origin + c * grid.pitchX), w,
+                            out + std::size_t(c) * std::size_t(mlSize));
         }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        mlTable[i] = mlBlock + i * std::size_t(mlSize);
+        variantTable[i] = variantBlock + i * std::size_t(variantSize);
+        if (w % 8 != 0)
+            packVariant(mlTable[i], w, h, int(rowBytes), variantTable[i], std::size_t(variantSize));
     }
     // Rows of whole bytes have no padding: both layouts then hold the very same bytes.
     if (w % 8 == 0)
