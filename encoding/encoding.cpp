@@ -245,6 +245,34 @@ void packVariant(const Bytes* ml, int width, int rows, int rowBytes, Bytes* vari
     }
 }
 
+// Cuts one band of elements out of the picture in the ML layout: `columns` elements of
+// w x h pixels whose top row is `top`, the first starting at x = origin and each `pitch`
+// pixels after the one before. They go to out one after another, each h rows of whole
+// bytes. Runs row by row of the picture, so that each picture row is read once, left to
+// right, for all the elements it crosses.
+void cutBand(const Bytes* picture, std::size_t pictureRowBytes, std::int64_t top,
+             std::int64_t origin, std::int64_t pitch, std::int64_t columns, int w, int h,
+             Bytes* out)
+{
+    const std::size_t rowBytes = std::size_t(bytesFor(w));
+    const std::size_t elementBytes = std::size_t(h) * rowBytes;
+    const bool singleBytes = w == 8 && origin % 8 == 0 && pitch % 8 == 0;
+    for (int y = 0; y < h; ++y) {
+        const Bytes* line = picture + std::size_t(top + y) * pictureRowBytes;
+        Bytes* row = out + std::size_t(y) * rowBytes;
+        if (singleBytes) {
+            const Bytes* from = line + std::size_t(origin / 8);
+            const std::size_t step = std::size_t(pitch / 8);
+            for (std::int64_t c = 0; c < columns; ++c)
+                row[std::size_t(c) * elementBytes] = from[std::size_t(c) * step];
+            continue;
+        }
+        for (std::int64_t c = 0; c < columns; ++c)
+            extractBits(line, pictureRowBytes, std::uint64_t(origin + c * pitch), w,
+                        row + std::size_t(c) * elementBytes);
+    }
+}
+
 // Grid of a tileset picture under a layout: columns, rows and the offsets of element 0.
 struct Grid
 {
@@ -412,27 +440,9 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
     }
 
     const std::size_t pictureRowBytes = (std::size_t(image.width()) + 7) / 8;
-    // Row by row of the picture, so that each picture row is read once, left to right, for
-    // all the elements it crosses.
-    const std::size_t elementRowBytes = std::size_t(rowBytes);
-    const bool wholeBytes = w % 8 == 0 && grid.origin % 8 == 0 && grid.pitchX % 8 == 0;
-    for (std::int64_t r = 0; r < grid.rows; ++r) {
-        const std::int64_t top = grid.origin + r * grid.pitchY;
-        Bytes* band = mlBlock + std::size_t(r * grid.columns) * std::size_t(mlSize);
-        for (int y = 0; y < h; ++y) {
-            const Bytes* line = picture + std::size_t(top + y) * pictureRowBytes;
-            Bytes* out = band + std::size_t(y) * elementRowBytes;
-            if (wholeBytes && elementRowBytes == 1) {
-                const std::size_t step = std::size_t(grid.pitchX / 8);
-                for (std::int64_t c = 0; c < grid.columns; ++c)
-                    out[std::size_t(c) * std::size_t(mlSize)] = line[std::size_t(c) * step];
-                continue;
-            }
-            for (std::int64_t c = 0; c < grid.columns; ++c)
-                extractBits(line, pictureRowBytes, std::uint64_t(grid.origin + c * grid.pitchX), w,
-                            out + std::size_t(c) * std::size_t(mlSize));
-        }
-    }
+    for (std::int64_t r = 0; r < grid.rows; ++r)
+        cutBand(picture, pictureRowBytes, grid.origin + r * grid.pitchY, grid.origin, grid.pitchX,
+                grid.columns, w, h, mlBlock + std::size_t(r * grid.columns) * std::size_t(mlSize));
     for (std::size_t i = 0; i < n; ++i) {
         mlTable[i] = mlBlock + i * std::size_t(mlSize);
         variantTable[i] = variantBlock + i * std::size_t(variantSize);
@@ -469,15 +479,16 @@ int encode_map(QImage image, Set* tileset, Map* map)
 
     const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
     const std::size_t cellSize = std::size_t(h) * rowBytes;
-    Bytes* cell = static_cast<Bytes*>(allocation::raw(cellSize));
+    // The cells of one band of the map at a time.
+    Bytes* band = static_cast<Bytes*>(allocation::raw(std::size_t(columns) * cellSize));
     Bytes* picture = encode_ml(image);
     ElementIndex index;
     // A tileset whose element size differs from the cell's holds nothing a cell can equal.
     const bool comparable = std::size_t(tileset->size) == cellSize && tileset->count > 0;
     const bool indexed = !comparable || index.build(tileset);
-    if (map->data == nullptr || cell == nullptr || picture == nullptr || !indexed) {
+    if (map->data == nullptr || band == nullptr || picture == nullptr || !indexed) {
         std::free(map->data);
-        std::free(cell);
+        std::free(band);
         std::free(picture);
         map->data = nullptr;
         return -1;
@@ -486,19 +497,15 @@ int encode_map(QImage image, Set* tileset, Map* map)
     const std::size_t pictureRowBytes = (std::size_t(image.width()) + 7) / 8;
     bool unmatched = false;
     for (std::int64_t r = 0; r < rows; ++r) {
+        cutBand(picture, pictureRowBytes, r * h, 0, w, columns, int(w), int(h), band);
         for (std::int64_t c = 0; c < columns; ++c) {
-            for (std::int64_t y = 0; y < h; ++y) {
-                const Bytes* line = picture + std::size_t(r * h + y) * pictureRowBytes;
-                extractBits(line, pictureRowBytes, std::uint64_t(c * w), int(w),
-                            cell + std::size_t(y) * rowBytes);
-            }
-            const int found = comparable ? index.find(cell) : -1;
+            const int found = comparable ? index.find(band + std::size_t(c) * cellSize) : -1;
             if (found < 0)
                 unmatched = true;
             map->data[r * columns + c] = Bytes(found < 0 ? 255 : found & 0xff);
         }
     }
-    std::free(cell);
+    std::free(band);
     std::free(picture);
     return unmatched ? 2 : 0;
 }
