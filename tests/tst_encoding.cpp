@@ -741,7 +741,8 @@ void TestEncoding::setWithoutWholeElementLeavesRecordsUntouched()
     QVERIFY(!variant.elements);
 }
 
-void TestEncoding::setMatchesElementByElementCopies_data()
+// Every layout with every format: the table that the set and map property tests share.
+static void layoutsAndFormats_data()
 {
     QTest::addColumn<BorderKind>("borders");
     QTest::addColumn<QImage::Format>("format");
@@ -753,6 +754,11 @@ void TestEncoding::setMatchesElementByElementCopies_data()
             QTest::newRow(name.constData()) << borders << format;
         }
     }
+}
+
+void TestEncoding::setMatchesElementByElementCopies_data()
+{
+    layoutsAndFormats_data();
 }
 
 void TestEncoding::setMatchesElementByElementCopies()
@@ -972,16 +978,7 @@ void TestEncoding::mapSmallerThanCellLeavesRecordUntouched()
 
 void TestEncoding::mapMatchesFirstEqualElementSearch_data()
 {
-    QTest::addColumn<BorderKind>("borders");
-    QTest::addColumn<QImage::Format>("format");
-
-    for (BorderKind borders : {NoBorders, Separation, FullBorders}) {
-        for (QImage::Format format : allFormats) {
-            const QByteArray name = "layout " + QByteArray::number(int(borders)) + ", format " +
-                                    QByteArray::number(int(format));
-            QTest::newRow(name.constData()) << borders << format;
-        }
-    }
+    layoutsAndFormats_data();
 }
 
 void TestEncoding::mapMatchesFirstEqualElementSearch()
