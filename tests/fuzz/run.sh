@@ -37,7 +37,7 @@ if [ -e "$1" ]; then
     fi
 fi
 
-mkdir -p "$build/corpus"
+mkdir -p "$build/corpus" "$regressions"
 echo "Fuzzing for $seconds seconds (log in $log)"
 # New inputs go to the tree's own corpus; the committed seeds are only read.
 # shellcheck disable=SC2086
