@@ -18,10 +18,10 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     MainWindow();
 
-public slots:
+  public slots:
     void help();
     void modeImage();
     void modeSet();
@@ -33,10 +33,10 @@ public slots:
     void encodeMap(QImage image);
     void copyMap(void* map);
 
-private slots:
+  private slots:
     void updateSelectedTileset(QListWidgetItem* item);
 
-private:
+  private:
     void setupAdvancedInterface();
     void setupImageInterface();
     void setupSetInterface();

@@ -10,17 +10,17 @@ class DoubleButton : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     DoubleButton(QString leftText, QString rightText, QWidget* parent = nullptr);
 
-signals:
+  signals:
     void leftClicked();
     void rightClicked();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QPushButton* left;
     QPushButton* right;
 };

@@ -9,18 +9,23 @@ class DropArea : public QLabel
 {
     Q_OBJECT
 
-public:
-    enum AnalysisResult { Ok = 0, Warning = 1, Error = 2 };
+  public:
+    enum AnalysisResult
+    {
+        Ok = 0,
+        Warning = 1,
+        Error = 2
+    };
 
     explicit DropArea(QWidget* parent = nullptr);
 
     // Shows a status: its colour, and the given text (the prompt for Ok).
     void setResult(DropArea::AnalysisResult result, QString text);
 
-signals:
+  signals:
     void dropped(QImage image);
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

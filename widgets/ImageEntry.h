@@ -11,7 +11,7 @@ class ImageEntry : public QWidget
 {
     Q_OBJECT
 
-public:
+  public:
     ImageEntry(QImage image, void* mlData, void* variantData, QString text, QString secondary,
                QWidget* parent = nullptr);
 
@@ -19,14 +19,14 @@ public:
     void* ml_code();
     void* variant();
 
-signals:
+  signals:
     void generate(void* data);
 
-private slots:
+  private slots:
     void generate_ml();
     void generate_variant();
 
-private:
+  private:
     QPixmap thumbnail;
     void* mlData;
     void* variantData;
