@@ -1,5 +1,9 @@
 #include "Converter.h"
 
+#include <QRect>
+
+#include <cstring>
+
 #include "generating.h"
 
 namespace {
@@ -31,9 +35,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     declaration.clear();
     problem.clear();
     tilesetFailed = false;
-    indices.clear();
-    columns = 0;
-    unmatched = 0;
+    missing.clear();
 
     int status = 0;
     if (settings.kind == ImageKind) {
@@ -66,11 +68,9 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             if (code != 0 && code != 2)
                 return fail(code, MapKind);
             declaration = map_declaration_bytes(map, arrayName());
-            indices = QByteArray(reinterpret_cast<const char*>(map.data), map.count);
-            columns = map.width;
             if (code == 2) {
                 status = 2;
-                unmatched = int(indices.count(char(noMatch)));
+                findMissing(picture, ml, map);
                 problem = QStringLiteral("Some tiles are missing.");
             }
         }
@@ -81,14 +81,31 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     return status;
 }
 
+void Converter::findMissing(const QImage& picture, const Set& tileset, const Map& map)
+{
+    const auto equalsElement = [&](int r, int c, int element) {
+        OwnedRecord<Image> cell, variant;
+        const QRect area(c * tileset.width, r * tileset.height, tileset.width, tileset.height);
+        return encode_image(picture.copy(area), &cell, &variant) == 0 &&
+               std::memcmp(cell.data, tileset.elements[element], std::size_t(tileset.size)) == 0;
+    };
+    for (int r = 0; r < map.height; ++r) {
+        for (int c = 0; c < map.width; ++c) {
+            if (map.data[r * map.width + c] != noMatch)
+                continue;
+            // 255 also stands for elements 255, 511 and so on: such a cell is no gap.
+            bool matched = false;
+            for (int element = noMatch; element < tileset.count && !matched; element += 256)
+                matched = equalsElement(r, c, element);
+            if (!matched)
+                missing.append(QPoint(c, r));
+        }
+    }
+}
+
 QVector<QPoint> Converter::unmatchedCells(int limit) const
 {
-    QVector<QPoint> cells;
-    for (int i = 0; i < indices.size() && cells.size() < limit; ++i) {
-        if (static_cast<unsigned char>(indices[i]) == noMatch)
-            cells.append(QPoint(i % columns, i / columns));
-    }
-    return cells;
+    return missing.mid(0, limit);
 }
 
 int Converter::fail(int code, Kind kind)

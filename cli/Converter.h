@@ -49,7 +49,7 @@ class Converter
 
     // Cells of the last map that match no element, and the first limit of them, row by
     // row (x the column, y the row).
-    int unmatchedCount() const { return unmatched; }
+    int unmatchedCount() const { return missing.size(); }
     QVector<QPoint> unmatchedCells(int limit) const;
 
   private:
@@ -60,9 +60,10 @@ class Converter
     QByteArray declaration;
     QString problem;
     bool tilesetFailed = false;
-    QByteArray indices; // the last map's cells, 255 where no element matched
-    int columns = 0;
-    int unmatched = 0;
+    // Finds the cells of a map that match no element of the tileset.
+    void findMissing(const QImage& picture, const Set& tileset, const Map& map);
+
+    QVector<QPoint> missing; // the last map's cells that match no element, row by row
 };
 
 #endif // CONVERTER_H

@@ -169,6 +169,7 @@ class TestConvert : public QObject
     void badUsageExitsWithOne();
     void nameMustBeCIdentifier_data();
     void nameMustBeCIdentifier();
+    void elementTwoHundredFiftyFiveIsNoGap();
     void unmatchedCellsAreListed_data();
     void unmatchedCellsAreListed();
 
@@ -602,6 +603,34 @@ void TestConvert::unmatchedCellsAreListed()
     listing += tail;
     QCOMPARE(run.err, listing);
     QVERIFY(run.err.contains("Some tiles are missing.\n" + first));
+}
+
+// With more than 255 elements, element 255 is written as 255 like a gap; only real gaps
+// are listed.
+void TestConvert::elementTwoHundredFiftyFiveIsNoGap()
+{
+    // 256 elements of 4 x 3: element i has the bits of i in its top two rows.
+    const auto element = [](QImage& image, int left, int bits, bool darkBottom) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                paint(image, left + x, y, y < 2 ? (bits >> (y * 4 + x)) & 1 : darkBottom);
+    };
+    QImage tiles = blank(256 * 4, 3);
+    for (int i = 0; i < 256; ++i)
+        element(tiles, i * 4, i, false);
+    QImage picture = blank(3 * 4, 3);
+    element(picture, 0, 255, false);
+    element(picture, 4, 7, false);
+    element(picture, 8, 7, true); // no element has a dark bottom row
+    const QString tileset = save(tiles, QStringLiteral("256.png"));
+    const QString file = save(picture, QStringLiteral("uses-255.png"));
+
+    const Run run = convert(
+        dir.path(), {"map", "--tileset", tileset, "--size", "4x3", "--borders", "none", file});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray("static const unsigned char map[3] = { 255, 7, 255 };\n"));
+    QCOMPARE(run.err, QByteArray("bitloom-convert: uses-255.png: Some tiles are missing.\n"
+                                 "  row 0, column 2\n"));
 }
 
 void TestConvert::outputFileIsReplacedOnlyOnSuccess()
