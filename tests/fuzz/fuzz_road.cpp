@@ -21,8 +21,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <sanitizer/allocator_interface.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -513,63 +511,30 @@ void checkMap(int code, bool failed, const Pixels& pixels, const Set& tileset, c
                unmatched ? "a" : "no");
 }
 
-// Frees every distinct heap block that the pointers start, however the encoders share
-// buffers out (one block per element, or one block sliced among all of them). Pointers
-// into the middle of a block are skipped: the block's own start frees it.
-void release(std::vector<void*> pointers)
-{
-    std::sort(pointers.begin(), pointers.end());
-    pointers.erase(std::unique(pointers.begin(), pointers.end()), pointers.end());
-    std::vector<void*> blocks;
-    for (void* pointer : pointers) {
-        if (pointer != nullptr && __sanitizer_get_ownership(pointer))
-            blocks.push_back(pointer);
-    }
-    for (void* block : blocks)
-        std::free(block);
-}
-
-void keep(std::vector<void*>& owned, const Set& set)
-{
-    if (set.elements == nullptr)
-        return;
-    owned.push_back(set.elements);
-    for (int i = 0; i < set.count; ++i)
-        owned.push_back(set.elements[i]);
-}
-
 void road(const QImage& image, const RoadInput& input)
 {
     const Pixels pixels(image);
-    std::vector<void*> owned;
     FailureWatch watch(input.failure);
     allocation::failAt(input.failure);
 
-    Image ml{};
-    Image variant{};
+    OwnedRecord<Image> ml, variant;
     watch.start();
     const int imageCode = encode_image(image, &ml, &variant);
     checkImage(imageCode, watch.failedSinceStart(), pixels, ml, variant);
-    owned.push_back(ml.data);
-    owned.push_back(variant.data);
 
-    Set mlSet{};
-    Set variantSet{};
+    OwnedRecord<Set> mlSet, variantSet;
     watch.start();
     const int setCode = encode_set(image, input.width, input.height,
                                    static_cast<BorderKind>(input.layout), &mlSet, &variantSet);
     checkSet(setCode, watch.failedSinceStart(), pixels, input, mlSet, variantSet);
-    keep(owned, mlSet);
-    keep(owned, variantSet);
 
     // A tileset that encode_set made with 0 is the only kind the Map page hands over.
-    Map map{};
+    OwnedRecord<Map> map;
     int mapCode = 1;
     if (setCode == 0) {
         watch.start();
         mapCode = encode_map(image, &mlSet, &map);
         checkMap(mapCode, watch.failedSinceStart(), pixels, mlSet, map);
-        owned.push_back(map.data);
     }
     allocation::failAt(0);
 
@@ -591,7 +556,6 @@ void road(const QImage& image, const RoadInput& input)
     if (map.data != nullptr)
         checkGenerate(map.data, map.count, "the map");
     checkMapDeclaration(map);
-    release(owned);
 }
 
 // The largest picture Qt's GIF reader can make of the bytes, which QImageReader::size()
