@@ -186,6 +186,7 @@ class TestConvert : public QObject
     void everyAllocationFailureIsReported();
 
   private:
+    void failsWithMessageOnly();
     // Saves a fixture picture in the working directory and returns its file name.
     QString save(const QImage& image, const QString& name);
     QImage load(const QString& name) const;
@@ -449,6 +450,13 @@ void TestConvert::failedConversionReportsWindowMessage_data()
 
 void TestConvert::failedConversionReportsWindowMessage()
 {
+    failsWithMessageOnly();
+}
+
+// Exit status 1, the expected message on standard error and nothing on standard output,
+// for the current row's arguments.
+void TestConvert::failsWithMessageOnly()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
 
@@ -509,13 +517,7 @@ void TestConvert::badUsageExitsWithOne_data()
 
 void TestConvert::badUsageExitsWithOne()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, message);
-
-    const Run run = convert(dir.path(), arguments);
-    QCOMPARE(run.err, message);
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.out, QByteArray());
+    failsWithMessageOnly();
 }
 
 void TestConvert::nameMustBeCIdentifier_data()
