@@ -107,66 +107,62 @@ void loadOnly(benchmark::State& state, const QString& path)
     }
 }
 
-// The loaded picture goes through the page's conversion slot; the copy slot puts the
-// declaration of the new entry on the clipboard. A fresh window each time, so the lists
-// do not grow across iterations.
-void imagePage(benchmark::State& state, const QString& path)
+// Times road(window) on a fresh window made ready by prepare(window) outside the timing,
+// so that the lists do not grow across iterations; the clipboard is cleared untimed too.
+template <typename Prepare, typename Road>
+void timeRoad(benchmark::State& state, Prepare prepare, Road road)
 {
-    QImage image;
-    image.load(path);
     for (auto _ : state) {
         state.PauseTiming();
         {
             MainWindow window;
+            prepare(window);
             state.ResumeTiming();
-            window.encodeImage(image);
-            window.copyImage(newest(window, 0)->ml_code());
+            road(window);
             state.PauseTiming();
         }
         QGuiApplication::clipboard()->clear();
         state.ResumeTiming();
     }
+}
+
+// The loaded picture goes through the page's conversion slot; the copy slot puts the
+// declaration of the new entry on the clipboard.
+void imagePage(benchmark::State& state, const QString& path)
+{
+    const QImage image(path);
+    timeRoad(
+        state, [](MainWindow&) {},
+        [&](MainWindow& window) {
+            window.encodeImage(image);
+            window.copyImage(newest(window, 0)->ml_code());
+        });
 }
 
 void setPage(benchmark::State& state, const QString& path)
 {
-    QImage image;
-    image.load(path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            MainWindow window;
-            setElementSize(window);
-            state.ResumeTiming();
-            window.encodeSet(image);
-            window.copySet(newest(window, 1)->ml_code());
-            state.PauseTiming();
-        }
-        QGuiApplication::clipboard()->clear();
-        state.ResumeTiming();
-    }
+    const QImage image(path);
+    timeRoad(state, setElementSize, [&](MainWindow& window) {
+        window.encodeSet(image);
+        window.copySet(newest(window, 1)->ml_code());
+    });
 }
 
 void mapPage(benchmark::State& state, const QString& path, const QString& tileset)
 {
-    QImage image, tiles;
-    image.load(path);
-    tiles.load(tileset);
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            MainWindow window;
+    const QImage image(path);
+    const QImage tiles(tileset);
+    timeRoad(
+        state,
+        [&](MainWindow& window) {
             setElementSize(window);
             window.encodeSet(tiles);
             list(window, 1)->setCurrentRow(0);
-            state.ResumeTiming();
+        },
+        [&](MainWindow& window) {
             window.encodeMap(image);
             window.copyMap(newest(window, 2)->ml_code());
-            state.PauseTiming();
-        }
-        QGuiApplication::clipboard()->clear();
-        state.ResumeTiming();
-    }
+        });
 }
 
 class RatioReporter : public benchmark::ConsoleReporter
