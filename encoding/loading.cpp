@@ -1,5 +1,6 @@
 #include "loading.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -60,6 +61,26 @@ QImage load_picture(const QString& path, LoadOutcome* outcome)
         return QImage();
     }
     QImage image = QImageReader(path).read();
+    if (image.isNull()) {
+        *outcome = LoadOutcome::Unreadable;
+        return QImage();
+    }
+    if (!picture_size_allowed(image.size())) {
+        *outcome = LoadOutcome::TooLarge;
+        return QImage();
+    }
+    *outcome = LoadOutcome::Loaded;
+    return image;
+}
+
+QImage load_picture(QIODevice* device, LoadOutcome* outcome)
+{
+    // Read whole once, then sized and decoded from memory like a file.
+    QByteArray bytes = device->readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
     if (image.isNull()) {
         *outcome = LoadOutcome::Unreadable;
         return QImage();

@@ -1,6 +1,7 @@
 #ifndef LOADING_H
 #define LOADING_H
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,5 +33,9 @@ QSize claimed_size(const QString& path);
 // from the header first and refuses, without decoding, one over largest_picture.
 // Returns a null image unless the outcome is Loaded.
 QImage load_picture(const QString& path, LoadOutcome* outcome);
+
+// The same for a picture read from an open device (a file, a pipe, standard input),
+// which is read once only, so that a pipe or FIFO works as a file does.
+QImage load_picture(QIODevice* device, LoadOutcome* outcome);
 
 #endif // LOADING_H
