@@ -14,14 +14,19 @@ FUZZ_SECONDS ?= 120
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
+	LSAN_OPTIONS="suppressions='$(CURDIR)/tests/lsan.supp'"
 
-.PHONY: all deps build run test test-sanitize fuzz bench clean
+.PHONY: all deps test-deps build run test test-sanitize fuzz bench clean
 
 all: build
 
+# make run needs only what builds and runs Bitloom; the test, fuzz and bench tools are
+# installed by their own targets, each only when something is missing.
 deps:
-	@sh scripts/install-deps.sh
+	@sh scripts/install-deps.sh build
+
+test-deps:
+	@sh scripts/install-deps.sh test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -30,21 +35,24 @@ build: deps
 run: build
 	$(BUILD)/bin/bitloom
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-sanitize
 
-test-sanitize: deps
+test-sanitize: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBITLOOM_BENCHMARKS=OFF \
 		"-DCMAKE_CXX_FLAGS=$(SANITIZE)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE)" \
 		"-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE)"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
-fuzz: deps
+fuzz:
+	@sh scripts/install-deps.sh fuzz
 	sh tests/fuzz/run.sh $(FUZZ_SECONDS)
 
-bench: build
+bench:
+	@sh scripts/install-deps.sh bench
+	$(MAKE) build
 	sh bench/run.sh $(BUILD)
 
 clean:

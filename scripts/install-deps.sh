@@ -1,15 +1,36 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing Bitloom need,
-# but only those that are missing. Uses sudo only when not run as root.
+# Installs the Debian packages that Bitloom needs, but only those that are missing, and
+# does nothing at all when none is (so an ordinary user without sudo can build and test
+# on a machine where they are installed). Uses sudo only when not run as root.
+#
+#   sh scripts/install-deps.sh [GROUP|PACKAGE ...]
+#
+# Groups: build (the default: building and running Bitloom), test (what make test drives:
+# Xvfb, the accessibility bus, ImageMagick, Tiled...), fuzz (clang and its sanitizer
+# runtime), bench (Google Benchmark, hyperfine, netpbm). Any other word is a package.
 set -eu
 
-packages="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins libbenchmark-dev fonts-dejavu-core xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib dbus-x11 desktop-file-utils procps clang libclang-rt-14-dev"
-if [ "$#" -gt 0 ]; then
-    packages="$packages $*"
-fi
+build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dejavu-core"
+test="xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib
+      dbus-x11 desktop-file-utils procps util-linux"
+fuzz="clang libclang-rt-14-dev"
+bench="libbenchmark-dev hyperfine netpbm"
+
+[ "$#" -gt 0 ] || set -- build
+packages=""
+for word in "$@"; do
+    case $word in
+    build) packages="$packages $build" ;;
+    test) packages="$packages $build $test" ;;
+    fuzz) packages="$packages $build $fuzz" ;;
+    bench) packages="$packages $build $bench" ;;
+    *) packages="$packages $word" ;;
+    esac
+done
 
 missing=""
 for package in $packages; do
+    case " $missing " in *" $package "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $package"
     fi
@@ -18,8 +39,11 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
-else
+elif command -v sudo >/dev/null 2>&1; then
     as_root="sudo"
+else
+    echo "install-deps: missing packages:$missing; install them as root (no sudo here)." >&2
+    exit 1
 fi
 echo "Installing:$missing"
 $as_root apt-get update -qq

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -325,50 +326,83 @@ void TestHostileFiles::unreadableFileIsReported_data()
 }
 
 // Root reads every file whatever its permissions, so as root this case runs again in a
-// child process of an unprivileged user, over a file that user may not read.
+// child process of an unprivileged user, over a file that user may not read. An ordinary
+// user runs it directly: a mode 000 file is unreadable to its owner as well.
 void TestHostileFiles::unreadableFileIsReported()
 {
     QFETCH(int, page);
 
     const QByteArray given = qgetenv("BITLOOM_UNREADABLE_FILE");
-    QString path = QString::fromLocal8Bit(given);
-    if (path.isEmpty()) {
-        path = QDir(directory.path()).filePath(QStringLiteral("unreadable.png"));
-        if (!QFile::exists(path)) {
-            QVERIFY(write(path, png(framesAndDiagonal())));
-            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-            // The unprivileged user must reach the file to be refused by its permissions.
-            QVERIFY(QFile::setPermissions(directory.path(),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                              QFileDevice::ExeOther));
-        }
-    }
-
-    if (geteuid() == 0) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BITLOOM_UNREADABLE_FILE"), path);
-        environment.insert(QStringLiteral("HOME"), directory.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), directory.path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("unreadableFileIsReported:%1")
-                         .arg(QString::fromLatin1(QTest::currentDataTag()))});
-        QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not finish");
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        QVERIFY2(output.contains("PASS   : TestHostileFiles::unreadableFileIsReported("),
-                 output.constData());
+    if (!given.isEmpty()) {
+        const QString path = QString::fromLocal8Bit(given);
+        QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file must not be readable here");
+        dropOnPage(path, driver::Page(page), NoImage);
         return;
     }
 
-    QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file must not be readable here");
-    dropOnPage(path, driver::Page(page), NoImage);
+    if (geteuid() != 0) {
+        const QString path = QDir(directory.path()).filePath(QStringLiteral("unreadable.png"));
+        if (!QFile::exists(path)) {
+            QVERIFY(write(path, png(framesAndDiagonal())));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        }
+        QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file must not be readable here");
+        dropOnPage(path, driver::Page(page), NoImage);
+        return;
+    }
+
+    // The checkout, the build tree and TMPDIR may all sit in folders only root may enter
+    // (mktemp -d makes them 0700), so the child gets a folder of its own under /tmp: a copy
+    // of this program, the unreadable file and a home, runtime and temporary folder that
+    // belong to it.
+    const passwd* nobody = getpwnam("nobody");
+    QVERIFY2(nobody, "there is no user nobody to run the unprivileged child");
+    QTemporaryDir place(QStringLiteral("/tmp/bitloom-unprivileged-XXXXXX"));
+    QVERIFY(place.isValid());
+    const QDir dir(place.path());
+    const auto reachable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                           QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(place.path(), reachable));
+    const QString program = dir.filePath(QStringLiteral("tst_hostilefiles"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(QFile::setPermissions(program, reachable));
+    const QString path = dir.filePath(QStringLiteral("unreadable.png"));
+    QVERIFY(write(path, png(framesAndDiagonal())));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(dir.mkdir(QStringLiteral("home")));
+    QVERIFY(chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    QVERIFY(QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BITLOOM_UNREADABLE_FILE"), path);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    // The child's leaks are not the point here, and the suppression file sits in the
+    // checkout it cannot read; this same case checks them in the parent.
+    environment.remove(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(home);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                 QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                 program,
+                 QStringLiteral("unreadableFileIsReported:%1")
+                     .arg(QString::fromLatin1(QTest::currentDataTag()))});
+    QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not finish");
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : TestHostileFiles::unreadableFileIsReported("),
+             output.constData());
 }
 
 QTEST_MAIN(TestHostileFiles)

@@ -184,7 +184,7 @@ class Bitloom:
         status = self.process.popen.returncode
         desktop.log("exited with %d" % status)
         if status != 0:
-            raise Failure("Bitloom exited with %d; output: %r" % (status, self.process.seen))
+            raise Failure("Bitloom exited with %d; its output:\n%s" % (status, self.process.output()))
 
     def stop(self):
         for source in self.sources:

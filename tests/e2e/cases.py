@@ -473,6 +473,9 @@ def main():
         CASES[arguments.case](context)
     except Exception:
         traceback.print_exc()
+        for app in context.running:
+            print("output of %s:\n%s" % (app.process.command[0], app.process.output() or "(none)"),
+                  file=sys.stderr)
         try:
             print("screenshot of the failure: %s"
                   % context.save_screen("failure-" + arguments.case), file=sys.stderr)

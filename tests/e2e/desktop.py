@@ -57,14 +57,25 @@ class Process:
         self.command = command
         self.lines = queue.Queue()
         self.seen = []
+        # Every line the program printed, kept whole for the report of a failure.
+        self.printed = []
         self.popen = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        reader = threading.Thread(target=self._read, daemon=True)
-        reader.start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         for raw in self.popen.stdout:
-            self.lines.put(raw.decode(errors="replace").rstrip("\n"))
+            line = raw.decode(errors="replace").rstrip("\n")
+            self.printed.append(line)
+            self.lines.put(line)
+
+    def output(self):
+        """All that the program printed on standard output and standard error so far; once
+        it has exited, all it ever printed."""
+        if self.popen.poll() is not None:
+            self.reader.join(timeout=5)
+        return "\n".join(self.printed)
 
     @property
     def pid(self):

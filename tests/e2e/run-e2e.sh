@@ -28,7 +28,7 @@ lacking() {
     "$python" -c 'import pyatspi, Xlib' 2>/dev/null || echo "pyatspi or Xlib for $python"
 }
 if [ -n "$(lacking)" ]; then
-    sh "$source_dir/scripts/install-deps.sh" >&2
+    sh "$source_dir/scripts/install-deps.sh" test >&2
 fi
 missing=$(lacking)
 if [ -n "$missing" ]; then
@@ -113,6 +113,11 @@ fi
 export PYTHONDONTWRITEBYTECODE=1
 unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Bitloom draws no OpenGL. Qt's xcb plug-in would still load the GLX integration and with
+# it the machine's GL driver (Mesa's libGLX_mesa.so leaks a block per window it is asked
+# about), so the sanitizer tree would report the driver's leaks as Bitloom's. Without the
+# integration the programs under test load no GL driver at all.
+export QT_XCB_GL_INTEGRATION=none
 
 "$python" "$here/cases.py" --build "$build_dir" --source "$source_dir" --work "$work" "$case_name" &
 driver_pid=$!
