@@ -361,8 +361,7 @@ void TestHostileFiles::unreadableFileIsReported()
     QVERIFY(place.isValid());
     const QDir dir(place.path());
     const auto reachable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                           QFileDevice::ExeOther;
+                           QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(place.path(), reachable));
     const QString program = dir.filePath(QStringLiteral("tst_hostilefiles"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
