@@ -36,7 +36,30 @@ void printLine(const QString& text, FILE* stream = stderr)
 
 bool isStandardStream(const QString& path)
 {
-    return path.isEmpty() || path == QLatin1String("-");
+    return path.isEmpty() || path == QLatin1String("-") || path == QLatin1String("/dev/stdout");
+}
+
+// The descriptor that a name of an open descriptor stands for ("/dev/stderr", "/dev/fd/N",
+// "/proc/self/fd/N"), or -1. Writing to it keeps its offset and mode, as a shell's ">>"
+// asks; opening the name again would start at the beginning, or replace a file.
+int openDescriptor(const QString& path)
+{
+    if (path == QLatin1String("/dev/stderr"))
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.startsWith(QLatin1String(prefix)))
+            continue;
+        bool ok = false;
+        const int descriptor = path.mid(int(std::strlen(prefix))).toInt(&ok, 10);
+        return ok && descriptor >= 0 && ::fcntl(descriptor, F_GETFD) != -1 ? descriptor : -1;
+    }
+    return -1;
+}
+
+// How a file is named in messages.
+QString displayName(const QString& path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("standard input") : path;
 }
 
 QString systemError(int code)
@@ -62,7 +85,8 @@ int writeAll(int descriptor, const QByteArray& text)
     return 0;
 }
 
-// Writes text to standard output for an empty path or "-". A target that exists and is no
+// Writes text to standard output for an empty path, "-" or /dev/stdout, and to an open
+// descriptor for its name. A target that exists and is no
 // regular file (a device, a FIFO, /dev/stdout) is written in place; any other is written
 // beside itself and renamed over the old file only once all of it is on disk, so that a
 // failed write leaves the old file as it was.
@@ -76,6 +100,13 @@ bool writeText(const QByteArray& text, const QString& path)
             return false;
         }
         return true;
+    }
+    const int open = openDescriptor(path);
+    if (open >= 0) {
+        const int failure = writeAll(open, text);
+        if (failure != 0)
+            printError(QStringLiteral("%1: %2").arg(path, systemError(failure)));
+        return failure == 0;
     }
     const QByteArray native = QFile::encodeName(path);
     struct stat target;
@@ -116,8 +147,8 @@ bool writeText(const QByteArray& text, const QString& path)
 bool sameFile(const QString& output, const QString& input)
 {
     struct stat out;
-    if (isStandardStream(output) || ::stat(QFile::encodeName(output).constData(), &out) != 0 ||
-        !S_ISREG(out.st_mode))
+    if (isStandardStream(output) || openDescriptor(output) >= 0 ||
+        ::stat(QFile::encodeName(output).constData(), &out) != 0 || !S_ISREG(out.st_mode))
         return false;
     struct stat in;
     const int found = input == QLatin1String("-")
@@ -152,8 +183,7 @@ bool load(const QString& path, QImage* image)
     }
     if (outcome == LoadOutcome::Loaded)
         return true;
-    const QString subject = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
-    printError(QStringLiteral("%1: %2").arg(subject, loading_message(outcome)));
+    printError(QStringLiteral("%1: %2").arg(displayName(path), loading_message(outcome)));
     return false;
 }
 
@@ -197,7 +227,8 @@ int main(int argc, char* argv[])
 
     Converter converter(line.settings());
     const int status = converter.convert(picture, tileset);
-    const QString subject = converter.tilesetAtFault() ? line.tileset() : line.picture();
+    const QString subject =
+        displayName(converter.tilesetAtFault() ? line.tileset() : line.picture());
     if (status == 1) {
         printError(QStringLiteral("%1: %2").arg(subject, converter.message()));
         return CommandLine::conversionFailed;

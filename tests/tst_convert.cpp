@@ -47,7 +47,7 @@ Run convert(const QString& dir, const QStringList& arguments,
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir);
     if (!standardOutputFile.isEmpty())
-        process.setStandardOutputFile(standardOutputFile);
+        process.setStandardOutputFile(standardOutputFile, QIODevice::Append);
     process.start(QStringLiteral(BITLOOM_CONVERT_PATH), arguments);
     // Standard input is a pipe, which ends at once when there is nothing to send.
     process.write(input);
@@ -1001,6 +1001,7 @@ void TestConvert::outputThatIsNoRegularFileIsWrittenInPlace_data()
     QTest::newRow("FIFO") << QStringLiteral("nodes/fifo") << QStringLiteral("fifo");
     QTest::newRow("/dev/stdout") << QStringLiteral("/dev/stdout") << QStringLiteral("stdout");
     QTest::newRow("-") << QStringLiteral("-") << QStringLiteral("stdout");
+    QTest::newRow("/dev/fd/1") << QStringLiteral("/dev/fd/1") << QStringLiteral("stdout");
 }
 
 void TestConvert::outputThatIsNoRegularFileIsWrittenInPlace()
@@ -1035,15 +1036,21 @@ void TestConvert::outputThatIsNoRegularFileIsWrittenInPlace()
         type = S_IFIFO;
     }
 
-    // Standard output is a file, so that /dev/stdout names one.
+    // Standard output is a file opened for appending, as by a shell's ">>", so that
+    // /dev/stdout names a regular file whose earlier contents must stay.
     const QString captured = dir.filePath(QStringLiteral("captured.txt"));
-    QFile::remove(captured);
+    {
+        QFile earlier(captured);
+        QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier\n");
+    }
     const Run run = convert(dir.path(), {"image", "-o", target, "node.png"}, captured);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QFile capture(captured);
     QVERIFY(capture.open(QIODevice::ReadOnly));
-    QCOMPARE(capture.readAll(), kind == QLatin1String("stdout") ? expected.out : QByteArray());
+    QCOMPARE(capture.readAll(),
+             "earlier\n" + (kind == QLatin1String("stdout") ? expected.out : QByteArray()));
 
     if (kind == QLatin1String("fifo")) {
         QVERIFY(reader.waitForFinished(30000));
