@@ -29,6 +29,7 @@
 #include "ImageEntry.h"
 #include "encoding.h"
 #include "generating.h"
+#include "outcomes.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ void MainWindow::encodeImage(QImage image)
     auto* ml = newRecord<Image>();
     auto* variant = newRecord<Image>();
     if (!ml || !variant) {
-        imageArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        imageArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
 
@@ -252,10 +253,10 @@ void MainWindow::encodeImage(QImage image)
         imageArea->setResult(DropArea::Ok, QString());
         break;
     case 1:
-        imageArea->setResult(DropArea::Error, QStringLiteral("Empty image."));
+        imageArea->setResult(DropArea::Error, encoding_message(RecordKind::Image, 1));
         return;
     default:
-        imageArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        imageArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
 
@@ -288,11 +289,11 @@ void MainWindow::encodeSet(QImage image)
     if (!ok)
         return;
     if (width < 1 || height < 1) {
-        setArea->setResult(DropArea::Error, QStringLiteral("Element size must be at least 1."));
+        setArea->setResult(DropArea::Error, element_size_message());
         return;
     }
     if (!ml || !variant) {
-        setArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        setArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
 
@@ -302,10 +303,10 @@ void MainWindow::encodeSet(QImage image)
         setArea->setResult(DropArea::Ok, QString());
         break;
     case 1:
-        setArea->setResult(DropArea::Error, QStringLiteral("Empty set."));
+        setArea->setResult(DropArea::Error, encoding_message(RecordKind::Set, 1));
         return;
     default:
-        setArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        setArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
 
@@ -335,7 +336,7 @@ void MainWindow::encodeMap(QImage image)
 
     auto* map = newRecord<Map>();
     if (!map) {
-        mapArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        mapArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
     auto* set = static_cast<Set*>(tileset->ml_code());
@@ -345,13 +346,13 @@ void MainWindow::encodeMap(QImage image)
         mapArea->setResult(DropArea::Ok, QString());
         break;
     case 2:
-        mapArea->setResult(DropArea::Warning, QStringLiteral("Some tiles are missing."));
+        mapArea->setResult(DropArea::Warning, encoding_message(RecordKind::Map, 2));
         break;
     case 1:
-        mapArea->setResult(DropArea::Error, QStringLiteral("Empty map."));
+        mapArea->setResult(DropArea::Error, encoding_message(RecordKind::Map, 1));
         return;
     default:
-        mapArea->setResult(DropArea::Error, QStringLiteral("Alloc failure."));
+        mapArea->setResult(DropArea::Error, alloc_failure_message());
         return;
     }
 

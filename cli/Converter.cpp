@@ -5,25 +5,24 @@
 #include <cstring>
 
 #include "generating.h"
+#include "outcomes.h"
 
 namespace {
 
 constexpr unsigned char noMatch = 255;
 
-// The window's message for an encoder's failure code.
-QString failureText(int code, Converter::Kind kind)
+// The window's pages, for the window's messages.
+RecordKind recordKind(Converter::Kind kind)
 {
-    if (code != 1)
-        return QStringLiteral("Alloc failure.");
     switch (kind) {
     case Converter::ImageKind:
-        return QStringLiteral("Empty image.");
+        return RecordKind::Image;
     case Converter::SetKind:
-        return QStringLiteral("Empty set.");
+        return RecordKind::Set;
     case Converter::MapKind:
         break;
     }
-    return QStringLiteral("Empty map.");
+    return RecordKind::Map;
 }
 
 } // namespace
@@ -49,7 +48,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     } else {
         if (settings.width < 1 || settings.height < 1) {
             tilesetFailed = settings.kind == MapKind;
-            problem = QStringLiteral("Element size must be at least 1.");
+            problem = element_size_message();
             return 1;
         }
         OwnedRecord<Set> ml, variant;
@@ -71,7 +70,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             if (code == 2) {
                 status = 2;
                 findMissing(picture, ml, map);
-                problem = QStringLiteral("Some tiles are missing.");
+                problem = encoding_message(RecordKind::Map, code);
             }
         }
     }
@@ -110,7 +109,7 @@ QVector<QPoint> Converter::unmatchedCells(int limit) const
 
 int Converter::fail(int code, Kind kind)
 {
-    problem = failureText(code, kind);
+    problem = encoding_message(recordKind(kind), code);
     return 1;
 }
 

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Converter.h"
 #include "allocation.h"
 #include "encoding.h"
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +37,7 @@ struct Run
 
 // Runs the built program in dir, with no display of any kind.
 Run convert(const QString& dir, const QStringList& arguments,
-            const QString& standardOutputFile = QString())
+            const QString& standardOutputFile = QString(), const QByteArray& input = QByteArray())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -42,8 +47,11 @@ Run convert(const QString& dir, const QStringList& arguments,
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir);
     if (!standardOutputFile.isEmpty())
-        process.setStandardOutputFile(standardOutputFile);
+        process.setStandardOutputFile(standardOutputFile, QIODevice::Append);
     process.start(QStringLiteral(BITLOOM_CONVERT_PATH), arguments);
+    // Standard input is a pipe, which ends at once when there is nothing to send.
+    process.write(input);
+    process.closeWriteChannel();
     Run run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -165,8 +173,10 @@ class TestConvert : public QObject
 
     void failedConversionReportsWindowMessage_data();
     void failedConversionReportsWindowMessage();
-    void badUsageExitsWithOne_data();
-    void badUsageExitsWithOne();
+    void badUsageExitsWithUsageStatus_data();
+    void badUsageExitsWithUsageStatus();
+    void parseReportsInsteadOfExiting_data();
+    void parseReportsInsteadOfExiting();
     void nameMustBeCIdentifier_data();
     void nameMustBeCIdentifier();
     void elementTwoHundredFiftyFiveIsNoGap();
@@ -176,6 +186,13 @@ class TestConvert : public QObject
     void outputFileIsReplacedOnlyOnSuccess();
     void outputIntoMissingDirectoryFails();
     void fullStandardOutputIsAnError();
+    void fullDiskKeepsTheOldFile();
+    void outputThatIsAnInputIsRefused_data();
+    void outputThatIsAnInputIsRefused();
+    void outputThatIsNoRegularFileIsWrittenInPlace_data();
+    void outputThatIsNoRegularFileIsWrittenInPlace();
+    void inputFromPipeIsReadOnce_data();
+    void inputFromPipeIsReadOnce();
 
     void helpAndVersionExitWithZero_data();
     void helpAndVersionExitWithZero();
@@ -186,7 +203,7 @@ class TestConvert : public QObject
     void everyAllocationFailureIsReported();
 
   private:
-    void failsWithMessageOnly();
+    void failsWithMessageOnly(int status);
     // Saves a fixture picture in the working directory and returns its file name.
     QString save(const QImage& image, const QString& name);
     QImage load(const QString& name) const;
@@ -430,15 +447,6 @@ void TestConvert::failedConversionReportsWindowMessage_data()
     QTest::newRow("closing border line missing")
         << QStringList{"set", "--size", "8x8", "open.png"}
         << QByteArray("bitloom-convert: open.png: Empty set.\n");
-    QTest::newRow("zero element width")
-        << QStringList{"set", "--size", "0x8", "plain.png"}
-        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
-    QTest::newRow("negative element height")
-        << QStringList{"set", "--size", "5x-3", "plain.png"}
-        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
-    QTest::newRow("map with zero element size")
-        << QStringList{"map", "--tileset", "plain.png", "--size", "0x0", "small.png"}
-        << QByteArray("bitloom-convert: plain.png: Element size must be at least 1.\n");
     QTest::newRow("tileset smaller than one element")
         << QStringList{"map", "--tileset", "small.png", "--size", "8x8", "plain.png"}
         << QByteArray("bitloom-convert: small.png: Empty set.\n");
@@ -450,23 +458,23 @@ void TestConvert::failedConversionReportsWindowMessage_data()
 
 void TestConvert::failedConversionReportsWindowMessage()
 {
-    failsWithMessageOnly();
+    failsWithMessageOnly(CommandLine::conversionFailed);
 }
 
-// Exit status 1, the expected message on standard error and nothing on standard output,
+// The exit status, the expected message on standard error and nothing on standard output,
 // for the current row's arguments.
-void TestConvert::failsWithMessageOnly()
+void TestConvert::failsWithMessageOnly(int status)
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
 
     const Run run = convert(dir.path(), arguments);
     QCOMPARE(run.err, message);
-    QCOMPARE(run.status, 1);
+    QCOMPARE(run.status, status);
     QCOMPARE(run.out, QByteArray());
 }
 
-void TestConvert::badUsageExitsWithOne_data()
+void TestConvert::badUsageExitsWithUsageStatus_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
@@ -502,6 +510,22 @@ void TestConvert::badUsageExitsWithOne_data()
             << QStringList{"set", "--size", size, "plain.png"}
             << "bitloom-convert: --size \"" + QByteArray(size) + "\": expected WxH, e.g. 8x8" + set;
     }
+    // An element size below 1 is a bad option, not a fault of the picture.
+    QTest::newRow("zero element width")
+        << QStringList{"set", "--size", "0x8", "plain.png"}
+        << "bitloom-convert: --size \"0x8\": Element size must be at least 1." + set;
+    QTest::newRow("negative element height")
+        << QStringList{"set", "--size", "5x-3", "plain.png"}
+        << "bitloom-convert: --size \"5x-3\": Element size must be at least 1." + set;
+    QTest::newRow("map with zero element size")
+        << QStringList{"map", "--tileset", "plain.png", "--size", "0x0", "plain.png"}
+        << "bitloom-convert: --size \"0x0\": Element size must be at least 1." + map;
+    QTest::newRow("help of all Qt options")
+        << QStringList{"image", "--help-all", "plain.png"}
+        << "bitloom-convert: Unknown option 'help-all'." + image;
+    QTest::newRow("empty tileset name")
+        << QStringList{"map", "--tileset", "", "--size", "5x3", "plain.png"}
+        << "bitloom-convert: --tileset needs a PICTURE" + map;
     QTest::newRow("unknown borders")
         << QStringList{"set", "--size", "5x3", "--borders", "lines", "plain.png"}
         << "bitloom-convert: --borders \"lines\": expected none, separation or full" + set;
@@ -515,45 +539,63 @@ void TestConvert::badUsageExitsWithOne_data()
                                        << "bitloom-convert: -o needs a FILE" + image;
 }
 
-void TestConvert::badUsageExitsWithOne()
+void TestConvert::badUsageExitsWithUsageStatus()
 {
-    failsWithMessageOnly();
+    failsWithMessageOnly(CommandLine::usageError);
 }
 
 void TestConvert::nameMustBeCIdentifier_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("refusal"); // empty for a name that is accepted
 
-    for (const char* name : {"sprite", "_x", "a1", "A_b_2", "__frame", "Int", "integer", "_Bool2",
-                             "boolean", "whilst"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name) << true;
+    for (const char* name : {"sprite", "_x", "a1", "A_b_2", "_frame", "Int", "integer", "boolean",
+                             "whilst", "mains", "asm_", "_a_B", "x__y"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << QString();
+    const QString notC = QStringLiteral("not a C identifier, or a C keyword");
     for (const char* name :
          {"", "1a", "a-b", "a b", "a.b", "a\n", "$a", "int", "static", "while", "restrict",
-          "inline", "_Bool", "_Static_assert", "bool", "true", "nullptr"})
+          "inline", "_Bool", "_Static_assert", "bool", "true", "nullptr", "asm"})
         QTest::addRow("bad \"%s\"", QByteArray(name).replace('\n', "\\n").constData())
-            << QString::fromLatin1(name) << false;
-    QTest::newRow("bad non-ASCII letter") << QStringLiteral("caf\u00e9") << false;
+            << QString::fromLatin1(name) << notC;
+    QTest::newRow("bad non-ASCII letter") << QStringLiteral("caf\u00e9") << notC;
+    // Compilers reject these in their default modes, or reserve them.
+    const QString reserved =
+        QStringLiteral("reserved in C (main, and names beginning with __ or _ and a capital)");
+    for (const char* name : {"main", "__frame", "__", "_Bool2", "_X", "__asm__"})
+        QTest::addRow("reserved \"%s\"", name) << QString::fromLatin1(name) << reserved;
 }
 
 void TestConvert::nameMustBeCIdentifier()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
 
     const QString file = save(pattern(8, 2), QStringLiteral("name.png"));
     const Run run = convert(dir.path(), QStringList{"image", "--name", name, file});
-    if (accepted) {
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("static const unsigned char " + name.toLatin1() + "[2] = {"));
-    } else {
-        QCOMPARE(run.status, 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(run.status, CommandLine::usageError);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(QString::fromLocal8Bit(run.err).startsWith(
-            QStringLiteral("bitloom-convert: --name \"%1\": not a C "
-                           "identifier, or a C keyword\n")
-                .arg(name)));
+            QStringLiteral("bitloom-convert: --name \"%1\": %2\n").arg(name, refusal)));
+        return;
+    }
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("static const unsigned char " + name.toLatin1() + "[2] = {"));
+
+    // Strict C99 and GCC's default dialect both take the accepted name.
+    QFile source(dir.filePath(QStringLiteral("name.c")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(run.out + "int first(void) { return " + name.toLatin1() + "[0]; }\n");
+    source.close();
+    for (const char* standard : {"-std=c99", "-std=gnu17"}) {
+        QProcess gcc;
+        gcc.setWorkingDirectory(dir.path());
+        gcc.start(QStringLiteral("gcc"), {QLatin1String(standard), "-Wall", "-Wextra", "-pedantic",
+                                          "-Werror", "-c", "name.c", "-o", "name.o"});
+        QVERIFY(gcc.waitForFinished(60000));
+        QVERIFY2(gcc.exitCode() == 0, gcc.readAllStandardError().constData());
     }
 }
 
@@ -715,14 +757,19 @@ void TestConvert::helpAndVersionExitWithZero_data()
     QTest::newRow("help") << QStringList{"--help"}
                           << QStringList{"bitloom-convert image [--variant] [--no-spaces]",
                                          "bitloom-convert set   --size WxH",
-                                         "bitloom-convert map   --tileset PICTURE --size WxH"};
+                                         "bitloom-convert map   --tileset PICTURE --size WxH",
+                                         "; 1 when a conversion fails", "; 64 for bad usage."};
     QTest::newRow("image help") << QStringList{"image", "--help"}
                                 << QStringList{"--variant", "--no-spaces", "--wrap", "--name",
                                                "--output"};
     QTest::newRow("set help") << QStringList{"set", "--help"}
                               << QStringList{"--size <WxH>", "--borders", "--variant"};
     QTest::newRow("map help") << QStringList{"map", "--help"}
-                              << QStringList{"--tileset <PICTURE>", "--size <WxH>"};
+                              << QStringList{"Usage: bitloom-convert map --tileset PICTURE",
+                                             "--tileset <PICTURE>", "--size <WxH>",
+                                             "; 64 for bad usage."};
+    QTest::newRow("help after other options")
+        << QStringList{"set", "--size", "0x0", "--help"} << QStringList{"--borders"};
 }
 
 void TestConvert::helpAndVersionExitWithZero()
@@ -735,6 +782,10 @@ void TestConvert::helpAndVersionExitWithZero()
     QCOMPARE(run.err, QByteArray());
     for (const QString& mention : mentions)
         QVERIFY2(run.out.contains(mention.toLatin1()), run.out.constData());
+    // Neither the path the program was built at nor Qt's own options.
+    QVERIFY2(!run.out.contains(BITLOOM_CONVERT_PATH), run.out.constData());
+    QVERIFY2(!run.out.contains("help-all"), run.out.constData());
+    QVERIFY2(!run.out.contains("Qt"), run.out.constData());
 }
 
 void TestConvert::emptyPictureGivesEmptyMessage_data()
@@ -807,6 +858,275 @@ void TestConvert::everyAllocationFailureIsReported()
     }
     QCOMPARE(converter.convert(picture, tiles), 0);
     QCOMPARE(converter.text(), text);
+}
+
+void TestConvert::parseReportsInsteadOfExiting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("mention"); // in text() or error()
+
+    QTest::newRow("help") << QStringList{"--help"} << int(CommandLine::PrintText)
+                          << QStringLiteral("Run \"bitloom-convert COMMAND --help\"");
+    QTest::newRow("command help") << QStringList{"set", "--help"} << int(CommandLine::PrintText)
+                                  << QStringLiteral("--borders <none|separation|full>");
+    QTest::newRow("version") << QStringList{"image", "--version"} << int(CommandLine::PrintText)
+                             << QStringLiteral(" ");
+    QTest::newRow("bad size") << QStringList{"set", "--size", "0x8", "a.png"}
+                              << int(CommandLine::BadUsage)
+                              << QStringLiteral("Element size must be at least 1.");
+    QTest::newRow("conversion") << QStringList{"image", "a.png"} << int(CommandLine::Convert)
+                                << QString();
+}
+
+void TestConvert::parseReportsInsteadOfExiting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, result);
+    QFETCH(QString, mention);
+
+    CommandLine line;
+    QCOMPARE(int(line.parse(QStringList{"bitloom-convert"} + arguments)), result);
+    const QString& said = result == CommandLine::BadUsage ? line.error() : line.text();
+    QVERIFY2(said.contains(mention), qPrintable(said));
+    if (result == CommandLine::Convert)
+        QCOMPARE(line.picture(), arguments.last());
+}
+
+void TestConvert::fullDiskKeepsTheOldFile()
+{
+    // A 64 KB file system, filled but for a few kilobytes.
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs (needs root): %1")
+                             .arg(QString::fromLocal8Bit(mount.readAllStandardError()).trimmed())));
+    const auto unmount = qScopeGuard(
+        [&mountPoint] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const QString target = mountPoint.filePath(QStringLiteral("out.h"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("previous\n"), qint64(9));
+        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(52 * 1024, 'x')), qint64(52 * 1024));
+    }
+    // Some 30 KB of text.
+    save(pattern(200, 120), QStringLiteral("wide.png"));
+
+    const Run run = convert(dir.path(), {"image", "-o", target, "wide.png"});
+    QCOMPARE(
+        run.err,
+        QStringLiteral("bitloom-convert: %1: No space left on device\n").arg(target).toLocal8Bit());
+    QCOMPARE(run.status, CommandLine::conversionFailed);
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("previous\n"));
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"filler", "out.h"}));
+}
+
+void TestConvert::outputThatIsAnInputIsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output"); // as spelt on the command line
+    QTest::addColumn<QString>("input");  // the file that must stay as it was
+
+    save(pattern(8, 2), QStringLiteral("self.png"));
+    save(tilesetPicture(NoBorders), QStringLiteral("tiles.png"));
+    save(mapPicture(mapLayout, mapColumns), QStringLiteral("level.png"));
+    QFile::remove(dir.filePath(QStringLiteral("link.png")));
+    QFile::remove(dir.filePath(QStringLiteral("hard.png")));
+    QVERIFY(QFile::link(QStringLiteral("self.png"), dir.filePath(QStringLiteral("link.png"))));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(QStringLiteral("self.png"))).constData(),
+                    QFile::encodeName(dir.filePath(QStringLiteral("hard.png"))).constData()),
+             0);
+    const QStringList map = {"map", "--tileset", "tiles.png", "--size", "5x3", "--borders", "none"};
+
+    QTest::newRow("same name") << QStringList{"image", "self.png"} << "self.png"
+                               << "self.png";
+    QTest::newRow("./ spelling") << QStringList{"image", "self.png"} << "./self.png"
+                                 << "self.png";
+    QTest::newRow("absolute path") << QStringList{"image", "self.png"}
+                                   << dir.filePath(QStringLiteral("self.png")) << "self.png";
+    QTest::newRow("symbolic link") << QStringList{"image", "self.png"} << "link.png"
+                                   << "self.png";
+    QTest::newRow("hard link") << QStringList{"image", "hard.png"} << "self.png"
+                               << "self.png";
+    QTest::newRow("set") << QStringList{"set", "--size", "5x3", "tiles.png"} << "tiles.png"
+                         << "tiles.png";
+    QTest::newRow("tileset of a map") << map + QStringList{"level.png"} << "tiles.png"
+                                      << "tiles.png";
+    QTest::newRow("picture of a map") << map + QStringList{"level.png"} << "level.png"
+                                      << "level.png";
+}
+
+void TestConvert::outputThatIsAnInputIsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QString, input);
+
+    const auto bytes = [this](const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(input);
+    QVERIFY(!before.isEmpty());
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Run run = convert(dir.path(), QStringList{"-o", output} + arguments);
+    QCOMPARE(run.err, QStringLiteral("bitloom-convert: %1: is also an input; not overwritten\n")
+                          .arg(output)
+                          .toLocal8Bit());
+    QCOMPARE(run.status, CommandLine::conversionFailed);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(bytes(input), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
+}
+
+void TestConvert::outputThatIsNoRegularFileIsWrittenInPlace_data()
+{
+    QTest::addColumn<QString>("target"); // as spelt after -o
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("character device") << QStringLiteral("nodes/null") << QStringLiteral("device");
+    QTest::newRow("link to a device")
+        << QStringLiteral("nodes/null-link") << QStringLiteral("device");
+    QTest::newRow("FIFO") << QStringLiteral("nodes/fifo") << QStringLiteral("fifo");
+    QTest::newRow("/dev/stdout") << QStringLiteral("/dev/stdout") << QStringLiteral("stdout");
+    QTest::newRow("-") << QStringLiteral("-") << QStringLiteral("stdout");
+    QTest::newRow("/dev/fd/1") << QStringLiteral("/dev/fd/1") << QStringLiteral("stdout");
+}
+
+void TestConvert::outputThatIsNoRegularFileIsWrittenInPlace()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, kind);
+
+    save(pattern(12, 5), QStringLiteral("node.png"));
+    const Run expected = convert(dir.path(), {"image", "node.png"});
+    QCOMPARE(expected.status, 0);
+
+    QTemporaryDir scratch(dir.filePath(QStringLiteral("nodes-XXXXXX")));
+    QVERIFY(scratch.isValid());
+    QDir(dir.path()).remove(QStringLiteral("nodes"));
+    QVERIFY(QFile::link(scratch.path(), dir.filePath(QStringLiteral("nodes"))));
+    const auto nodeName = [&scratch](const char* name) {
+        return QFile::encodeName(scratch.filePath(QLatin1String(name)));
+    };
+    mode_t type = 0;
+    QProcess reader;
+    if (kind == QLatin1String("device")) {
+        // A copy of /dev/null in the scratch directory; the real one is never touched.
+        if (::mknod(nodeName("null").constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
+        QVERIFY(QFile::link(scratch.filePath(QStringLiteral("null")),
+                            scratch.filePath(QStringLiteral("null-link"))));
+        type = S_IFCHR;
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(nodeName("fifo").constData(), 0600), 0);
+        reader.start(QStringLiteral("cat"), {scratch.filePath(QStringLiteral("fifo"))});
+        QVERIFY(reader.waitForStarted());
+        type = S_IFIFO;
+    }
+
+    // Standard output is a file opened for appending, as by a shell's ">>", so that
+    // /dev/stdout names a regular file whose earlier contents must stay.
+    const QString captured = dir.filePath(QStringLiteral("captured.txt"));
+    {
+        QFile earlier(captured);
+        QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier\n");
+    }
+    const Run run = convert(dir.path(), {"image", "-o", target, "node.png"}, captured);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QFile capture(captured);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    QCOMPARE(capture.readAll(),
+             "earlier\n" + (kind == QLatin1String("stdout") ? expected.out : QByteArray()));
+
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.readAllStandardOutput(), expected.out);
+    }
+    if (type != 0) {
+        struct stat node;
+        QCOMPARE(
+            ::lstat(nodeName(kind == QLatin1String("fifo") ? "fifo" : "null").constData(), &node),
+            0);
+        QCOMPARE(node.st_mode & S_IFMT, type);
+        QCOMPARE(
+            QDir(scratch.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size(),
+            type == S_IFCHR ? 2 : 1);
+    }
+}
+
+void TestConvert::inputFromPipeIsReadOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "PIPE" stands for the way in
+    QTest::addColumn<QString>("way");           // stdin: "-" or "/dev/stdin"; fifo
+
+    const QStringList map = {"map", "--tileset", "tiles.png", "--size", "5x3", "--borders", "none"};
+    QTest::newRow("image from -") << QStringList{"image", "-"} << QStringLiteral("stdin");
+    QTest::newRow("image from /dev/stdin")
+        << QStringList{"image", "/dev/stdin"} << QStringLiteral("stdin");
+    QTest::newRow("image from a FIFO") << QStringList{"image", "PIPE"} << QStringLiteral("fifo");
+    QTest::newRow("set from -") << QStringList{"set", "--size", "5x3", "--borders", "none", "-"}
+                                << QStringLiteral("stdin");
+    QTest::newRow("map from a FIFO") << map + QStringList{"PIPE"} << QStringLiteral("fifo");
+}
+
+void TestConvert::inputFromPipeIsReadOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, way);
+
+    const bool isMap = arguments.first() == QLatin1String("map");
+    const bool isSet = arguments.first() == QLatin1String("set");
+    save(tilesetPicture(NoBorders), QStringLiteral("tiles.png"));
+    const QString picture =
+        isMap ? save(mapPicture(mapLayout, mapColumns), QStringLiteral("piped.png"))
+              : (isSet ? QStringLiteral("tiles.png")
+                       : save(pattern(13, 6), QStringLiteral("piped.png")));
+    QFile file(dir.filePath(picture));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    QStringList direct = arguments;
+    direct.last() = picture;
+    const Run expected = convert(dir.path(), direct);
+    QCOMPARE(expected.status, 0);
+
+    Run run;
+    if (way == QLatin1String("stdin")) {
+        run = convert(dir.path(), arguments, QString(), bytes);
+    } else {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString fifo = scratch.filePath(QStringLiteral("in"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // The writer opens the FIFO itself: opening it here would wait for the reader.
+        QProcess writer;
+        writer.start(QStringLiteral("sh"),
+                     {"-c", "cat \"$1\" > \"$2\"", "sh", dir.filePath(picture), fifo});
+        QVERIFY(writer.waitForStarted());
+        arguments.last() = fifo;
+        run = convert(dir.path(), arguments);
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+    }
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected.out);
 }
 
 QTEST_MAIN(TestConvert)

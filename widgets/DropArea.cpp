@@ -1,6 +1,7 @@
 #include "DropArea.h"
 
 #include "loading.h"
+#include "outcomes.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -84,9 +85,9 @@ void DropArea::dropEvent(QDropEvent* event)
     }
 
     if (tooLarge)
-        setResult(Error, too_large_message());
+        setResult(Error, loading_message(LoadOutcome::TooLarge));
     else if (image.isNull())
-        setResult(Error, QStringLiteral("No image could be loaded."));
+        setResult(Error, loading_message(LoadOutcome::Unreadable));
     else
         emit dropped(image);
 }
