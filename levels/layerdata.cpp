@@ -70,7 +70,7 @@ bool decodeCsv(const QString& text, qint64 cells, std::vector<quint32>* gids, QS
         *message = QStringLiteral("the CSV layer data holds %1 ids for the %2 cells of the map")
                        .arg(gids->size())
                        .arg(cells);
-        *line = currentLine;
+        *line = 0;
         return false;
     }
     return true;
