@@ -1,9 +1,11 @@
 #include "encoding.h"
 #include "tiledreader.h"
+#include "tiledset.h"
 #include "tiledwriter.h"
 #include "tilemap.h"
 #include "tilesetpicture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +21,7 @@
 #include <zlib.h>
 
 Q_DECLARE_METATYPE(BorderKind)
+Q_DECLARE_METATYPE(QImage::Format)
 
 namespace {
 
@@ -221,6 +224,38 @@ QVector<qint32> csvNumbers(const QByteArray& text)
     return numbers;
 }
 
+// A Tiled tileset picture of six asymmetric 7 x 5 tiles in three columns under the margin
+// and spacing, every pixel outside the tiles dark or light at random and two spare pixels
+// right and below; the tiles' ML bytes go to elements.
+QImage gridPicture(int margin, int spacing, std::vector<QByteArray>* elements)
+{
+    const int width = 2 * margin + 3 * (7 + spacing) - spacing + 2;
+    const int height = 2 * margin + 2 * (5 + spacing) - spacing + 2;
+    QImage picture(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(uint(margin * 10 + spacing));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, random.bounded(2) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    elements->clear();
+    for (int i = 0; i < 6; ++i) {
+        QByteArray bytes(5, '\0');
+        const int left = margin + (i % 3) * (7 + spacing);
+        const int top = margin + (i / 3) * (5 + spacing);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                // Tile i: its number in binary down the left column, and a diagonal.
+                const bool dark = (x == 0 && ((i + 1) >> y) & 1) || x == y + 1 + i % 2;
+                picture.setPixel(left + x, top + y, dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+                if (dark)
+                    bytes.data()[y] |= char(0x80 >> x);
+            }
+        }
+        elements->push_back(bytes);
+    }
+    return picture;
+}
+
 } // namespace
 
 class TestTiled : public QObject
@@ -269,6 +304,21 @@ class TestTiled : public QObject
             QCOMPARE(csvNumbers(text), ids);
             QCOMPARE(text.count('\n') + (text.endsWith('\n') ? 0 : 1), expected.height);
         }
+    }
+
+    // Tiled's rendering of a map, pixel by pixel.
+    QImage rasterized(const QString& rasterizer, const QString& map, const QString& out)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tiledHome.path());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(rasterizer, {QStringLiteral("--no-smoothing"), map, out});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            qWarning().noquote() << process.readAll();
+        return QImage(out).convertToFormat(QImage::Format_ARGB32);
     }
 
     void requireTiled()
@@ -432,9 +482,16 @@ class TestTiled : public QObject
         QCOMPARE(picture.width(), 2 * margin + columns * (width + spacing) - spacing);
         QCOMPARE(picture.height(), 2 * margin + rows * (height + spacing) - spacing);
 
+        // Through a PNG file, as the picture is handed on.
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        const QImage loaded = QImage::fromData(png, "PNG");
+        QCOMPARE(loaded.size(), picture.size());
+
         OwnedRecord<Set> ml;
         OwnedRecord<Set> variant;
-        QCOMPARE(encode_set(picture, width, height, borders, &ml, &variant), 0);
+        QCOMPARE(encode_set(loaded, width, height, borders, &ml, &variant), 0);
         QCOMPARE(ml.count, columns * rows);
         QCOMPARE(ml.size, size);
         for (int i = 0; i < ml.count; ++i) {
@@ -449,6 +506,117 @@ class TestTiled : public QObject
         QVERIFY(tileset_picture(one, 0, 8, 6, NoBorders).isNull());
         QVERIFY(tileset_picture(one, 1, 0, 6, NoBorders).isNull());
         QVERIFY(tileset_picture(Set{}, FullBorders).isNull());
+    }
+
+    void tiledTilesetsCutByMarginAndSpacing_data()
+    {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<QImage::Format>("format");
+
+        QTest::newRow("margin 2, spacing 3") << 2 << 3 << QImage::Format_RGB32;
+        QTest::newRow("margin 1, spacing 0, one bit") << 1 << 0 << QImage::Format_Mono;
+        QTest::newRow("margin 0, spacing 2, indexed") << 0 << 2 << QImage::Format_Indexed8;
+        QTest::newRow("margin 3, spacing 1, alpha") << 3 << 1 << QImage::Format_ARGB32;
+        QTest::newRow("no borders") << 0 << 0 << QImage::Format_RGB32;
+        QTest::newRow("separation, one bit") << 0 << 1 << QImage::Format_Mono;
+        QTest::newRow("full borders, indexed") << 1 << 1 << QImage::Format_Indexed8;
+    }
+
+    void tiledTilesetsCutByMarginAndSpacing()
+    {
+        QFETCH(int, margin);
+        QFETCH(int, spacing);
+        QFETCH(QImage::Format, format);
+
+        std::vector<QByteArray> elements;
+        const QImage picture =
+            gridPicture(margin, spacing, &elements).convertToFormat(format, Qt::ThresholdDither);
+        Tileset tileset;
+        tileset.tileWidth = 7;
+        tileset.tileHeight = 5;
+        tileset.margin = margin;
+        tileset.spacing = spacing;
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
+        QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 0);
+        QCOMPARE(ml.count, int(elements.size()));
+        QCOMPARE(variant.count, ml.count);
+        for (int i = 0; i < ml.count; ++i)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ml.elements[i]), ml.size),
+                     elements[size_t(i)]);
+    }
+
+    void tiledTilesetWithoutWholeTileIsEmpty()
+    {
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        Tileset tileset;
+        tileset.tileWidth = 4;
+        tileset.tileHeight = 4;
+        tileset.margin = 4;
+        tileset.spacing = 2;
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
+        QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 1);
+        QCOMPARE(ml.count, 0);
+        tileset.margin = 3;
+        QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 0);
+        QCOMPARE(ml.count, 1);
+    }
+
+    // Tiled's renderer takes tile i from the same pixels as encode_tiled_set.
+    void tiledCutsTilesetsAsBitloomDoes()
+    {
+        requireTiled();
+        const QString rasterizer = QStandardPaths::findExecutable(QStringLiteral("tmxrasterizer"));
+        if (rasterizer.isEmpty())
+            QSKIP("tmxrasterizer (Debian package tiled) is not installed");
+
+        QTemporaryDir dir;
+        std::vector<QByteArray> elements;
+        const QImage picture = gridPicture(2, 3, &elements);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("grid.png"))));
+        TileMap map;
+        map.width = 3;
+        map.height = 2;
+        map.tileWidth = 7;
+        map.tileHeight = 5;
+        map.tileset.name = QStringLiteral("grid");
+        map.tileset.image = dir.filePath(QStringLiteral("grid.png"));
+        map.tileset.imageWidth = picture.width();
+        map.tileset.imageHeight = picture.height();
+        map.tileset.tileWidth = 7;
+        map.tileset.tileHeight = 5;
+        map.tileset.margin = 2;
+        map.tileset.spacing = 3;
+        map.tileset.columns = 3;
+        map.tileset.tileCount = 6;
+        TileLayer layer;
+        layer.name = QStringLiteral("all");
+        layer.indices = {5, 4, 3, 0, 1, 2};
+        join_gids(&layer, 1);
+        map.layers = {layer};
+        const QString tmx = dir.filePath(QStringLiteral("grid.tmx"));
+        QString error;
+        QVERIFY2(write_tiled_map(map, tmx, dir.filePath(QStringLiteral("grid.tsx")), &error),
+                 qPrintable(error));
+        const QImage rendered = rasterized(rasterizer, tmx, dir.filePath(QStringLiteral("r.png")));
+        QCOMPARE(rendered.size(), QSize(21, 10));
+
+        OwnedRecord<Set> ml;
+        OwnedRecord<Set> variant;
+        QCOMPARE(encode_tiled_set(picture, map.tileset, &ml, &variant), 0);
+        for (int cell = 0; cell < 6; ++cell) {
+            const unsigned char* element = ml.elements[layer.indices[size_t(cell)]];
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 7; ++x) {
+                    const QRgb pixel = rendered.pixel((cell % 3) * 7 + x, (cell / 3) * 5 + y);
+                    const bool dark = qRed(pixel) + qGreen(pixel) + qBlue(pixel) <= 383;
+                    QCOMPARE(dark, bool(element[y] & (0x80 >> x)));
+                }
+            }
+        }
     }
 
     void writtenMapReadsBack_data()
@@ -603,18 +771,8 @@ class TestTiled : public QObject
         QVERIFY2(write_tiled_map(map, tmx, dir.filePath(QStringLiteral("letter.tsx")), &error),
                  qPrintable(error));
 
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tiledHome.path());
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString rendered = dir.filePath(QStringLiteral("rendered.png"));
-        process.start(rasterizer, {QStringLiteral("--no-smoothing"), tmx, rendered});
-        QVERIFY(process.waitForFinished(120000));
-        QVERIFY2(process.exitCode() == 0, process.readAll().constData());
-
-        const QImage image = QImage(rendered).convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            rasterized(rasterizer, tmx, dir.filePath(QStringLiteral("rendered.png")));
         QCOMPARE(image.size(), QSize(64, 8));
         for (int flips = 0; flips < 8; ++flips) {
             const QImage expected = flippedCell(letter, (unsigned char)flips);
