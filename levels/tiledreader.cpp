@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "loading.h"
 #include "tiledreading.h"
 #include "tilemap.h"
 
@@ -69,7 +70,13 @@ bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QStrin
                          QStringLiteral("the tileset picture '%1' does not exist").arg(named));
         return false;
     }
-    const QSize size = QImageReader(tileset->image).size();
+    // The header tells the size; a format whose header does not is decoded under the
+    // loader's size guard.
+    QSize size = QImageReader(tileset->image).size();
+    if (!size.isValid()) {
+        LoadOutcome outcome = LoadOutcome::Unreadable;
+        size = load_picture(tileset->image, &outcome).size();
+    }
     if (!size.isValid()) {
         *error = located(file, imageLine,
                          QStringLiteral("the tileset picture '%1' cannot be read").arg(named));

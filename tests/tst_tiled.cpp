@@ -870,6 +870,32 @@ class TestTiled : public QObject
         compareMaps(back, map);
     }
 
+    void jsonPropertiesReadAsText()
+    {
+        QTemporaryDir dir;
+        QImage tiles(24, 6, QImage::Format_Mono);
+        tiles.fill(0);
+        QVERIFY(tiles.save(dir.filePath(QStringLiteral("tiles.png"))));
+        writeFile(
+            dir.filePath(QStringLiteral("level.json")),
+            "{\"orientation\": \"orthogonal\", \"width\": 1, \"height\": 1, \"tilewidth\": 8, "
+            "\"tileheight\": 6, \"tilesets\": [{\"firstgid\": 5, \"tilewidth\": 8, "
+            "\"tileheight\": 6, \"image\": \"tiles.png\", \"tiles\": [{\"id\": 2, "
+            "\"properties\": [{\"name\": \"solid\", \"type\": \"bool\", \"value\": true}, "
+            "{\"name\": \"speed\", \"type\": \"float\", \"value\": 0.1}, {\"name\": "
+            "\"hp\", \"type\": \"int\", \"value\": 300}, {\"name\": \"say\", \"type\": "
+            "\"string\", \"value\": \"hi\"}]}]}], \"layers\": [{\"type\": \"tilelayer\", "
+            "\"name\": \"g\", \"width\": 1, \"height\": 1, \"data\": [7]}]}");
+        TileMap map;
+        QString error;
+        QVERIFY2(read_tiled_map(dir.filePath(QStringLiteral("level.json")), &map, &error),
+                 qPrintable(error));
+        QCOMPARE(map.layers[0].indices, std::vector<int>{2});
+        const QMap<QString, QString> expected = {
+            {"solid", "true"}, {"speed", "0.1"}, {"hp", "300"}, {"say", "hi"}};
+        QCOMPARE(map.tileset.properties.value(2), expected);
+    }
+
     void badMapsAreRefused_data()
     {
         QTest::addColumn<QString>("name");
