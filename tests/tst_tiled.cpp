@@ -256,6 +256,9 @@ QImage gridPicture(int margin, int spacing, std::vector<QByteArray>* elements)
     return picture;
 }
 
+const char noTiled[] = "Tiled is not installed (Debian package tiled); install it to test "
+                       "against it";
+
 } // namespace
 
 class TestTiled : public QObject
@@ -319,12 +322,6 @@ class TestTiled : public QObject
         if (!process.waitForFinished(120000) || process.exitCode() != 0)
             qWarning().noquote() << process.readAll();
         return QImage(out).convertToFormat(QImage::Format_ARGB32);
-    }
-
-    void requireTiled()
-    {
-        if (tiledProgram.isEmpty())
-            QSKIP("Tiled is not installed (Debian package tiled); install it to test against it");
     }
 
   private slots:
@@ -568,7 +565,8 @@ class TestTiled : public QObject
     // Tiled's renderer takes tile i from the same pixels as encode_tiled_set.
     void tiledCutsTilesetsAsBitloomDoes()
     {
-        requireTiled();
+        if (tiledProgram.isEmpty())
+            QSKIP(noTiled);
         const QString rasterizer = QStandardPaths::findExecutable(QStringLiteral("tmxrasterizer"));
         if (rasterizer.isEmpty())
             QSKIP("tmxrasterizer (Debian package tiled) is not installed");
@@ -701,7 +699,8 @@ class TestTiled : public QObject
     // same tiles with the same flips.
     void tiledExportsBitloomIds()
     {
-        requireTiled();
+        if (tiledProgram.isEmpty())
+            QSKIP(noTiled);
         QFETCH(BorderKind, borders);
 
         QTemporaryDir dir;
@@ -734,7 +733,8 @@ class TestTiled : public QObject
     // Tiled's own renderer draws every flip byte as the cell it describes.
     void tiledDrawsFlipsAsBitloomDefinesThem()
     {
-        requireTiled();
+        if (tiledProgram.isEmpty())
+            QSKIP(noTiled);
         const QString rasterizer = QStandardPaths::findExecutable(QStringLiteral("tmxrasterizer"));
         if (rasterizer.isEmpty())
             QSKIP("tmxrasterizer (Debian package tiled) is not installed");
@@ -817,7 +817,8 @@ class TestTiled : public QObject
     // external or embedded, read back as the map Bitloom wrote.
     void mapsSavedByTiledReadBack()
     {
-        requireTiled();
+        if (tiledProgram.isEmpty())
+            QSKIP(noTiled);
         QFETCH(QString, encoding);
         QFETCH(QString, compression);
         QFETCH(QString, format);
