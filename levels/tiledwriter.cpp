@@ -15,22 +15,22 @@ void writeIntAttribute(QXmlStreamWriter& xml, const QString& name, qint64 value)
 }
 
 // One layer's ids as Tiled writes them: one map row a line, a comma after every id
-// but the last.
-QString csvText(const TileLayer& layer, int width, int height)
+// but the last. Row by row, so that no text the size of the layer is built.
+void writeCsv(QXmlStreamWriter& xml, const TileLayer& layer, int width, int height)
 {
-    QByteArray text;
-    text.reserve(qsizetype(layer.gids.size()) * 4 + height + 2);
-    text += '\n';
+    QString row;
+    xml.writeCharacters(QStringLiteral("\n"));
     for (int y = 0; y < height; ++y) {
+        row.clear();
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
-            text += QByteArray::number(i < layer.gids.size() ? layer.gids[i] : 0u);
+            row += QString::number(i < layer.gids.size() ? layer.gids[i] : 0u);
             if (y != height - 1 || x != width - 1)
-                text += ',';
+                row += QLatin1Char(',');
         }
-        text += '\n';
+        row += QLatin1Char('\n');
+        xml.writeCharacters(row);
     }
-    return QString::fromLatin1(text);
 }
 
 QString relativePath(const QString& from, const QString& path)
@@ -72,7 +72,7 @@ QByteArray tmx_text(const TileMap& map, const QString& tsxSource)
         writeIntAttribute(xml, QStringLiteral("height"), map.height);
         xml.writeStartElement(QStringLiteral("data"));
         xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("csv"));
-        xml.writeCharacters(csvText(layer, map.width, map.height));
+        writeCsv(xml, layer, map.width, map.height);
         xml.writeEndElement();
         xml.writeEndElement();
     }
