@@ -1,5 +1,7 @@
 #include "tilesetpicture.h"
 
+#include <QFileInfo>
+
 #include "tilemap.h"
 
 int tileset_picture_columns(int count)
@@ -13,18 +15,42 @@ int tileset_picture_columns(int count)
     return 16;
 }
 
+namespace {
+
+struct Grid
+{
+    int columns;
+    int rows;
+    int margin;
+    int spacing;
+    qint64 width;
+    qint64 height;
+};
+
+Grid pictureGrid(int count, int width, int height, BorderKind borders)
+{
+    Grid grid{};
+    grid.columns = tileset_picture_columns(count);
+    grid.rows = grid.columns > 0 ? (count + grid.columns - 1) / grid.columns : 0;
+    border_spacing(borders, &grid.margin, &grid.spacing);
+    grid.width = 2 * grid.margin + qint64(grid.columns) * (width + grid.spacing) - grid.spacing;
+    grid.height = 2 * grid.margin + qint64(grid.rows) * (height + grid.spacing) - grid.spacing;
+    return grid;
+}
+
+} // namespace
+
 QImage tileset_picture(const unsigned char* const* elements, int count, int width, int height,
                        BorderKind borders)
 {
     if (count < 1 || width < 1 || height < 1 || !elements)
         return QImage();
-    const int columns = tileset_picture_columns(count);
-    const int rows = (count + columns - 1) / columns;
-    int margin = 0;
-    int spacing = 0;
-    border_spacing(borders, &margin, &spacing);
-    const qint64 pictureWidth = 2 * margin + qint64(columns) * (width + spacing) - spacing;
-    const qint64 pictureHeight = 2 * margin + qint64(rows) * (height + spacing) - spacing;
+    const Grid grid = pictureGrid(count, width, height, borders);
+    const int columns = grid.columns;
+    const int margin = grid.margin;
+    const int spacing = grid.spacing;
+    const qint64 pictureWidth = grid.width;
+    const qint64 pictureHeight = grid.height;
     if (pictureWidth > 0x7fffffff || pictureHeight > 0x7fffffff)
         return QImage();
 
@@ -56,4 +82,21 @@ QImage tileset_picture(const unsigned char* const* elements, int count, int widt
 QImage tileset_picture(const Set& set, BorderKind borders)
 {
     return tileset_picture(set.elements, set.count, set.width, set.height, borders);
+}
+
+Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders)
+{
+    const Grid grid = pictureGrid(count, width, height, borders);
+    Tileset tileset;
+    tileset.name = QFileInfo(image).completeBaseName();
+    tileset.image = image;
+    tileset.imageWidth = int(grid.width);
+    tileset.imageHeight = int(grid.height);
+    tileset.tileWidth = width;
+    tileset.tileHeight = height;
+    tileset.margin = grid.margin;
+    tileset.spacing = grid.spacing;
+    tileset.columns = grid.columns;
+    tileset.tileCount = grid.columns * grid.rows;
+    return tileset;
 }

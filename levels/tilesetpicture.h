@@ -5,6 +5,9 @@
 
 #include "encoding.h"
 
+struct Tileset;
+class QString;
+
 // Columns of a tileset picture made from count elements: all of them in one row up to 16;
 // beyond, the widest row of 8 to 16 elements that leaves no gap, else 16 with the last row
 // filled up with light elements.
@@ -22,5 +25,11 @@ QImage tileset_picture(const unsigned char* const* elements, int count, int widt
 
 // The same for the elements of a Set record.
 QImage tileset_picture(const Set& set, BorderKind borders);
+
+// The Tiled tileset of the picture tileset_picture draws from count elements, saved at
+// image: its size, tile size, the margin and spacing of the layout, its columns, and as
+// tile count every cell of the picture (the count, and the light cells of a last row
+// with a gap). Tiled and encode_set count the same tiles in it.
+Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders);
 
 #endif // TILESETPICTURE_H

@@ -60,15 +60,7 @@ TileMap sampleMap(const QString& picturePath, BorderKind borders)
     map.height = 2;
     map.tileWidth = 8;
     map.tileHeight = 6;
-    map.tileset.name = QStringLiteral("tiles");
-    map.tileset.image = QFileInfo(picturePath).absoluteFilePath();
-    map.tileset.imageWidth = picture.width();
-    map.tileset.imageHeight = picture.height();
-    map.tileset.tileWidth = 8;
-    map.tileset.tileHeight = 6;
-    border_spacing(borders, &map.tileset.margin, &map.tileset.spacing);
-    map.tileset.columns = tileset_picture_columns(3);
-    map.tileset.tileCount = 3;
+    map.tileset = picture_tileset(QFileInfo(picturePath).absoluteFilePath(), 3, 8, 6, borders);
     map.tileset.properties[1][QStringLiteral("solid")] = QStringLiteral("1");
     map.tileset.properties[2][QStringLiteral("solid")] = QStringLiteral("0");
     map.tileset.properties[2][QStringLiteral("note")] = QStringLiteral("a & <b>");
@@ -491,6 +483,15 @@ class TestTiled : public QObject
         QCOMPARE(encode_set(loaded, width, height, borders, &ml, &variant), 0);
         QCOMPARE(ml.count, columns * rows);
         QCOMPARE(ml.size, size);
+        const Tileset tileset =
+            picture_tileset(QStringLiteral("t.png"), count, width, height, borders);
+        QCOMPARE(tileset.imageWidth, picture.width());
+        QCOMPARE(tileset.imageHeight, picture.height());
+        QCOMPARE(tileset.columns, columns);
+        QCOMPARE(tileset.tileCount, ml.count);
+        QCOMPARE(tileset.margin, margin);
+        QCOMPARE(tileset.spacing, spacing);
+        QCOMPARE(tileset_columns_for(picture.width(), width, margin, spacing), columns);
         for (int i = 0; i < ml.count; ++i) {
             const QByteArray cut(reinterpret_cast<const char*>(ml.elements[i]), size);
             QCOMPARE(cut, i < count ? elements[size_t(i)] : QByteArray(size, '\0'));
@@ -751,15 +752,8 @@ class TestTiled : public QObject
         map.height = 1;
         map.tileWidth = 8;
         map.tileHeight = 8;
-        map.tileset.name = QStringLiteral("letter");
-        map.tileset.image = dir.filePath(QStringLiteral("letter.png"));
-        map.tileset.imageWidth = picture.width();
-        map.tileset.imageHeight = picture.height();
-        map.tileset.tileWidth = 8;
-        map.tileset.tileHeight = 8;
-        border_spacing(Separation, &map.tileset.margin, &map.tileset.spacing);
-        map.tileset.columns = 1;
-        map.tileset.tileCount = 1;
+        map.tileset =
+            picture_tileset(dir.filePath(QStringLiteral("letter.png")), 1, 8, 8, Separation);
         TileLayer layer;
         layer.name = QStringLiteral("flips");
         layer.indices.assign(8, 0);
