@@ -25,11 +25,13 @@ QImage edge_to_edge_tiles(const QImage& picture, int tileWidth, int tileHeight, 
     const std::size_t runBytes = std::size_t(tileWidth) * pixelBytes;
     for (int r = 0; r < rows; ++r) {
         for (int y = 0; y < tileHeight; ++y) {
-            const uchar* from = source.constScanLine(margin + r * (tileHeight + spacing) + y);
+            const uchar* from =
+                source.constScanLine(int(margin + r * (qint64(tileHeight) + spacing) + y));
             uchar* to = tiles.scanLine(r * tileHeight + y);
             for (int c = 0; c < columns; ++c)
                 std::memcpy(to + c * runBytes,
-                            from + std::size_t(margin + c * (tileWidth + spacing)) * pixelBytes,
+                            from + std::size_t(margin + c * (qint64(tileWidth) + spacing)) *
+                                       pixelBytes,
                             runBytes);
         }
     }

@@ -545,7 +545,7 @@ class TestTiled : public QObject
                      elements[size_t(i)]);
     }
 
-    void tiledTilesetWithoutWholeTileIsEmpty()
+    void tiledTilesetsCountOnlyWholeTiles()
     {
         QImage picture(10, 10, QImage::Format_RGB32);
         picture.fill(Qt::white);
@@ -559,6 +559,13 @@ class TestTiled : public QObject
         QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 1);
         QCOMPARE(ml.count, 0);
         tileset.margin = 3;
+        QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 0);
+        QCOMPARE(ml.count, 1);
+        release(&ml);
+        release(&variant);
+        // Spacing from a file may be any number; only the first tile then fits.
+        tileset.margin = 0;
+        tileset.spacing = 2147483647;
         QCOMPARE(encode_tiled_set(picture, tileset, &ml, &variant), 0);
         QCOMPARE(ml.count, 1);
     }
