@@ -1,0 +1,270 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <cmath>
+
+#include "layerdata.h"
+#include "tiledreading.h"
+#include "tilemap.h"
+
+namespace {
+
+bool readDocument(const QString& path, QJsonObject* root, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = located(path, 0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const int line = 1 + int(bytes.left(parseError.offset).count('\n'));
+        *error =
+            located(path, line, QStringLiteral("JSON error: %1").arg(parseError.errorString()));
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = located(path, 0, QStringLiteral("not a Tiled JSON file"));
+        return false;
+    }
+    *root = document.object();
+    return true;
+}
+
+// A whole number from 0 to most; a missing key gives fallback.
+bool wholeNumber(const QJsonObject& object, const char* key, qint64 fallback, qint64 most,
+                 qint64* value)
+{
+    const QJsonValue entry = object.value(QLatin1String(key));
+    if (entry.isUndefined()) {
+        *value = fallback;
+        return true;
+    }
+    const double number = entry.toDouble(-1);
+    if (!entry.isDouble() || number < 0 || number > double(most) || std::floor(number) != number)
+        return false;
+    *value = qint64(number);
+    return true;
+}
+
+bool intField(const QJsonObject& object, const char* key, int* field, const QString& file,
+              QString* error)
+{
+    qint64 value = 0;
+    if (!wholeNumber(object, key, 0, 0x7fffffff, &value)) {
+        *error =
+            located(file, 0, QStringLiteral("'%1' is not a whole number").arg(QLatin1String(key)));
+        return false;
+    }
+    *field = int(value);
+    return true;
+}
+
+QString propertyText(const QJsonValue& value)
+{
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return value.toString();
+}
+
+// An embedded tileset, or the root of a tileset file; file resolves its picture.
+bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* tileset,
+                       QString* error)
+{
+    tileset->name = object.value(QLatin1String("name")).toString();
+    for (auto [key, field] : {std::pair<const char*, int*>{"tilewidth", &tileset->tileWidth},
+                              {"tileheight", &tileset->tileHeight},
+                              {"margin", &tileset->margin},
+                              {"spacing", &tileset->spacing}}) {
+        if (!intField(object, key, field, file, error))
+            return false;
+    }
+    tileset->image = object.value(QLatin1String("image")).toString();
+    const QJsonArray tiles = object.value(QLatin1String("tiles")).toArray();
+    for (const QJsonValue& entry : tiles) {
+        const QJsonObject tile = entry.toObject();
+        qint64 id = -1;
+        if (!wholeNumber(tile, "id", -1, 0x0fffffff, &id) || id < 0) {
+            *error = located(file, 0, QStringLiteral("a tile has no valid id"));
+            return false;
+        }
+        for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
+            const QJsonObject pair = property.toObject();
+            tileset->properties[int(id)][pair.value(QLatin1String("name")).toString()] =
+                propertyText(pair.value(QLatin1String("value")));
+        }
+    }
+    return finish_tileset(tileset, file, 0, error);
+}
+
+bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QString* error)
+{
+    TileLayer layer;
+    layer.name = object.value(QLatin1String("name")).toString();
+    const QString where = QStringLiteral("layer '%1'").arg(layer.name);
+    qint64 width = 0;
+    qint64 height = 0;
+    if (!wholeNumber(object, "width", map->width, 0x7fffffff, &width) ||
+        !wholeNumber(object, "height", map->height, 0x7fffffff, &height) || width != map->width ||
+        height != map->height) {
+        *error = located(file, 0, QStringLiteral("%1 is not the size of the map").arg(where));
+        return false;
+    }
+    if (object.contains(QLatin1String("chunks"))) {
+        *error = located(file, 0,
+                         QStringLiteral("infinite maps are not supported; turn off "
+                                        "\"Infinite\" in the map's properties"));
+        return false;
+    }
+    const qint64 cells = width * height;
+    const QString encoding =
+        object.value(QLatin1String("encoding")).toString(QStringLiteral("csv"));
+    const QString compression = object.value(QLatin1String("compression")).toString();
+    const QJsonValue data = object.value(QLatin1String("data"));
+    QString message;
+    if (encoding == QLatin1String("csv") && compression.isEmpty()) {
+        // Tiled's JSON holds an uncompressed, unencoded layer as an array of numbers.
+        const QJsonArray ids = data.toArray();
+        if (!data.isArray() || ids.size() != cells) {
+            *error = located(file, 0,
+                             QStringLiteral("%1: the layer data holds %2 ids for the %3 cells "
+                                            "of the map")
+                                 .arg(where)
+                                 .arg(data.isArray() ? ids.size() : 0)
+                                 .arg(cells));
+            return false;
+        }
+        layer.gids.reserve(size_t(cells));
+        for (int i = 0; i < ids.size(); ++i) {
+            const double value = ids.at(i).toDouble(-1);
+            if (!ids.at(i).isDouble() || value < 0 || value > 4294967295.0 ||
+                std::floor(value) != value) {
+                *error = located(file, 0,
+                                 QStringLiteral("%1: cell %2 of the layer data is not a tile id")
+                                     .arg(where)
+                                     .arg(i));
+                return false;
+            }
+            layer.gids.push_back(quint32(value));
+        }
+    } else {
+        int line = -1;
+        if (!data.isString() || !decode_layer_data(data.toString(), encoding, compression, cells,
+                                                   &layer.gids, &message, &line)) {
+            *error = located(file, 0,
+                             QStringLiteral("%1: %2").arg(
+                                 where, data.isString()
+                                            ? message
+                                            : QStringLiteral("the layer data is not a string")));
+            return false;
+        }
+    }
+    qint64 badCell = -1;
+    if (!split_layer(&layer, *map, &badCell, &message)) {
+        *error = located(file, 0, message);
+        return false;
+    }
+    map->layers.push_back(std::move(layer));
+    return true;
+}
+
+} // namespace
+
+bool read_json_tileset(const QString& path, Tileset* tileset, QString* error)
+{
+    QJsonObject root;
+    if (!readDocument(path, &root, error))
+        return false;
+    return readTilesetObject(root, path, tileset, error);
+}
+
+bool read_json_map(const QString& path, TileMap* map, QString* error)
+{
+    QJsonObject root;
+    if (!readDocument(path, &root, error))
+        return false;
+    for (auto [key, field] : {std::pair<const char*, int*>{"width", &map->width},
+                              {"height", &map->height},
+                              {"tilewidth", &map->tileWidth},
+                              {"tileheight", &map->tileHeight}}) {
+        if (!intField(root, key, field, path, error))
+            return false;
+    }
+    QString message;
+    if (!check_map_header(root.value(QLatin1String("orientation")).toString(),
+                          root.value(QLatin1String("infinite")).toBool(), map->width, map->height,
+                          map->tileWidth, map->tileHeight, &message)) {
+        *error = located(path, 0, message);
+        return false;
+    }
+
+    const QJsonArray tilesets = root.value(QLatin1String("tilesets")).toArray();
+    if (tilesets.isEmpty()) {
+        *error = located(path, 0, QStringLiteral("the map has no tileset"));
+        return false;
+    }
+    if (tilesets.size() > 1) {
+        *error = located(path, 0,
+                         QStringLiteral("several tilesets are not supported; the map "
+                                        "may use one tileset only"));
+        return false;
+    }
+    const QJsonObject tileset = tilesets.first().toObject();
+    qint64 firstgid = 1;
+    if (!wholeNumber(tileset, "firstgid", 1, 0x0fffffff, &firstgid) || firstgid < 1) {
+        *error = located(path, 0, QStringLiteral("'firstgid' is not a whole number"));
+        return false;
+    }
+    const QString source = tileset.value(QLatin1String("source")).toString();
+    if (source.isEmpty()) {
+        if (!readTilesetObject(tileset, path, &map->tileset, error))
+            return false;
+    } else {
+        const QString file =
+            QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
+        if (!QFileInfo(file).isFile()) {
+            *error = located(path, 0,
+                             QStringLiteral("the tileset file '%1' does not exist").arg(source));
+            return false;
+        }
+        if (!read_tileset_file(file, &map->tileset, error))
+            return false;
+    }
+    map->tileset.firstgid = int(firstgid);
+
+    for (const QJsonValue& entry : root.value(QLatin1String("layers")).toArray()) {
+        const QJsonObject layer = entry.toObject();
+        const QString type = layer.value(QLatin1String("type")).toString();
+        if (type == QLatin1String("tilelayer")) {
+            if (!map_cells_allowed(*map, &message)) {
+                *error = located(path, 0, message);
+                return false;
+            }
+            if (!readLayer(layer, path, map, error))
+                return false;
+            continue;
+        }
+        const QString kind = type == QLatin1String("objectgroup")  ? QStringLiteral("object")
+                             : type == QLatin1String("imagelayer") ? QStringLiteral("image")
+                             : type == QLatin1String("group")      ? QStringLiteral("group")
+                                                                   : type;
+        *error = located(path, 0,
+                         QStringLiteral("%1 layers are not supported; the map may hold tile "
+                                        "layers only")
+                             .arg(kind));
+        return false;
+    }
+    if (map->layers.empty()) {
+        *error = located(path, 0, QStringLiteral("the map has no tile layer"));
+        return false;
+    }
+    return true;
+}

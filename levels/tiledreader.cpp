@@ -1,0 +1,144 @@
+#include "tiledreader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "loading.h"
+#include "tiledreading.h"
+#include "tilemap.h"
+
+bool read_tiled_map(const QString& path, TileMap* map, QString* error)
+{
+    *map = TileMap();
+    if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        return read_json_map(path, map, error);
+    return read_tmx(path, map, error);
+}
+
+QString located(const QString& file, int line, const QString& message)
+{
+    if (line < 1)
+        return QStringLiteral("%1: %2").arg(file, message);
+    return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+}
+
+bool check_map_header(const QString& orientation, bool infinite, qint64 width, qint64 height,
+                      qint64 tileWidth, qint64 tileHeight, QString* message)
+{
+    if (orientation != QLatin1String("orthogonal")) {
+        *message = QStringLiteral("%1 maps are not supported; Bitloom reads orthogonal maps only")
+                       .arg(orientation.isEmpty() ? QStringLiteral("unoriented") : orientation);
+        return false;
+    }
+    if (infinite) {
+        *message = QStringLiteral("infinite maps are not supported; turn off \"Infinite\" in "
+                                  "the map's properties");
+        return false;
+    }
+    if (width < 1 || height < 1 || tileWidth < 1 || tileHeight < 1) {
+        *message = QStringLiteral("the map needs a width, a height and a tile size of at least 1");
+        return false;
+    }
+    if (width * height > largest_tiled_layer) {
+        *message = QStringLiteral("the map of %1 x %2 cells is over the limit of %3 cells")
+                       .arg(width)
+                       .arg(height)
+                       .arg(largest_tiled_layer);
+        return false;
+    }
+    return true;
+}
+
+bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QString* error)
+{
+    if (tileset->tileWidth < 1 || tileset->tileHeight < 1) {
+        *error = located(file, imageLine, QStringLiteral("the tileset has no tile size"));
+        return false;
+    }
+    if (tileset->image.isEmpty()) {
+        *error = located(file, imageLine,
+                         QStringLiteral("image collection tilesets are not supported; the "
+                                        "tileset needs one picture"));
+        return false;
+    }
+    const QString named = tileset->image;
+    tileset->image =
+        QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(tileset->image));
+    if (!QFileInfo(tileset->image).isFile()) {
+        *error = located(file, imageLine,
+                         QStringLiteral("the tileset picture '%1' does not exist").arg(named));
+        return false;
+    }
+    // The header tells the size; a format whose header does not is decoded under the
+    // loader's size guard.
+    QSize size = QImageReader(tileset->image).size();
+    if (!size.isValid()) {
+        LoadOutcome outcome = LoadOutcome::Unreadable;
+        size = load_picture(tileset->image, &outcome).size();
+    }
+    if (!size.isValid()) {
+        *error = located(file, imageLine,
+                         QStringLiteral("the tileset picture '%1' cannot be read").arg(named));
+        return false;
+    }
+    tileset->imageWidth = size.width();
+    tileset->imageHeight = size.height();
+    // Tiled counts the tiles from the picture itself, whatever the file says.
+    tileset->columns =
+        tileset_columns_for(size.width(), tileset->tileWidth, tileset->margin, tileset->spacing);
+    const int rows =
+        tileset_columns_for(size.height(), tileset->tileHeight, tileset->margin, tileset->spacing);
+    const qint64 count = qint64(tileset->columns) * rows;
+    if (count < 1 || count > 0x0fffffff) {
+        *error = located(file, imageLine,
+                         QStringLiteral("the tileset picture '%1' (%2 x %3) holds no whole tile "
+                                        "of %4 x %5 with margin %6 and spacing %7")
+                             .arg(named)
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(tileset->tileWidth)
+                             .arg(tileset->tileHeight)
+                             .arg(tileset->margin)
+                             .arg(tileset->spacing));
+        return false;
+    }
+    tileset->tileCount = int(count);
+    return true;
+}
+
+bool map_cells_allowed(const TileMap& map, QString* message)
+{
+    const qint64 cells = qint64(map.width) * map.height * qint64(map.layers.size() + 1);
+    if (cells > largest_tiled_map) {
+        *message = QStringLiteral("the map's layers hold more than %1 cells in all")
+                       .arg(largest_tiled_map);
+        return false;
+    }
+    return true;
+}
+
+bool split_layer(TileLayer* layer, const TileMap& map, qint64* badCell, QString* message)
+{
+    *badCell = split_gids(layer, map.tileset);
+    if (*badCell < 0)
+        return true;
+    const quint32 gid = layer->gids[size_t(*badCell)];
+    *message = QStringLiteral("tile id %1 at row %2, column %3 of layer '%4' is not in the "
+                              "tileset (ids %5 to %6)")
+                   .arg(gid & ~tiled_flag_bits)
+                   .arg(*badCell / map.width)
+                   .arg(*badCell % map.width)
+                   .arg(layer->name)
+                   .arg(map.tileset.firstgid)
+                   .arg(qint64(map.tileset.firstgid) + map.tileset.tileCount - 1);
+    return false;
+}
+
+bool read_tileset_file(const QString& path, Tileset* tileset, QString* error)
+{
+    if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
+        path.endsWith(QLatin1String(".tsj"), Qt::CaseInsensitive))
+        return read_json_tileset(path, tileset, error);
+    return read_tsx(path, tileset, error);
+}

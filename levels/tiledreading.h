@@ -1,0 +1,40 @@
+#ifndef TILEDREADING_H
+#define TILEDREADING_H
+
+// Shared by the TMX and JSON readers of tiledreader.cpp, tmxreading.cpp and
+// jsonreading.cpp.
+
+#include <QString>
+#include <QtGlobal>
+
+struct TileLayer;
+struct TileMap;
+struct Tileset;
+
+// "FILE:LINE: message", or "FILE: message" for a line below 1.
+QString located(const QString& file, int line, const QString& message);
+
+// Checks a map's orientation, finiteness and size; false with the message when refused.
+bool check_map_header(const QString& orientation, bool infinite, qint64 width, qint64 height,
+                      qint64 tileWidth, qint64 tileHeight, QString* message);
+
+// Completes a tileset read from file (whose folder resolves its picture): the picture must
+// exist and be readable, and gives the columns and tile count. False with a message.
+bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QString* error);
+
+// Checks that the cells of all layers so far stay below largest_tiled_map.
+bool map_cells_allowed(const TileMap& map, QString* message);
+
+// Splits a decoded layer's gids; on an id outside the tileset the message names its cell.
+bool split_layer(TileLayer* layer, const TileMap& map, qint64* badCell, QString* message);
+
+// Reads a tileset file: Tiled's JSON tileset format for a name ending in ".json" or
+// ".tsj", else a .tsx.
+bool read_tileset_file(const QString& path, Tileset* tileset, QString* error);
+bool read_tsx(const QString& path, Tileset* tileset, QString* error);
+bool read_json_tileset(const QString& path, Tileset* tileset, QString* error);
+
+bool read_tmx(const QString& path, TileMap* map, QString* error);
+bool read_json_map(const QString& path, TileMap* map, QString* error);
+
+#endif // TILEDREADING_H

@@ -1,0 +1,74 @@
+#include "tilemap.h"
+
+quint32 tiled_gid(int index, unsigned char flips, int firstgid)
+{
+    if (index < 0)
+        return 0;
+    quint32 gid = quint32(index) + quint32(firstgid);
+    if (flips & flip_left_right)
+        gid |= tiled_flip_left_right;
+    if (flips & flip_top_bottom)
+        gid |= tiled_flip_top_bottom;
+    if (flips & flip_transposed)
+        gid |= tiled_flip_diagonal;
+    return gid;
+}
+
+void join_gids(TileLayer* layer, int firstgid)
+{
+    const size_t count = layer->indices.size();
+    layer->gids.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char flips = i < layer->flips.size() ? layer->flips[i] : 0;
+        layer->gids[i] = tiled_gid(layer->indices[i], flips, firstgid);
+    }
+}
+
+qint64 split_gids(TileLayer* layer, const Tileset& tileset)
+{
+    const size_t count = layer->gids.size();
+    layer->indices.assign(count, -1);
+    layer->flips.assign(count, 0);
+    const qint64 first = tileset.firstgid;
+    const qint64 last = first + tileset.tileCount - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 gid = layer->gids[i];
+        const qint64 id = gid & ~tiled_flag_bits;
+        if (id == 0)
+            continue;
+        if (id < first || id > last)
+            return qint64(i);
+        layer->indices[i] = int(id - first);
+        layer->flips[i] = ((gid & tiled_flip_left_right) ? flip_left_right : 0) |
+                          ((gid & tiled_flip_top_bottom) ? flip_top_bottom : 0) |
+                          ((gid & tiled_flip_diagonal) ? flip_transposed : 0);
+    }
+    return -1;
+}
+
+void border_spacing(BorderKind borders, int* margin, int* spacing)
+{
+    *margin = borders == FullBorders ? 1 : 0;
+    *spacing = borders == NoBorders ? 0 : 1;
+}
+
+bool border_kind(int margin, int spacing, BorderKind* borders)
+{
+    if (margin == 0 && spacing == 0)
+        *borders = NoBorders;
+    else if (margin == 0 && spacing == 1)
+        *borders = Separation;
+    else if (margin == 1 && spacing == 1)
+        *borders = FullBorders;
+    else
+        return false;
+    return true;
+}
+
+int tileset_columns_for(int imageWidth, int tileWidth, int margin, int spacing)
+{
+    if (tileWidth < 1 || spacing < 0 || margin < 0)
+        return 0;
+    const qint64 room = qint64(imageWidth) - 2 * qint64(margin) + spacing;
+    return room < 0 ? 0 : int(room / (qint64(tileWidth) + spacing));
+}
