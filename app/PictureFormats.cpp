@@ -16,9 +16,13 @@ QString formatsLine()
 
 QStringList pictureNameFilters()
 {
+    // The dialog matches names without regard to case. TIFF files are as often named .tif.
     QStringList patterns;
-    for (const QString& format : pictureFormats())
-        patterns << QStringLiteral("*.") + format.toLower() << QStringLiteral("*.") + format;
+    for (const QString& format : pictureFormats()) {
+        patterns << QStringLiteral("*.") + format.toLower();
+        if (format == QLatin1String("TIFF"))
+            patterns << QStringLiteral("*.tif");
+    }
     return {QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
             QStringLiteral("All files (*)")};
 }

@@ -10,8 +10,7 @@ QStringList pictureFormats();
 // The Help text's line that names them.
 QString formatsLine();
 
-// The name filters of the Open dialog: those formats by their extensions (in lower and
-// upper case), then every file.
+// The name filters of the Open dialog: those formats by their extensions, then every file.
 QStringList pictureNameFilters();
 
 #endif // PICTUREFORMATS_H
