@@ -14,7 +14,7 @@ import traceback
 
 import desktop
 from bitloom import Bitloom
-from desktop import Failure, find, wait_until
+from desktop import Failure, find, find_all, wait_until
 
 # The one small black-and-white picture of the Image page and of the format fixtures:
 # an "F" in a frame, with a block and a corner wedge so that any flip shows. 12 pixels
@@ -604,7 +604,11 @@ def open_dialog_by_keys(context):
     desktop.click(*desktop.centre(app.drop_area()))
     desktop.press_keys("ctrl+o")
     dialog = find(app.app, "dialog", "Open a picture")
-    context.save_screen("open-dialog")
+    wait_until("the dialog to list the folder",
+               lambda: find_all(dialog, "table cell", os.path.basename(second)), timeout=5)
+    os.makedirs(context.screenshots, exist_ok=True)
+    desktop.screenshot().crop(*desktop.extents(dialog)).save(
+        os.path.join(context.screenshots, "open-dialog.png"))
     desktop.press_keys("Escape")
     wait_until("the dialog to close", lambda: not is_showing(dialog))
     open_by_keys(os.path.basename(second), 2)
