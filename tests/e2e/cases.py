@@ -544,6 +544,7 @@ def paste_from_another_program(context):
     serve_clipboard(context, "image/png", figure)
     # A click on the drop area makes the window the one that takes the keys.
     desktop.click(*desktop.centre(app.drop_area()))
+    wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
     desktop.press_keys("ctrl+v")
     row = app.wait_rows(1)[0]
     expect_equal("the Image page's status after the paste", app.drop_area().name,
@@ -563,6 +564,7 @@ def paste_from_another_program(context):
         out.write("file://%s\r\n" % figure)
     serve_clipboard(context, "text/uri-list", uris)
     desktop.click(*desktop.centre(app.drop_area()))
+    wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
     desktop.press_keys("ctrl+v")
     rows = app.wait_rows(2)
     expect_equal("ML code of the pasted file",
@@ -578,49 +580,65 @@ def open_dialog_by_keys(context):
     app = context.start()
     first = context.picture("opened", FIGURE)
     second = context.picture("opened-again", FIGURE)
+    # Read once: after a dialog has gone, walking the tree can stall on its stale nodes.
+    area = desktop.centre(app.drop_area())
 
-    def open_by_keys(typed, rows):
+    def open_by_keys(typed, rows, before_typing=lambda: None):
         # Without a window manager a closed dialog hands the keys back to no window.
-        desktop.click(*desktop.centre(app.drop_area()))
+        desktop.click(*area)
         desktop.press_keys("ctrl+o")
-        dialog = find(app.app, "dialog", "Open a picture")
+        wait_until("the Open dialog with the keys", lambda: window_has_keys(app, "Open a picture"))
+        before_typing()
+        desktop.log("typing %s" % typed)
         desktop.type_text(typed)
+
         # A first Enter may only take the completion the field offers.
         def opened():
             if len(app.rows()) == rows:
                 return True
-            if is_showing(dialog):
+            if window_shown(app, "Open a picture"):
                 desktop.press_keys("Return")
             return False
         wait_until("the chosen file to make a row", opened, interval=1.0)
-        return dialog
 
     open_by_keys(first, 1)
     expect_equal("ML code of the opened file",
                  context.copy(lambda: app.press_row_button(app.wait_rows(1)[0], 0)),
                  FIGURE_ML_SPACES)
 
-    # The next dialog starts in the folder of the first choice: the bare name is enough.
-    desktop.click(*desktop.centre(app.drop_area()))
-    desktop.press_keys("ctrl+o")
-    dialog = find(app.app, "dialog", "Open a picture")
-    wait_until("the dialog to list the folder",
-               lambda: find_all(dialog, "table cell", os.path.basename(second)), timeout=5)
-    os.makedirs(context.screenshots, exist_ok=True)
-    desktop.screenshot().crop(*desktop.extents(dialog)).save(
-        os.path.join(context.screenshots, "open-dialog.png"))
-    desktop.press_keys("Escape")
-    wait_until("the dialog to close", lambda: not is_showing(dialog))
-    open_by_keys(os.path.basename(second), 2)
-    expect_equal("the Image page's status", app.drop_area().name, "Drag and drop an image here.")
+    def look_at_dialog():
+        # Found through the accessibility tree by its name, as a screen reader finds it,
+        # listing the folder of the first choice.
+        dialog = find(app.app, "dialog", "Open a picture")
+        wait_until("the dialog to list the folder",
+                   lambda: find_all(dialog, "table cell", os.path.basename(second)), timeout=5)
+        os.makedirs(context.screenshots, exist_ok=True)
+        desktop.screenshot().crop(*desktop.extents(dialog)).save(
+            os.path.join(context.screenshots, "open-dialog.png"))
+
+    # The next dialog starts in that folder: the bare name is enough.
+    open_by_keys(os.path.basename(second), 2, look_at_dialog)
+    expect_equal("ML code of the file opened by its bare name",
+                 context.copy(lambda: app.press_row_button(app.wait_rows(2)[0], 0)),
+                 FIGURE_ML_SPACES)
     app.close()
 
 
-def is_showing(node):
-    try:
-        return node.getState().contains(desktop.pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
+def shown_windows(app, title):
+    """The ids of the program's windows of this title on screen now, as the X server tells."""
+    found = desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                        str(app.process.pid), "--name", "^%s$" % title, check=False)
+    return found.split()
+
+
+def window_shown(app, title):
+    return bool(shown_windows(app, title))
+
+
+def window_has_keys(app, title):
+    """Whether a window of this title is shown and has the keyboard focus."""
+    focus = desktop.run("xdotool", "getwindowfocus", check=False).strip()
+    return focus in shown_windows(app, title)
 
 
 CASES = {case.__name__: case for case in (
