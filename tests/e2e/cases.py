@@ -479,10 +479,10 @@ def contrast(first, second):
 
 
 def text_contrast(node):
-    """Contrast of a widget's text with its background: its most contrasting colour on
-    screen against its most common one."""
+    """Contrast of a centred one-line text with its background: the most contrasting colour
+    of the widget's middle band, clear of its frame, against the band's most common one."""
     x, y, width, height = desktop.extents(node)
-    picture = desktop.screenshot().crop(x, y, width, height)
+    picture = desktop.screenshot().crop(x + 8, y + height // 3, width - 16, height // 3)
     colours = picture.colours()
     background = colours[0][0]
     return max(contrast(colour, background) for colour, _ in colours[1:]) if colours[1:] else 1.0
