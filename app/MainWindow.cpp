@@ -21,12 +21,16 @@
 #include <QStackedLayout>
 #include <QString>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
+#include "DataFiles.h"
 #include "DropArea.h"
 #include "ImageEntry.h"
+#include "PictureFormats.h"
+#include "WindowInput.h"
 #include "encoding.h"
 #include "generating.h"
 #include "outcomes.h"
@@ -39,18 +43,44 @@ template <typename Record> Record* newRecord()
     return static_cast<Record*>(std::calloc(1, sizeof(Record)));
 }
 
-void putOnClipboard(const QString& text)
+// Shows for a moment, at the entry's button that asked for it (the left or only one, or
+// the right half), what a declaration put on the clipboard: "image[8] copied".
+void confirmCopy(QObject* sender, bool rightHalf, const QString& declaration)
+{
+    auto* entry = qobject_cast<ImageEntry*>(sender);
+    if (!entry)
+        return;
+    const QList<QPushButton*> buttons = entry->findChildren<QPushButton*>();
+    const int index = rightHalf ? 1 : 0;
+    if (index >= buttons.size())
+        return;
+    QPushButton* button = buttons[index];
+    // The declared name and sizes stand between the type and " = ".
+    const QString type = QStringLiteral("unsigned char ");
+    const int start = declaration.indexOf(type) + type.size();
+    const int end = declaration.indexOf(QStringLiteral(" = "), start);
+    if (start < type.size() || end < 0)
+        return;
+    const QString text = declaration.mid(start, end - start) + QStringLiteral(" copied");
+    QToolTip::showText(button->mapToGlobal(button->rect().center()), text, button, QRect(), 2000);
+}
+
+// Puts the text on the clipboard; true when it did.
+bool putOnClipboard(const QString& text)
 {
     // An empty declaration means the record has no bytes: the clipboard keeps what it holds.
     if (text.isEmpty())
-        return;
+        return false;
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    return true;
 }
 
-// Puts a new entry at the top of a result list.
-void insertEntry(QListWidget* list, ImageEntry* entry)
+// Puts a new entry at the top of a result list; its tooltip names where the picture
+// came from.
+void insertEntry(QListWidget* list, ImageEntry* entry, const QString& source)
 {
     auto* item = new QListWidgetItem();
+    item->setToolTip(source);
     list->insertItem(0, item);
     list->setItemWidget(item, entry);
     item->setSizeHint(entry->sizeHint());
@@ -72,6 +102,7 @@ QHBoxLayout* newPageFrame(QStackedLayout* stack, QWidget* window, QVBoxLayout** 
 MainWindow::MainWindow() : QWidget(nullptr)
 {
     setupAdvancedInterface();
+    new WindowInput(this, modeStack, {imageArea, setArea, mapArea});
     setWindowTitle(QStringLiteral("Bitloom"));
     setMinimumSize(600, 400);
     resize(800, 400);
@@ -102,7 +133,7 @@ void MainWindow::setupAdvancedInterface()
     for (const Mode& mode : modes) {
         auto* button = new QToolButton(this);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setIcon(QIcon(QString::fromLatin1(mode.icon)));
+        button->setIcon(QIcon(dataFile(QString::fromLatin1(mode.icon))));
         button->setIconSize(QSize(33, 29));
         button->setText(QString::fromLatin1(mode.text));
         button->setFocusPolicy(Qt::NoFocus);
@@ -169,7 +200,7 @@ void MainWindow::setupSetInterface()
     const char* const borderTexts[] = {"  No borders", "  Separation", "  Full borders"};
     for (int id = NoBorders; id <= FullBorders; ++id) {
         auto* radio = new QRadioButton(QString::fromLatin1(borderTexts[id]), this);
-        radio->setIcon(QIcon(QStringLiteral("images/tiles%1.png").arg(id)));
+        radio->setIcon(QIcon(dataFile(QStringLiteral("images/tiles%1.png").arg(id))));
         radio->setIconSize(QSize(33, 21));
         borderGroup->addButton(radio, id);
         column->addWidget(radio);
@@ -212,13 +243,24 @@ void MainWindow::help()
     auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
     auto* label = new QLabel(
         QStringLiteral("Bitloom is a tool that converts black and white images to raw data for "
-                       "fx-9860g programs.\n"
-                       "Supported formats : BMP GIF JPG JPEG PNG PBM PGM PPM TIFF XBM XPM."),
+                       "fx-9860g programs.\n") +
+            formatsLine(),
         &dialog);
     label->setWordWrap(true);
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::close);
     layout->addWidget(label);
+    auto* pages = new QLabel(
+        QStringLiteral(
+            "Drop a picture on a page, paste it with Ctrl+V or open it with Ctrl+O.\n"
+            "Image: each picture becomes one array; ML code and Variant copy it.\n"
+            "Set: type the element width and height and choose the borders before adding "
+            "a tileset.\n"
+            "Map: click a tileset in the Set page's list before adding a map.\n"
+            "F1 shows this help."),
+        &dialog);
+    pages->setWordWrap(true);
+    layout->addWidget(pages);
     layout->addWidget(buttons);
     dialog.setFixedWidth(400);
     dialog.exec();
@@ -264,7 +306,7 @@ void MainWindow::encodeImage(QImage image)
     const QString size = QStringLiteral("%1 bytes").arg(ml->size);
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyImage);
-    insertEntry(imageList, entry);
+    insertEntry(imageList, entry, imageArea->source());
 }
 
 void MainWindow::copyImage(void* image)
@@ -272,8 +314,11 @@ void MainWindow::copyImage(void* image)
     if (!image)
         return;
     // The check boxes are read at the click, so they apply to old entries too.
-    putOnClipboard(image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
-                                     wrapCheck->checkState()));
+    const QString text = image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
+                                           wrapCheck->checkState());
+    auto* entry = qobject_cast<ImageEntry*>(sender());
+    if (putOnClipboard(text))
+        confirmCopy(entry, entry && entry->variant() == image, text);
 }
 
 void MainWindow::encodeSet(QImage image)
@@ -317,14 +362,17 @@ void MainWindow::encodeSet(QImage image)
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copySet);
     // Inserting does not make the new row current: the user chooses the map's tileset.
-    insertEntry(setList, entry);
+    insertEntry(setList, entry, setArea->source());
 }
 
 void MainWindow::copySet(void* set)
 {
     if (!set)
         return;
-    putOnClipboard(set_declaration(*static_cast<Set*>(set)));
+    const QString text = set_declaration(*static_cast<Set*>(set));
+    auto* entry = qobject_cast<ImageEntry*>(sender());
+    if (putOnClipboard(text))
+        confirmCopy(entry, entry && entry->variant() == set, text);
 }
 
 void MainWindow::encodeMap(QImage image)
@@ -364,14 +412,16 @@ void MainWindow::encodeMap(QImage image)
     const QString size = QStringLiteral("%1 bytes").arg(map->count);
     auto* entry = new ImageEntry(image, map, nullptr, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyMap);
-    insertEntry(mapList, entry);
+    insertEntry(mapList, entry, mapArea->source());
 }
 
 void MainWindow::copyMap(void* map)
 {
     if (!map)
         return;
-    putOnClipboard(map_declaration(*static_cast<Map*>(map)));
+    const QString text = map_declaration(*static_cast<Map*>(map));
+    if (putOnClipboard(text))
+        confirmCopy(sender(), false, text);
 }
 
 void MainWindow::updateSelectedTileset(QListWidgetItem* item)

@@ -1,3 +1,4 @@
+#include "DataFiles.h"
 #include "MainWindow.h"
 #include "StyleSheet.h"
 
@@ -9,8 +10,9 @@ int main(int argc, char* argv[])
     MainWindow window;
 
     // Applied after the window is built and before it is shown; a missing file is no error.
+    // Found in the working directory first, then beside the program.
     QString sheet;
-    if (readStyleSheet(QStringLiteral("Bitloom.style"), &sheet))
+    if (readStyleSheet(dataFile(QStringLiteral("Bitloom.style")), &sheet))
         application.setStyleSheet(sheet);
 
     window.show();

@@ -50,12 +50,16 @@ void DropArea::dragLeaveEvent(QDragLeaveEvent*)
 
 void DropArea::dropEvent(QDropEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    QImage image;
-
     setStyleSheet(neutralStyle);
     // Accepted before loading, so the source sees the drop taken even if loading fails.
     event->acceptProposedAction();
+    loadMime(event->mimeData(), QStringLiteral("dropped picture"));
+}
+
+void DropArea::loadMime(const QMimeData* mime, const QString& pictureName)
+{
+    QImage image;
+    QString from = pictureName;
 
     // Pictures too large to show and encode safely are refused before they are decoded
     // (files) or before they are turned into a 32-bit pixmap (image data).
@@ -79,7 +83,8 @@ void DropArea::dropEvent(QDropEvent* event)
             // A local file is loaded by its real name, so that characters such as
             // "%" or "#" in it survive; anything else is tried as it is written.
             LoadOutcome outcome = LoadOutcome::Unreadable;
-            image = load_picture(url.isLocalFile() ? url.toLocalFile() : url.toString(), &outcome);
+            from = url.isLocalFile() ? url.toLocalFile() : url.toString();
+            image = load_picture(from, &outcome);
             tooLarge = outcome == LoadOutcome::TooLarge;
         }
     }
@@ -88,6 +93,20 @@ void DropArea::dropEvent(QDropEvent* event)
         setResult(Error, loading_message(LoadOutcome::TooLarge));
     else if (image.isNull())
         setResult(Error, loading_message(LoadOutcome::Unreadable));
-    else
+    else {
+        lastSource = from;
         emit dropped(image);
+    }
+}
+
+void DropArea::loadFile(const QString& path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    loadMime(&mime, QString());
+}
+
+QString DropArea::source() const
+{
+    return lastSource;
 }

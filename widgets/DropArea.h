@@ -3,6 +3,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QString>
+
+class QMimeData;
 
 // The drop target of a page and its status display.
 class DropArea : public QLabel
@@ -22,6 +25,18 @@ class DropArea : public QLabel
     // Shows a status: its colour, and the given text (the prompt for Ok).
     void setResult(DropArea::AnalysisResult result, QString text);
 
+    // Loads what a drop, a paste or another source hands over, the way a drop does: image
+    // data first, else the first URL as a file. Emits dropped on success, else shows the
+    // failure. Image data is known by pictureName ("dropped picture" for a drop).
+    void loadMime(const QMimeData* mime, const QString& pictureName);
+
+    // Loads a picture file as a drop of its file URL does.
+    void loadFile(const QString& path);
+
+    // What the picture last emitted came from: its file's path, or the name given to
+    // image data. Empty before the first.
+    QString source() const;
+
   signals:
     void dropped(QImage image);
 
@@ -29,6 +44,9 @@ class DropArea : public QLabel
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+  private:
+    QString lastSource;
 };
 
 #endif // DROPAREA_H

@@ -8,12 +8,13 @@ Run one case inside the session that run-e2e.sh sets up:
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import traceback
 
 import desktop
 from bitloom import Bitloom
-from desktop import Failure, find, wait_until
+from desktop import Failure, find, find_all, wait_until
 
 # The one small black-and-white picture of the Image page and of the format fixtures:
 # an "F" in a frame, with a block and a corner wedge so that any flip shows. 12 pixels
@@ -361,9 +362,18 @@ def style_sheet_sets_look(context):
     expect_colour("the side bar under a style sheet of its own", app.side_bar(), own_colour)
     app.close()
 
+    # The build tree's program finds the source tree's sheet when the working directory
+    # has none; a copy of it outside any tree, with no data directory beside it, finds none.
     plain = os.path.join(context.work, "plain")
     os.makedirs(plain)
     app = context.start(cwd=plain)
+    expect_colour("the side bar of the build tree's program", app.side_bar(), project_colour)
+    app.close()
+
+    lone = os.path.join(context.work, "lone", "bin")
+    os.makedirs(lone)
+    shutil.copy(context.bitloom_executable, lone)
+    app = context.start(cwd=plain, executable=os.path.join(lone, "bitloom"))
     colour = painted_colour(app.side_bar())
     if colour in (project_colour, own_colour):
         raise Failure("started without Bitloom.style, the side bar is still %s" % colour)
@@ -435,15 +445,200 @@ def installed_entry_starts_bitloom(context):
                   PROJECT_BACKGROUND)
     app.close()
 
-    # The same program started elsewhere finds no icons: the ones seen above came from Path.
+    # The same program started elsewhere finds its icons beside itself, in the data directory.
     elsewhere = os.path.join(context.work, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy(os.path.join(share, "Bitloom.style"), elsewhere)
     app = context.start(cwd=elsewhere, executable=entry["Exec"])
     expect_colour("the side bar started elsewhere", app.side_bar(), PROJECT_BACKGROUND)
-    if mode_icons_shown(app, icons):
-        raise Failure("the icons showed although images/ was not in the working directory")
+    wait_until("the mode buttons' icons started elsewhere",
+               lambda: mode_icons_shown(app, icons), timeout=5)
     app.close()
+
+
+def install_prefix(context):
+    """Installs the build into a new prefix and returns the prefix and its desktop entry."""
+    prefix = os.path.join(context.work, "prefix")
+    desktop.run(os.environ.get("CMAKE_COMMAND", "cmake"), "--install", context.build,
+                "--prefix", prefix, timeout=120)
+    return prefix, desktop_entry(os.path.join(prefix, "share", "applications", "bitloom.desktop"))
+
+
+def luminance(colour):
+    def channel(value):
+        value /= 255.0
+        return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+    red, green, blue = colour
+    return 0.2126 * channel(red) + 0.7152 * channel(green) + 0.0722 * channel(blue)
+
+
+def contrast(first, second):
+    """WCAG contrast ratio of two colours."""
+    lighter, darker = sorted((luminance(first), luminance(second)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def text_contrast(node):
+    """Contrast of a centred one-line text with its background: the most contrasting colour
+    of the widget's middle band, clear of its frame, against the band's most common one."""
+    x, y, width, height = desktop.extents(node)
+    picture = desktop.screenshot().crop(x + 8, y + height // 3, width - 16, height // 3)
+    colours = picture.colours()
+    background = colours[0][0]
+    return max(contrast(colour, background) for colour, _ in colours[1:]) if colours[1:] else 1.0
+
+
+def installed_starts_anywhere(context):
+    """The installed bitloom typed in a shell in any directory looks as from its desktop entry."""
+    prefix, entry = install_prefix(context)
+    icons = os.path.join(prefix, "share", "bitloom", "images")
+
+    desktop.move(*desktop.OUT_OF_THE_WAY)
+    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
+    expect_colour("the side bar started from the entry", app.side_bar(), PROJECT_BACKGROUND)
+    from_entry = desktop.Picture.load(context.save_page(app, "started-from-entry"))
+    app.close()
+
+    # A directory that holds nothing of Bitloom's, as a user's home or project does.
+    unrelated = os.path.join(context.work, "projects", "game")
+    os.makedirs(unrelated)
+    app = context.start(cwd=unrelated, executable=os.path.join(prefix, "bin", "bitloom"))
+    wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
+    expect_colour("the side bar started elsewhere", app.side_bar(), PROJECT_BACKGROUND)
+    shot_path = context.save_page(app, "started-anywhere")
+    anywhere = desktop.Picture.load(shot_path)
+    if (anywhere.width, anywhere.height, anywhere.rgb) != (
+            from_entry.width, from_entry.height, from_entry.rgb):
+        raise Failure("started elsewhere the window differs from the one the entry starts; "
+                      "see %s" % shot_path)
+    ratio = text_contrast(app.drop_area())
+    if ratio < 4.5:
+        raise Failure("the prompt's contrast is %.2f:1, below 4.5:1" % ratio)
+    app.close()
+
+
+def serve_clipboard(context, target, path):
+    """Has another program (xclip) own the CLIPBOARD with the file's bytes as target."""
+    holder = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-t", target,
+                               "-i", path], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context.clipboard.holders.append(holder)
+
+    def served():
+        done = subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return target.encode() in done.stdout.split()
+    wait_until("the clipboard to offer %s" % target, served)
+
+
+def tool_tip(app, text, timeout=5.0):
+    """Waits for a tooltip of the program reading text."""
+    return find(app.app, "tool tip", text, timeout=timeout)
+
+
+def paste_from_another_program(context):
+    """A picture and a file copied by another program are pasted with Ctrl+V."""
+    app = context.start()
+    figure = context.picture("figure", FIGURE)
+    serve_clipboard(context, "image/png", figure)
+    # A click on the drop area makes the window the one that takes the keys.
+    desktop.click(*desktop.centre(app.drop_area()))
+    wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+    desktop.press_keys("ctrl+v")
+    row = app.wait_rows(1)[0]
+    expect_equal("the Image page's status after the paste", app.drop_area().name,
+                 "Drag and drop an image here.")
+    expect_equal("ML code of the pasted picture",
+                 context.copy(lambda: app.press_row_button(row, 0)), FIGURE_ML_SPACES)
+    tool_tip(app, "image[32] copied")
+    context.save_page(app, "copy-confirmed")
+
+    x, y, width, height = desktop.extents(row)
+    desktop.move(x + width // 3, y + height // 2)
+    tool_tip(app, "pasted picture")
+
+    # A copied file: its URL list, as a file manager offers it.
+    uris = os.path.join(context.work, "copied.uris")
+    with open(uris, "w") as out:
+        out.write("file://%s\r\n" % figure)
+    serve_clipboard(context, "text/uri-list", uris)
+    desktop.click(*desktop.centre(app.drop_area()))
+    wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+    desktop.press_keys("ctrl+v")
+    rows = app.wait_rows(2)
+    expect_equal("ML code of the pasted file",
+                 context.copy(lambda: app.press_row_button(rows[0], 0)), FIGURE_ML_SPACES)
+    x, y, width, height = desktop.extents(rows[0])
+    desktop.move(x + width // 3, y + height // 2)
+    tool_tip(app, figure)
+    app.close()
+
+
+def open_dialog_by_keys(context):
+    """Ctrl+O, a path typed, Enter: the file is converted; the dialog keeps its folder."""
+    app = context.start()
+    first = context.picture("opened", FIGURE)
+    second = context.picture("opened-again", FIGURE)
+    # Read once: after a dialog has gone, walking the tree can stall on its stale nodes.
+    area = desktop.centre(app.drop_area())
+
+    def open_by_keys(typed, rows, before_typing=lambda: None):
+        # Without a window manager a closed dialog hands the keys back to no window.
+        desktop.click(*area)
+        desktop.press_keys("ctrl+o")
+        wait_until("the Open dialog with the keys", lambda: window_has_keys(app, "Open a picture"))
+        before_typing()
+        desktop.log("typing %s" % typed)
+        desktop.type_text(typed)
+
+        # A first Enter may only take the completion the field offers.
+        def opened():
+            if len(app.rows()) == rows:
+                return True
+            if window_shown(app, "Open a picture"):
+                desktop.press_keys("Return")
+            return False
+        wait_until("the chosen file to make a row", opened, interval=1.0)
+
+    open_by_keys(first, 1)
+    expect_equal("ML code of the opened file",
+                 context.copy(lambda: app.press_row_button(app.wait_rows(1)[0], 0)),
+                 FIGURE_ML_SPACES)
+
+    def look_at_dialog():
+        # Found through the accessibility tree by its name, as a screen reader finds it,
+        # listing the folder of the first choice.
+        dialog = find(app.app, "dialog", "Open a picture")
+        wait_until("the dialog to list the folder",
+                   lambda: find_all(dialog, "table cell", os.path.basename(second)), timeout=5)
+        os.makedirs(context.screenshots, exist_ok=True)
+        desktop.screenshot().crop(*desktop.extents(dialog)).save(
+            os.path.join(context.screenshots, "open-dialog.png"))
+
+    # The next dialog starts in that folder: the bare name is enough.
+    open_by_keys(os.path.basename(second), 2, look_at_dialog)
+    expect_equal("ML code of the file opened by its bare name",
+                 context.copy(lambda: app.press_row_button(app.wait_rows(2)[0], 0)),
+                 FIGURE_ML_SPACES)
+    app.close()
+
+
+def shown_windows(app, title):
+    """The ids of the program's windows of this title on screen now, as the X server tells."""
+    found = desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                        str(app.process.pid), "--name", "^%s$" % title, check=False)
+    return found.split()
+
+
+def window_shown(app, title):
+    return bool(shown_windows(app, title))
+
+
+def window_has_keys(app, title):
+    """Whether a window of this title is shown and has the keyboard focus."""
+    focus = desktop.run("xdotool", "getwindowfocus", check=False).strip()
+    return focus in shown_windows(app, title)
 
 
 CASES = {case.__name__: case for case in (
@@ -454,6 +649,9 @@ CASES = {case.__name__: case for case in (
     every_help_format_loads,
     style_sheet_sets_look,
     installed_entry_starts_bitloom,
+    installed_starts_anywhere,
+    paste_from_another_program,
+    open_dialog_by_keys,
 )}
 
 

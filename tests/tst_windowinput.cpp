@@ -1,0 +1,433 @@
+// The window's ways in beside the drop: Ctrl+V with the real clipboard, Ctrl+O through the
+// real file dialog, F1 for Help; the rows' tooltips naming their sources, and the tooltip
+// that confirms a copy at its button.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <functional>
+#include <memory>
+
+#include "PictureFormats.h"
+#include "WindowDriver.h"
+#include "loading.h"
+
+using namespace driver;
+
+namespace {
+
+const QString prompt = QStringLiteral("Drag and drop an image here.");
+const QString failure = QStringLiteral("No image could be loaded.");
+const QString dropAreaError = QStringLiteral("DropArea { background: #892223; }");
+
+// An 8 x 2 picture: the top row dark, so its ML code is { 255, 0 }.
+QImage topRow()
+{
+    return picture(8, 2, [](int, int y) { return y == 0; });
+}
+
+// Calls act on the first visible top-level widget of type T, once one shows; gives up
+// after about two seconds so that a test cannot hang on a dialog that never came.
+template <typename T> void whenShown(std::function<void(T*)> act, int attempts = 200)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget))
+            if (found->isVisible()) {
+                act(found);
+                return;
+            }
+    if (attempts > 0)
+        QTimer::singleShot(10, [act, attempts] { whenShown<T>(act, attempts - 1); });
+}
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The tooltip on screen now, or null.
+QLabel* shownToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return qobject_cast<QLabel*>(widget);
+    return nullptr;
+}
+
+// What the hover over a row's entry shows: the tooltip asked for by a real help event.
+QString hoverToolTip(QListWidget* list, int row)
+{
+    QToolTip::hideText();
+    ImageEntry* e = entry(list, row);
+    if (!e || !QTest::qWaitFor([e] { return e->isVisible(); }))
+        return QStringLiteral("<no entry>");
+    const QPoint at(e->width() / 3, e->height() / 2);
+    QHelpEvent event(QEvent::ToolTip, at, e->mapToGlobal(at));
+    QApplication::sendEvent(e, &event);
+    QLabel* tip = shownToolTip();
+    return tip ? tip->text() : QStringLiteral("<no tooltip>");
+}
+
+} // namespace
+
+class WindowInputTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void pasteTakesTheRoadOfADrop_data();
+    void pasteTakesTheRoadOfADrop();
+    void pasteInAFieldPastesText();
+    void pasteGoesToTheCurrentPage();
+    void openDialogChoiceGoesToCurrentPage();
+    void openDialogRemembersFolderAndCancelChangesNothing();
+    void f1OpensHelpWithPageUsage();
+    void droppedRowsNameTheirSource();
+    void copyIsConfirmedAtItsButton_data();
+    void copyIsConfirmedAtItsButton();
+
+  private:
+    void activate();
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+void WindowInputTest::init()
+{
+    QVERIFY(dir.isValid());
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    activate();
+}
+
+void WindowInputTest::cleanup()
+{
+    QToolTip::hideText();
+    window.reset();
+}
+
+// Shortcuts reach only the active window.
+void WindowInputTest::activate()
+{
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void WindowInputTest::pasteTakesTheRoadOfADrop_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("tooltip"); // "path" for the file's own path
+
+    QTest::newRow("image data") << "image" << prompt << "pasted picture";
+    QTest::newRow("copied file") << "urls" << prompt << "path";
+    QTest::newRow("file URL as text") << "url text" << prompt << "path";
+    QTest::newRow("path after a file manager's verb") << "verb path" << prompt << "path";
+    QTest::newRow("text of no file") << "text" << failure << "";
+    QTest::newRow("missing file") << "missing" << failure << "";
+    QTest::newRow("image data too large") << "huge" << too_large_message() << "";
+    QTest::newRow("file too large") << "huge file" << too_large_message() << "";
+}
+
+void WindowInputTest::pasteTakesTheRoadOfADrop()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, status);
+    QFETCH(QString, tooltip);
+
+    const QString path = writePicture(dir, QStringLiteral("top row #1"), topRow());
+    QVERIFY(!path.isEmpty());
+    auto* mime = new QMimeData();
+    if (kind == "image") {
+        mime->setImageData(topRow());
+    } else if (kind == "urls") {
+        mime->setUrls({QUrl::fromLocalFile(path)});
+    } else if (kind == "url text") {
+        mime->setText(QUrl::fromLocalFile(path).toString());
+    } else if (kind == "verb path") {
+        mime->setText(QStringLiteral("copy\n") + path);
+    } else if (kind == "text") {
+        mime->setText(QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
+    } else if (kind == "missing") {
+        mime->setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png")))});
+    } else if (kind == "huge") {
+        // One bit a pixel keeps the over-sized picture small in memory.
+        QImage huge(8193, 8193, QImage::Format_Mono);
+        QVERIFY(!huge.isNull());
+        mime->setImageData(huge);
+    } else if (kind == "huge file") {
+        const QString big = dir.filePath(QStringLiteral("big.pbm"));
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("P4\n9000 9000\n");
+        file.close();
+        mime->setUrls({QUrl::fromLocalFile(big)});
+    }
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+
+    DropArea* area = dropArea(*window, ImagePage);
+    area->setResult(DropArea::Warning, QStringLiteral("before"));
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(area->text(), status);
+    QListWidget* list = resultList(*window, ImagePage);
+    if (tooltip.isEmpty()) {
+        QCOMPARE(area->styleSheet(), dropAreaError);
+        QCOMPARE(list->count(), 0);
+        return;
+    }
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(copy(list, 0, "ML code"),
+             QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
+    const QString expected = tooltip == "path" ? path : tooltip;
+    QCOMPARE(list->item(0)->toolTip(), expected);
+    QCOMPARE(hoverToolTip(list, 0), expected);
+}
+
+void WindowInputTest::pasteInAFieldPastesText()
+{
+    // A field keeps Ctrl+V for its own text: no picture is looked for then.
+    QGuiApplication::clipboard()->setText(QStringLiteral("12"), QClipboard::Clipboard);
+    QVERIFY(showPage(*window, "Set"));
+    QLineEdit* width = field(*window, "Element width");
+    width->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(width, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(width->text(), QStringLiteral("12"));
+    QCOMPARE(dropArea(*window, SetPage)->text(), prompt);
+}
+
+void WindowInputTest::pasteGoesToTheCurrentPage()
+{
+    QVERIFY(showPage(*window, "Set"));
+    type(field(*window, "Element width"), "4");
+    type(field(*window, "Element height"), "2");
+    QVERIFY(click(buttonWithText<QRadioButton>(window.get(), "  No borders")));
+    window->setFocus();
+    QGuiApplication::clipboard()->setImage(topRow(), QClipboard::Clipboard);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(resultList(*window, ImagePage)->count(), 0);
+    QListWidget* sets = resultList(*window, SetPage);
+    QCOMPARE(sets->count(), 1);
+    QCOMPARE(copy(sets, 0, "ML code"), QStringLiteral("static const unsigned char set[2][2] = {\n"
+                                                      "\t{ 240, 0 },\n"
+                                                      "\t{ 240, 0 },\n"
+                                                      "};\n"));
+    QCOMPARE(sets->item(0)->toolTip(), QStringLiteral("pasted picture"));
+}
+
+void WindowInputTest::openDialogChoiceGoesToCurrentPage()
+{
+    const QString path = writePicture(dir, QStringLiteral("chosen"), topRow());
+    QVERIFY(showPage(*window, "Map"));
+    QVERIFY(showPage(*window, "Image"));
+
+    QStringList filters;
+    QString title;
+    QString name;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        name = accessibleName(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    // Returns once the dialog is closed.
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+
+    QCOMPARE(title, QStringLiteral("Open a picture"));
+    QCOMPARE(name, QStringLiteral("Open a picture"));
+    QCOMPARE(filters, pictureNameFilters());
+    for (const QString& format : pictureFormats()) {
+        QVERIFY2(filters.first().contains(QStringLiteral("*.") + format.toLower()),
+                 qPrintable(format));
+        QVERIFY2(formatsLine().contains(format), qPrintable(format));
+    }
+    QListWidget* list = resultList(*window, ImagePage);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->toolTip(), path);
+    QCOMPARE(copy(list, 0, "ML code"),
+             QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
+    QCOMPARE(dropArea(*window, ImagePage)->text(), prompt);
+}
+
+void WindowInputTest::openDialogRemembersFolderAndCancelChangesNothing()
+{
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("deeper")));
+    const QString path = writePicture(dir, QStringLiteral("deeper/text"), topRow());
+    QFile notPicture(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("Not a picture.\n");
+    notPicture.close();
+
+    // A file that is no picture: the drop's message, on the drop area.
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectNameFilter(QStringLiteral("All files (*)"));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit) {
+            QTest::keyClicks(edit, notPicture.fileName());
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    DropArea* area = dropArea(*window, ImagePage);
+    QCOMPARE(area->text(), failure);
+    QCOMPARE(area->styleSheet(), dropAreaError);
+
+    QString firstFolder;
+    activate();
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        firstFolder = dialog->directory().absolutePath();
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(firstFolder, QDir(dir.path()).absolutePath());
+    QCOMPARE(resultList(*window, ImagePage)->count(), 1);
+
+    // The next dialog opens in the folder of the last choice; Escape closes it.
+    QString secondFolder;
+    bool closed = false;
+    activate();
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        secondFolder = dialog->directory().absolutePath();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(secondFolder, QDir(dir.filePath(QStringLiteral("deeper"))).absolutePath());
+    QVERIFY(closed);
+    QCOMPARE(resultList(*window, ImagePage)->count(), 1);
+    QCOMPARE(area->text(), prompt);
+}
+
+void WindowInputTest::f1OpensHelpWithPageUsage()
+{
+    QStringList texts;
+    QStringList names;
+    bool closed = false;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            texts << label->text();
+            names << accessibleName(label);
+        }
+        if (auto* ok = buttonWithText<QPushButton>(dialog, QStringLiteral("Ok")))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F1);
+
+    QVERIFY(closed);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("Bitloom is a tool that converts black and white images to "
+                                      "raw data for fx-9860g programs.\nSupported formats : BMP "
+                                      "GIF JPG JPEG PNG PBM PGM PPM TIFF XBM XPM."));
+    for (const char* word : {"Ctrl+V", "Ctrl+O", "Image:", "Set:", "Map:", "element width"})
+        QVERIFY2(texts[1].contains(QLatin1String(word)), word);
+    for (const QString& name : names)
+        QVERIFY(!name.isEmpty());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void WindowInputTest::droppedRowsNameTheirSource()
+{
+    const QString path = writePicture(dir, QStringLiteral("named"), topRow());
+    dropFile(dropArea(*window, ImagePage), path);
+    dropImageData(dropArea(*window, ImagePage), topRow());
+    QListWidget* list = resultList(*window, ImagePage);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(hoverToolTip(list, 0), QStringLiteral("dropped picture"));
+    QCOMPARE(hoverToolTip(list, 1), path);
+}
+
+void WindowInputTest::copyIsConfirmedAtItsButton_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("confirmation");
+
+    // A 12 x 3 picture: 2 bytes a row in ML code, 5 bytes in all as the variant.
+    QTest::newRow("image ML code") << int(ImagePage) << "ML code"
+                                   << "image[6] copied";
+    QTest::newRow("image variant") << int(ImagePage) << "Variant"
+                                   << "image[5] copied";
+    // Cut into elements of 4 x 3, no borders: 3 elements of 3 bytes, 2 as the variant.
+    QTest::newRow("set ML code") << int(SetPage) << "ML code"
+                                 << "set[3][3] copied";
+    QTest::newRow("set variant") << int(SetPage) << "Variant"
+                                 << "set[3][2] copied";
+    QTest::newRow("map data") << int(MapPage) << "Map data"
+                              << "map[3] copied";
+}
+
+void WindowInputTest::copyIsConfirmedAtItsButton()
+{
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    QFETCH(QString, confirmation);
+
+    // Narrow enough that the tooltip fits on the screen beside any button.
+    window->resize(600, 400);
+    const QString path = writePicture(
+        dir, QStringLiteral("wide"), picture(12, 3, [](int x, int y) { return (x + y) % 3 == 0; }));
+    dropFile(dropArea(*window, ImagePage), path);
+    QVERIFY(showPage(*window, "Set"));
+    type(field(*window, "Element width"), "4");
+    type(field(*window, "Element height"), "3");
+    QVERIFY(click(buttonWithText<QRadioButton>(window.get(), "  No borders")));
+    dropFile(dropArea(*window, SetPage), path);
+    QVERIFY(choose(resultList(*window, SetPage), 0));
+    dropFile(dropArea(*window, MapPage), path);
+    QVERIFY(showPage(*window, page == ImagePage ? "Image" : page == SetPage ? "Set" : "Map"));
+
+    ImageEntry* e = entry(resultList(*window, Page(page)), 0);
+    QVERIFY(e);
+    auto* pressed = buttonWithText<QPushButton>(e, button);
+    QVERIFY(click(pressed));
+    QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+
+    QLabel* tip = shownToolTip();
+    QVERIFY(tip);
+    QCOMPARE(tip->text(), confirmation);
+    QCOMPARE(accessibleName(tip), confirmation);
+    // At the button: from the pressed button's centre, not from the other half.
+    const QRect at(pressed->mapToGlobal(QPoint(0, 0)), pressed->size());
+    QVERIFY2(qAbs(tip->x() - at.center().x()) < 10, qPrintable(confirmation));
+    QVERIFY(tip->y() > at.top() && tip->y() < at.bottom() + 40);
+    // It goes away by itself.
+    QVERIFY(QTest::qWaitFor([] { return !shownToolTip(); }, 5000));
+}
+
+QTEST_MAIN(WindowInputTest)
+#include "tst_windowinput.moc"
