@@ -1,0 +1,40 @@
+#ifndef PICTUREGUARD_H
+#define PICTUREGUARD_H
+
+#include <QByteArray>
+#include <QSize>
+
+// Checks of a picture file's bytes, made before Qt's reader decodes them, for what costs
+// more than the pixels the file claims: text that inflates, a picture inside a picture,
+// tiles larger than the picture, endless progressive scans. Each format that Qt reads here
+// is either checked or refused.
+
+enum class GuardVerdict
+{
+    Pass,
+    TooLarge,
+    Unreadable
+};
+
+// The most scans a progressive JPEG may take per picture of largest_picture pixels; a
+// smaller picture may take proportionally more, up to largest_jpeg_scans. Encoders write
+// about ten.
+constexpr int jpeg_scans_at_largest = 32;
+constexpr int largest_jpeg_scans = 300;
+
+// True when the loader knows how to bound a picture of this reader format (as
+// QImageReader names it) before decoding it.
+bool format_guarded(const QByteArray& format);
+
+// The size that the first bytes of a file tell for formats whose reader would otherwise
+// read far more to learn it (a PNG's IHDR, an XBM's #define lines). Invalid when these
+// bytes do not tell it.
+QSize head_size(const QByteArray& head, const QByteArray& format);
+
+// Checks a whole file in the given reader format. Text chunks of PNG pictures (also those
+// inside an icon) are renamed in place so that the reader skips them instead of inflating
+// and keeping them; the pixels stay as they were. Pass means the decode costs about what
+// the claimed size says.
+GuardVerdict guard_picture(QByteArray* bytes, const QByteArray& format);
+
+#endif // PICTUREGUARD_H
