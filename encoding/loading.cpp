@@ -56,13 +56,33 @@ bool read_up_to(QIODevice* device, QByteArray* bytes, qint64 limit)
     return true;
 }
 
+// Whether the bytes start as the XBM reader wants: the first line that starts with "#",
+// within the first 4 KiB, is a #define.
+bool looks_like_xbm(const QByteArray& bytes)
+{
+    const int end = std::min(bytes.size(), 4096);
+    for (int at = 0; at < end;) {
+        int line_end = bytes.indexOf('\n', at);
+        if (line_end < 0)
+            line_end = bytes.size();
+        if (bytes.at(at) == '#')
+            return bytes.mid(at, 7) == "#define";
+        at = line_end + 1;
+    }
+    return false;
+}
+
 // The reader format for these bytes: the one the file's suffix names when that reader
-// takes them, else the one their content shows, as Qt chooses for a named file.
+// takes them, else the one their content shows, as Qt chooses for a named file. Qt's own
+// check of XBM content decodes the whole picture, so that one is told from its header here;
+// no other format read here starts with a line of "#".
 QByteArray reader_format(QByteArray* bytes, const QByteArray& suffix)
 {
+    if (looks_like_xbm(*bytes))
+        return QByteArrayLiteral("xbm");
     QBuffer buffer(bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (!suffix.isEmpty() && QImageReader(&buffer, suffix).canRead())
+    if (!suffix.isEmpty() && suffix != "xbm" && QImageReader(&buffer, suffix).canRead())
         return suffix;
     buffer.seek(0);
     return QImageReader(&buffer).format();

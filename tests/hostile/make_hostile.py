@@ -20,10 +20,10 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def deflate_zeros(count, level=9):
-    """Compresses count zero bytes without holding them all."""
+def deflate_zeros(count, level=9, fill=b"\0"):
+    """Compresses count zero bytes (or fill bytes) without holding them all."""
     packer = zlib.compressobj(level)
-    block = bytes(1 << 20)
+    block = fill * (1 << 20)
     out = []
     while count > 0:
         step = min(count, len(block))
@@ -46,8 +46,8 @@ def png(width, height, depth=1, colour=0, extra=b"", idat=None):
 
 def png_text_bomb(count, inflated):
     """A 1 x 1 PNG carrying count zTXt chunks that each inflate to inflated bytes."""
-    text = b"".join(chunk(b"zTXt", b"Comment%d\x00\x00" % i + deflate_zeros(inflated))
-                    for i in range(count))
+    inside = deflate_zeros(inflated, fill=b"A")
+    text = b"".join(chunk(b"zTXt", b"Comment%d\x00\x00" % i + inside) for i in range(count))
     return png(1, 1, extra=text)
 
 
@@ -183,8 +183,8 @@ def main():
     full = len(sys.argv) == 3
     os.makedirs(directory, exist_ok=True)
     files = {
-        # 140 x 8 MB of text in 1.1 MB (small: 40 x 1 MB).
-        "text-bomb.png": png_text_bomb(140, 8000000) if full else png_text_bomb(40, 1000000),
+        # 140 x 7.9 MB of text in 1.1 MB (small: 40 x 1 MB).
+        "text-bomb.png": png_text_bomb(140, 7900000) if full else png_text_bomb(40, 1000000),
         # The directory says 256 x 256, the embedded PNG 65535 x 65535 (small: 9000 x 9000).
         "large-inside.ico": ico([(0, 0, png(65535 if full else 9000, 65535 if full else 9000))]),
         # A 16384 x 16384 RGBA PNG in an Apple icon (small: 1024 x 1024).
