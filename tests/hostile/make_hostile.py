@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes pictures that are small on disk and costly to decode, one of each kind:
+"""Writes pictures that are small on disk and costly to decode, one of each kind, and a
+few legitimate ones built the same way:
 
     make_hostile.py DIRECTORY [--full]
 
@@ -199,6 +200,13 @@ def main():
         # A 30000 x 30000 XBM with 122 MB of body (small: 1 MB).
         "30000.xbm": xbm(30000, 30000, 24400000 if full else 200000),
     }
+    # Their legitimate neighbours, which must still load: a tile the picture's size, a
+    # common 256 x 256 tile over a smaller picture, and an ordinary number of scans.
+    files.update({
+        "own-tile.tiff": tiff_tiled(16, 16, 16),
+        "common-tile.tiff": tiff_tiled(40, 24, 256),
+        "few-scans.jpg": progressive_jpeg(512, 9),
+    })
     for name, data in files.items():
         with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
