@@ -186,8 +186,10 @@ def main():
     files = {
         # 140 x 7.9 MB of text in 1.1 MB (small: 40 x 1 MB).
         "text-bomb.png": png_text_bomb(140, 7900000) if full else png_text_bomb(40, 1000000),
-        # The directory says 256 x 256, the embedded PNG 65535 x 65535 (small: 9000 x 9000).
-        "large-inside.ico": ico([(0, 0, png(65535 if full else 9000, 65535 if full else 9000))]),
+        # The directory says 256 x 256, the embedded PNG 65535 x 65535 (small: its rows cut
+        # short after 1 MB, so that only its header tells its size).
+        "large-inside.ico": ico([(0, 0, png(65535, 65535) if full else
+                                  png(65535, 65535, idat=deflate_zeros(1 << 20)))]),
         # A 16384 x 16384 RGBA PNG in an Apple icon (small: 1024 x 1024).
         "large-inside.icns": icns(png(16384 if full else 1024, 16384 if full else 1024,
                                       depth=8, colour=6)),
