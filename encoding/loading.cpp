@@ -100,13 +100,9 @@ QSize header_size(QByteArray* bytes, const QByteArray& format)
     // Some readers hand out a signed size: a BMP stored top row first has a negative height.
     QSize size = told == QSize() ? told : QSize(magnitude(told.width()), magnitude(told.height()));
     // A GIF decodes to its logical screen, which its header may make larger than the first
-    // frame that QImageReader::size() reports.
-    if (format == "gif" && bytes->size() >= 10 && bytes->startsWith("GIF")) {
-        const auto le16 = [bytes](int at) {
-            return int(quint8(bytes->at(at)) | quint8(bytes->at(at + 1)) << 8);
-        };
-        size = size.expandedTo(QSize(le16(6), le16(8)));
-    }
+    // frame that QImageReader::size() reports, and frames may reach beyond that.
+    if (format == "gif")
+        size = size.expandedTo(gif_canvas(*bytes));
     return size;
 }
 

@@ -411,6 +411,13 @@ GuardVerdict guard_tiff(const QByteArray& bytes)
     return GuardVerdict::Pass;
 }
 
+GuardVerdict guard_gif(const QByteArray& bytes)
+{
+    const QSize canvas = gif_canvas(bytes);
+    return canvas.isValid() && !picture_size_allowed(canvas) ? GuardVerdict::TooLarge
+                                                             : GuardVerdict::Pass;
+}
+
 bool one_of(const QByteArray& format, std::initializer_list<const char*> names)
 {
     return std::any_of(names.begin(), names.end(),
@@ -421,9 +428,9 @@ bool one_of(const QByteArray& format, std::initializer_list<const char*> names)
 
 bool format_guarded(const QByteArray& format)
 {
-    // Checked below: PNG, JPEG, TIFF and icons. The others are decoded in one pass over a
-    // picture of the size their header tells, which the loader checks: BMP (by its
-    // height's magnitude), GIF (by its screen), PBM, PGM, PPM, XBM and XPM (their text
+    // Checked below: PNG, JPEG, TIFF, icons and GIF (by every frame's edges). The others
+    // are decoded in one pass over a picture of the size their header tells, which the
+    // loader checks: BMP (by its height's magnitude), PBM, PGM, PPM, XBM and XPM (their text
     // header), TGA (an 18-byte header; the reader decodes uncompressed pictures only),
     // WBMP (its header), WebP (its canvas; one frame is decoded).
     // Refused: ICNS and MNG, whose readers tell no size before decoding and whose
@@ -441,6 +448,43 @@ QSize head_size(const QByteArray& head, const QByteArray& format)
     return QSize();
 }
 
+QSize gif_canvas(const QByteArray& bytes)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 13 || std::memcmp(p, "GIF8", 4) != 0)
+        return QSize();
+    quint64 width = le16(p + 6);
+    quint64 height = le16(p + 8);
+    qint64 at = 13;
+    if (p[10] & 0x80)
+        at += qint64(3) << ((p[10] & 7) + 1);
+    const auto skip_sub_blocks = [&] {
+        while (at < n && p[at] != 0)
+            at += qint64(p[at]) + 1;
+        ++at;
+    };
+    while (at < n) {
+        const uchar kind = p[at++];
+        if (kind == 0x2c && at + 9 <= n) {
+            width = std::max<quint64>(width, le16(p + at) + le16(p + at + 4));
+            height = std::max<quint64>(height, le16(p + at + 2) + le16(p + at + 6));
+            const uchar flags = p[at + 8];
+            at += 9;
+            if (flags & 0x80)
+                at += qint64(3) << ((flags & 7) + 1);
+            ++at; // LZW minimum code size
+            skip_sub_blocks();
+        } else if (kind == 0x21) {
+            ++at; // extension label
+            skip_sub_blocks();
+        } else {
+            break;
+        }
+    }
+    return clamped_size(width, height);
+}
+
 GuardVerdict guard_picture(QByteArray* bytes, const QByteArray& format)
 {
     if (!format_guarded(format))
@@ -455,5 +499,7 @@ GuardVerdict guard_picture(QByteArray* bytes, const QByteArray& format)
         return guard_tiff(*bytes);
     if (one_of(format, {"ico", "cur"}))
         return guard_icon(bytes);
+    if (format == "gif")
+        return guard_gif(*bytes);
     return GuardVerdict::Pass;
 }

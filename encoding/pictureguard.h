@@ -31,6 +31,11 @@ bool format_guarded(const QByteArray& format);
 // bytes do not tell it.
 QSize head_size(const QByteArray& head, const QByteArray& format);
 
+// The largest picture Qt's GIF reader can make of a GIF file, which QImageReader::size()
+// does not always tell: the logical screen, widened to the right and bottom edges of
+// every frame. Invalid when the bytes are no GIF.
+QSize gif_canvas(const QByteArray& bytes);
+
 // Checks a whole file in the given reader format. Text chunks of PNG pictures (also those
 // inside an icon) are renamed in place so that the reader skips them instead of inflating
 // and keeping them; the pixels stay as they were. Pass means the decode costs about what
