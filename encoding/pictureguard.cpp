@@ -456,6 +456,8 @@ QSize gif_canvas(const QByteArray& bytes)
         return QSize();
     quint64 width = le16(p + 6);
     quint64 height = le16(p + 8);
+    if (width != 0 && height != 0)
+        return clamped_size(width, height);
     qint64 at = 13;
     if (p[10] & 0x80)
         at += qint64(3) << ((p[10] & 7) + 1);

@@ -32,8 +32,9 @@ bool format_guarded(const QByteArray& format);
 QSize head_size(const QByteArray& head, const QByteArray& format);
 
 // The largest picture Qt's GIF reader can make of a GIF file, which QImageReader::size()
-// does not always tell: the logical screen, widened to the right and bottom edges of
-// every frame. Invalid when the bytes are no GIF.
+// does not always tell: the logical screen, which clips every frame; a screen without
+// width or height is widened to the right and bottom edges of every frame. Invalid when
+// the bytes are no GIF.
 QSize gif_canvas(const QByteArray& bytes);
 
 // Checks a whole file in the given reader format. Text chunks of PNG pictures (also those

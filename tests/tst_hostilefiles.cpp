@@ -245,6 +245,13 @@ void TestHostileFiles::initTestCase()
     for (const auto& file : written)
         QVERIFY2(colourful().save(dir.filePath(file.name), file.format), file.name);
 
+    // A 1 x 1 frame far beyond its 2 x 2 screen, which clips it.
+    QVERIFY(write(dir.filePath("frame-off-screen.gif"),
+                  QByteArray::fromHex("47494638396102000200800000000000ffffff"
+                                      "2c204e204e0100010000"
+                                      "020244"
+                                      "01003b")));
+
     // A reader that goes away leaves a writer to a FIFO with an error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -509,6 +516,7 @@ void TestHostileFiles::legitimatePictureLoadsAsBefore_data()
                            "picture.ico",
                            "picture.cur",
                            "picture.bmp",
+                           "frame-off-screen.gif",
                            "picture.pbm",
                            "picture.pgm",
                            "picture.ppm",
