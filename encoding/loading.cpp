@@ -1,8 +1,8 @@
 #include "loading.h"
 
+#include "memorydevice.h"
 #include "pictureguard.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -76,34 +76,44 @@ bool looks_like_xbm(const QByteArray& bytes)
 // takes them, else the one their content shows, as Qt chooses for a named file. Qt's own
 // check of XBM content decodes the whole picture, so that one is told from its header here;
 // no other format read here starts with a line of "#".
-QByteArray reader_format(QByteArray* bytes, const QByteArray& suffix)
+QByteArray reader_format(const QByteArray& bytes, const QByteArray& suffix)
 {
-    if (looks_like_xbm(*bytes))
+    if (looks_like_xbm(bytes))
         return QByteArrayLiteral("xbm");
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!suffix.isEmpty() && suffix != "xbm" && QImageReader(&buffer, suffix).canRead())
+    MemoryDevice device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    if (!suffix.isEmpty() && suffix != "xbm" && QImageReader(&device, suffix).canRead())
         return suffix;
-    buffer.seek(0);
-    return QImageReader(&buffer).format();
+    device.seek(0);
+    return QImageReader(&device).format();
 }
 
 // The size the header claims, in the given reader format.
-QSize header_size(QByteArray* bytes, const QByteArray& format)
+QSize header_size(const QByteArray& bytes, const QByteArray& format)
 {
     // The PNG reader would read (and inflate) every chunk before the first IDAT.
     if (format == "png")
-        return head_size(*bytes, format);
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize told = QImageReader(&buffer, format).size();
+        return head_size(bytes, format);
+    MemoryDevice device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const QSize told = QImageReader(&device, format).size();
     // Some readers hand out a signed size: a BMP stored top row first has a negative height.
     QSize size = told == QSize() ? told : QSize(magnitude(told.width()), magnitude(told.height()));
     // A GIF decodes to its logical screen, which its header may make larger than the first
     // frame that QImageReader::size() reports, and frames may reach beyond that.
     if (format == "gif")
-        size = size.expandedTo(gif_canvas(*bytes));
+        size = size.expandedTo(gif_canvas(bytes));
     return size;
+}
+
+// Formats whose reader finds the size in a header at the start of the file, which the
+// first bytes hold whole; the others are sized from those bytes by pictureguard.h, or
+// once the file is read.
+bool header_at_start(const QByteArray& format)
+{
+    static const QByteArrayList formats = {"bmp", "gif", "pbm",  "pgm", "ppm", "xbm",
+                                           "xpm", "tga", "wbmp", "ico", "cur"};
+    return formats.contains(format);
 }
 
 LoadOutcome outcome_of(GuardVerdict verdict)
@@ -115,9 +125,8 @@ LoadOutcome outcome_of(GuardVerdict verdict)
 
 QSize claimed_size(const QByteArray& bytes, const QByteArray& suffix)
 {
-    QByteArray copy = bytes;
-    const QByteArray format = reader_format(&copy, suffix);
-    return format.isEmpty() ? QSize() : header_size(&copy, format);
+    const QByteArray format = reader_format(bytes, suffix);
+    return format.isEmpty() ? QSize() : header_size(bytes, format);
 }
 
 QSize claimed_size(const QString& path)
@@ -162,10 +171,12 @@ QImage load_picture(QIODevice* device, LoadOutcome* outcome)
         return QImage();
     qint64 limit = largest_input;
     if (bytes.size() == head_length) {
-        const QByteArray format = reader_format(&bytes, suffix);
+        const QByteArray format = reader_format(bytes, suffix);
         if (!format.isEmpty() && !format_guarded(format))
             return QImage();
-        const QSize claimed = format.isEmpty() ? QSize() : header_size(&bytes, format);
+        QSize claimed = head_size(bytes, format);
+        if (!claimed.isValid() && header_at_start(format))
+            claimed = header_size(bytes, format);
         if (claimed.isValid()) {
             if (!picture_size_allowed(claimed)) {
                 *outcome = LoadOutcome::TooLarge;
@@ -178,7 +189,7 @@ QImage load_picture(QIODevice* device, LoadOutcome* outcome)
             return QImage();
     }
 
-    const QByteArray format = reader_format(&bytes, suffix);
+    const QByteArray format = reader_format(bytes, suffix);
     if (format.isEmpty())
         return QImage();
     const GuardVerdict verdict = guard_picture(&bytes, format);
@@ -188,14 +199,14 @@ QImage load_picture(QIODevice* device, LoadOutcome* outcome)
     }
     // The size comes from the header, before anything is decoded; a picture whose reader
     // cannot tell it is checked after decoding instead.
-    const QSize claimed = header_size(&bytes, format);
+    const QSize claimed = header_size(bytes, format);
     if (claimed.isValid() && !picture_size_allowed(claimed)) {
         *outcome = LoadOutcome::TooLarge;
         return QImage();
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&buffer, format).read();
+    MemoryDevice memory(&bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImage image = QImageReader(&memory, format).read();
     if (image.isNull())
         return QImage();
     if (!picture_size_allowed(image.size())) {

@@ -442,9 +442,20 @@ bool format_guarded(const QByteArray& format)
 
 QSize head_size(const QByteArray& head, const QByteArray& format)
 {
-    // The PNG reader reads every chunk before the first IDAT, text too, to tell the size.
+    const uchar* data = reinterpret_cast<const uchar*>(head.constData());
     if (format == "png")
-        return png_size(reinterpret_cast<const uchar*>(head.constData()), head.size());
+        return png_size(data, head.size());
+    if (one_of(format, {"jpeg", "jpg"})) {
+        JpegScans found;
+        walk_jpeg(data, head.size(), &found);
+        return found.width == 0 ? QSize() : clamped_size(found.width, found.height);
+    }
+    if (one_of(format, {"tiff", "tif"})) {
+        const TiffDirectory directory(data, head.size());
+        const quint64 width = directory.isValid() ? directory.value(256, 0, 0) : 0;
+        const quint64 height = directory.isValid() ? directory.value(257, 0, 0) : 0;
+        return width == 0 || height == 0 ? QSize() : clamped_size(width, height);
+    }
     return QSize();
 }
 

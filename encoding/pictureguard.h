@@ -26,9 +26,10 @@ constexpr int largest_jpeg_scans = 300;
 // QImageReader names it) before decoding it.
 bool format_guarded(const QByteArray& format);
 
-// The size that the first bytes of a file tell for formats whose reader would otherwise
-// read far more to learn it (a PNG's IHDR, an XBM's #define lines). Invalid when these
-// bytes do not tell it.
+// The size that the first bytes of a file tell, read here for formats whose reader would
+// read more than these bytes to learn it or complain when they end: a PNG's IHDR (its
+// reader inflates every text chunk before the pixels), a JPEG's frame header, a TIFF's
+// first directory when these bytes hold it. Invalid when these bytes do not tell it.
 QSize head_size(const QByteArray& head, const QByteArray& format);
 
 // The largest picture Qt's GIF reader can make of a GIF file, which QImageReader::size()
