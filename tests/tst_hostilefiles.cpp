@@ -245,6 +245,11 @@ void TestHostileFiles::initTestCase()
     for (const auto& file : written)
         QVERIFY2(colourful().save(dir.filePath(file.name), file.format), file.name);
 
+    // Text forms, read a character at a time.
+    QVERIFY(write(dir.filePath("ascii.pbm"),
+                  "P1\n# F\n5 4\n1 1 1 1 0\n1 0 0 0 0\n1 1 1 0 0\n1 0 0 0 1\n"));
+    QVERIFY(write(dir.filePath("ascii.pgm"), "P2\n3 2\n255\n0 127 128\n255 1 90\n"));
+
     // A 1 x 1 frame far beyond its 2 x 2 screen, which clips it.
     QVERIFY(write(dir.filePath("frame-off-screen.gif"),
                   QByteArray::fromHex("47494638396102000200800000000000ffffff"
@@ -518,6 +523,8 @@ void TestHostileFiles::legitimatePictureLoadsAsBefore_data()
                            "picture.bmp",
                            "frame-off-screen.gif",
                            "picture.pbm",
+                           "ascii.pbm",
+                           "ascii.pgm",
                            "picture.pgm",
                            "picture.ppm",
                            "picture.xbm",
