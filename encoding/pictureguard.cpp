@@ -201,7 +201,10 @@ GuardVerdict guard_icon(QByteArray* bytes)
         const QSize inside = png_size(data + offset, available);
         if (inside.isValid() && !picture_size_allowed(inside))
             return GuardVerdict::TooLarge;
-        hide_png_text(data + offset, available);
+        // Only the first picture is decoded; walking only its chunks keeps the work linear
+        // however the entries overlap.
+        if (i == 0)
+            hide_png_text(data + offset, available);
     }
     return GuardVerdict::Pass;
 }
@@ -271,6 +274,12 @@ class TiffDirectory
         int value_size = 0;
         if (!find(tag, &at, &count, &value_size) || index >= count)
             return missing;
+        return value_at(at, index, value_size);
+    }
+
+    // The index-th of the values found at at, each of value_size bytes.
+    quint64 value_at(qint64 at, quint64 index, int value_size) const
+    {
         return number(at + qint64(index) * value_size, value_size);
     }
 
@@ -377,8 +386,9 @@ GuardVerdict guard_tiff(const QByteArray& bytes)
         parts =
             ((width + part_width - 1) / part_width) * ((height + part_height - 1) / part_height);
     } else {
+        // The reader takes no rows per strip as one strip of the whole picture.
         if (part_height == 0)
-            return GuardVerdict::Unreadable;
+            part_height = height;
         parts = (height + part_height - 1) / part_height;
     }
     parts *= planes;
@@ -395,12 +405,17 @@ GuardVerdict guard_tiff(const QByteArray& bytes)
     const quint64 checked = std::min({offsets, counts, parts});
     const quint64 part_pixels = part_width * part_height;
     quint64 work = 0;
+    quint64 walked = 0;
     for (quint64 i = 0; i < checked; ++i) {
-        const quint64 at = directory.value(offsets_tag, i, 0);
-        const quint64 length = directory.value(counts_tag, i, 0);
+        const quint64 at = directory.value_at(offsets_at, i, offset_size);
+        const quint64 length = directory.value_at(counts_at, i, count_size);
         if (at > quint64(bytes.size()) || length > quint64(bytes.size()) - at)
             return GuardVerdict::Unreadable;
         if (compression == 7) {
+            // JPEG-coded parts that overlap are each decoded whole: no writer makes them.
+            walked += length;
+            if (walked > quint64(bytes.size()))
+                return GuardVerdict::Unreadable;
             JpegScans found;
             walk_jpeg(data + at, qint64(length), &found);
             work += quint64(found.scans) * part_pixels;
