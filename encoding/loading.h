@@ -12,7 +12,7 @@
 constexpr qint64 largest_picture = qint64(8192) * 8192;
 
 // The most bytes read from one file or device: a picture of largest_picture pixels takes
-// less in every format read here, even written as decimal text.
+// less in every format read here, binary or written as decimal text of 8-bit samples.
 constexpr qint64 largest_input = qint64(1) << 30;
 
 // The message shown for a picture over that size.
