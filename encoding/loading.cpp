@@ -1,12 +1,27 @@
 #include "loading.h"
 
-#include <QBuffer>
+#include "memorydevice.h"
+#include "pictureguard.h"
+
 #include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// The first bytes read: enough for the header of every format, so that a picture that
+// claims too much is refused before the rest of it is read.
+constexpr qint64 head_length = 64 * 1024;
+
+// What a file may hold besides its first picture's pixels (other frames, pages, text,
+// thumbnails), and the most bytes a pixel may take in any format (16-bit RGB written as
+// decimal text takes 18).
+constexpr qint64 input_slack = qint64(256) << 20;
+constexpr qint64 input_per_pixel = 32;
 
 bool allowed(qint64 width, qint64 height)
 {
@@ -18,27 +33,110 @@ int magnitude(int value)
     return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : qAbs(value);
 }
 
-} // namespace
-
-QSize claimed_size(const QString& path)
+QByteArray suffix_of(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize told = reader.size();
+    return QFileInfo(path).suffix().toLower().toLatin1();
+}
+
+// Appends the device's bytes until it ends or the bytes number limit; false on a read
+// error. A device that has nothing yet (a pipe, a socket) is waited for.
+bool read_up_to(QIODevice* device, QByteArray* bytes, qint64 limit)
+{
+    while (bytes->size() < limit) {
+        const int before = bytes->size();
+        const qint64 step = std::min<qint64>(limit - before, qint64(1) << 20);
+        bytes->resize(before + int(step));
+        const qint64 got = device->read(bytes->data() + before, step);
+        bytes->resize(before + int(std::max<qint64>(got, 0)));
+        if (got < 0)
+            return false;
+        if (got == 0 && !device->waitForReadyRead(-1))
+            return true;
+    }
+    return true;
+}
+
+// Whether the bytes start as the XBM reader wants: the first line that starts with "#",
+// within the first 4 KiB, is a #define.
+bool looks_like_xbm(const QByteArray& bytes)
+{
+    const int end = std::min(bytes.size(), 4096);
+    for (int at = 0; at < end;) {
+        int line_end = bytes.indexOf('\n', at);
+        if (line_end < 0)
+            line_end = bytes.size();
+        if (bytes.at(at) == '#')
+            return bytes.mid(at, 7) == "#define";
+        at = line_end + 1;
+    }
+    return false;
+}
+
+// The reader format for these bytes: the one the file's suffix names when that reader
+// takes them, else the one their content shows, as Qt chooses for a named file. Qt's own
+// check of XBM content decodes the whole picture, so that one is told from its header here;
+// no other format read here starts with a line of "#".
+QByteArray reader_format(const QByteArray& bytes, const QByteArray& suffix)
+{
+    if (looks_like_xbm(bytes))
+        return QByteArrayLiteral("xbm");
+    MemoryDevice device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    if (!suffix.isEmpty() && suffix != "xbm" && QImageReader(&device, suffix).canRead())
+        return suffix;
+    device.seek(0);
+    return QImageReader(&device).format();
+}
+
+// The size the header claims, in the given reader format.
+QSize header_size(const QByteArray& bytes, const QByteArray& format)
+{
+    // The PNG reader would read (and inflate) every chunk before the first IDAT.
+    if (format == "png")
+        return head_size(bytes, format);
+    MemoryDevice device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const QSize told = QImageReader(&device, format).size();
     // Some readers hand out a signed size: a BMP stored top row first has a negative height.
     QSize size = told == QSize() ? told : QSize(magnitude(told.width()), magnitude(told.height()));
     // A GIF decodes to its logical screen, which its header may make larger than the first
-    // frame that QImageReader::size() reports.
-    if (reader.format() == "gif") {
-        QFile file(path);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
-        if (head.size() == 10 && head.startsWith("GIF")) {
-            const auto le16 = [&head](int at) {
-                return int(quint8(head[at]) | quint8(head[at + 1]) << 8);
-            };
-            size = size.expandedTo(QSize(le16(6), le16(8)));
-        }
-    }
+    // frame that QImageReader::size() reports, and frames may reach beyond that.
+    if (format == "gif")
+        size = size.expandedTo(gif_canvas(bytes));
     return size;
+}
+
+// Formats whose reader finds the size in a header at the start of the file, which the
+// first bytes hold whole; the others are sized from those bytes by pictureguard.h, or
+// once the file is read.
+bool header_at_start(const QByteArray& format)
+{
+    static const QByteArrayList formats = {"bmp", "gif", "pbm",  "pgm", "ppm", "xbm",
+                                           "xpm", "tga", "wbmp", "ico", "cur"};
+    return formats.contains(format);
+}
+
+LoadOutcome outcome_of(GuardVerdict verdict)
+{
+    return verdict == GuardVerdict::TooLarge ? LoadOutcome::TooLarge : LoadOutcome::Unreadable;
+}
+
+} // namespace
+
+QSize claimed_size(const QByteArray& bytes, const QByteArray& suffix)
+{
+    const QByteArray format = reader_format(bytes, suffix);
+    return format.isEmpty() ? QSize() : header_size(bytes, format);
+}
+
+QSize claimed_size(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !read_up_to(&file, &bytes, largest_input))
+        return QSize();
+    return claimed_size(bytes, suffix_of(path));
 }
 
 QString too_large_message()
@@ -53,38 +151,64 @@ bool picture_size_allowed(const QSize& size)
 
 QImage load_picture(const QString& path, LoadOutcome* outcome)
 {
-    // The size comes from the header, before anything is decoded; a picture whose reader
-    // cannot tell it is checked after decoding instead.
-    const QSize claimed = claimed_size(path);
-    if (claimed.isValid() && !picture_size_allowed(claimed)) {
-        *outcome = LoadOutcome::TooLarge;
+    *outcome = LoadOutcome::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QImage();
-    }
-    QImage image = QImageReader(path).read();
-    if (image.isNull()) {
-        *outcome = LoadOutcome::Unreadable;
-        return QImage();
-    }
-    if (!picture_size_allowed(image.size())) {
-        *outcome = LoadOutcome::TooLarge;
-        return QImage();
-    }
-    *outcome = LoadOutcome::Loaded;
-    return image;
+    return load_picture(&file, outcome);
 }
 
 QImage load_picture(QIODevice* device, LoadOutcome* outcome)
 {
-    // Read whole once, then sized and decoded from memory like a file.
-    QByteArray bytes = device->readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        *outcome = LoadOutcome::Unreadable;
+    *outcome = LoadOutcome::Unreadable;
+    if (!device || !device->isReadable())
+        return QImage();
+    const auto* file = qobject_cast<const QFileDevice*>(device);
+    const QByteArray suffix = file ? suffix_of(file->fileName()) : QByteArray();
+
+    QByteArray bytes;
+    if (!read_up_to(device, &bytes, head_length))
+        return QImage();
+    qint64 limit = largest_input;
+    if (bytes.size() == head_length) {
+        const QByteArray format = reader_format(bytes, suffix);
+        if (!format.isEmpty() && !format_guarded(format))
+            return QImage();
+        QSize claimed = head_size(bytes, format);
+        if (!claimed.isValid() && header_at_start(format))
+            claimed = header_size(bytes, format);
+        if (claimed.isValid()) {
+            if (!picture_size_allowed(claimed)) {
+                *outcome = LoadOutcome::TooLarge;
+                return QImage();
+            }
+            limit = std::min(limit, input_slack + input_per_pixel * claimed.width() *
+                                                      qint64(claimed.height()));
+        }
+        if (!read_up_to(device, &bytes, limit + 1) || bytes.size() > limit)
+            return QImage();
+    }
+
+    const QByteArray format = reader_format(bytes, suffix);
+    if (format.isEmpty())
+        return QImage();
+    const GuardVerdict verdict = guard_picture(&bytes, format);
+    if (verdict != GuardVerdict::Pass) {
+        *outcome = outcome_of(verdict);
         return QImage();
     }
+    // The size comes from the header, before anything is decoded; a picture whose reader
+    // cannot tell it is checked after decoding instead.
+    const QSize claimed = header_size(bytes, format);
+    if (claimed.isValid() && !picture_size_allowed(claimed)) {
+        *outcome = LoadOutcome::TooLarge;
+        return QImage();
+    }
+    MemoryDevice memory(&bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImage image = QImageReader(&memory, format).read();
+    if (image.isNull())
+        return QImage();
     if (!picture_size_allowed(image.size())) {
         *outcome = LoadOutcome::TooLarge;
         return QImage();

@@ -11,6 +11,10 @@
 // small compressed file could exhaust the machine's memory.
 constexpr qint64 largest_picture = qint64(8192) * 8192;
 
+// The most bytes read from one file or device: a picture of largest_picture pixels takes
+// less in every format read here, binary or written as decimal text of 8-bit samples.
+constexpr qint64 largest_input = qint64(1) << 30;
+
 // The message shown for a picture over that size.
 QString too_large_message();
 
@@ -29,13 +33,22 @@ bool picture_size_allowed(const QSize& size);
 // reader cannot tell.
 QSize claimed_size(const QString& path);
 
-// Loads a picture file with its format detected, as QImage::load does, but reads its size
-// from the header first and refuses, without decoding, one over largest_picture.
-// Returns a null image unless the outcome is Loaded.
+// The same for a file's bytes; suffix (lower case, as "png") is the file name's, which
+// picks the reader when it takes the bytes, and may be empty.
+QSize claimed_size(const QByteArray& bytes, const QByteArray& suffix);
+
+// Loads a picture file with its format detected, as QImage::load does, opening it once.
+// See the device version below.
 QImage load_picture(const QString& path, LoadOutcome* outcome);
 
-// The same for a picture read from an open device (a file, a pipe, standard input),
-// which is read once only, so that a pipe or FIFO works as a file does.
+// Loads a picture from an open device (a file, a pipe, a FIFO, standard input), read
+// once into memory: its first bytes, which are refused when their header claims more
+// than largest_picture pixels, then the rest, up to what a picture of that size can take
+// (largest_input at most). The bytes then pass the checks of pictureguard.h, so that no
+// format costs more to decode than its size says, and the size in the header is checked
+// again before the picture is decoded from the same bytes. A QFileDevice's file name
+// suffix picks the reader as for a named file. Returns a null image unless the outcome
+// is Loaded: TooLarge for a picture over largest_picture, Unreadable for anything else.
 QImage load_picture(QIODevice* device, LoadOutcome* outcome);
 
 #endif // LOADING_H

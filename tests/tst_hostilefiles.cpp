@@ -6,11 +6,17 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +80,37 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A small asymmetric picture in many colours: an "F" in dark red on a blue-to-green
+// ramp, with a light grey corner, so that a flip or a channel swap shows.
+QImage colourful()
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool stroke =
+                x == 3 || (y == 2 && x >= 3 && x < 15) || (y == 8 && x >= 3 && x < 11);
+            const QRgb ramp = qRgb(20, 10 * x, 255 - 12 * y);
+            image.setPixel(
+                x, y, stroke ? qRgb(140, 0, 20) : (x > 19 && y > 11 ? qRgb(200, 200, 200) : ramp));
+        }
+    return image;
+}
+
+// Writes all of the bytes to the FIFO or pipe fd, then closes it; the count written is
+// kept, also when the reader goes away first.
+void feed(int fd, const QByteArray& bytes, qint64* written)
+{
+    *written = 0;
+    while (*written < bytes.size()) {
+        const ssize_t step =
+            ::write(fd, bytes.constData() + *written, size_t(bytes.size() - *written));
+        if (step <= 0)
+            break;
+        *written += step;
+    }
+    ::close(fd);
+}
+
 enum Outcome
 {
     Entry,
@@ -84,6 +121,7 @@ enum Outcome
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(LoadOutcome)
 
 class TestHostileFiles : public QObject
 {
@@ -99,6 +137,12 @@ class TestHostileFiles : public QObject
     void headerSizeIsReadAsDecoded();
     void unreadableFileIsReported_data();
     void unreadableFileIsReported();
+    void costlyFileIsRefusedBeforeDecoding_data();
+    void costlyFileIsRefusedBeforeDecoding();
+    void legitimatePictureLoadsAsBefore_data();
+    void legitimatePictureLoadsAsBefore();
+    void pipeIsReadOnce_data();
+    void pipeIsReadOnce();
 
   private:
     // Prepares the page for a drop: element size 8 x 8 on the Set page, and a tileset
@@ -113,6 +157,10 @@ class TestHostileFiles : public QObject
 void TestHostileFiles::initTestCase()
 {
     QVERIFY(directory.isValid());
+    // The unprivileged child of unreadableFileIsReported needs none of the fixtures, and
+    // may not even read the generator in the checkout.
+    if (!qEnvironmentVariableIsEmpty("BITLOOM_UNREADABLE_FILE"))
+        return;
     QDir dir(directory.path());
 
     QVERIFY(write(dir.filePath("empty.png"), QByteArray()));
@@ -166,6 +214,56 @@ void TestHostileFiles::initTestCase()
         largest.fill(1);
         QVERIFY(largest.save(dir.filePath("8192.png"), "PNG"));
     }
+
+    // Files that claim little and cost much, with some legitimate neighbours built the
+    // same way, from the generator that also makes them at full scale for measuring.
+    const QString generator = QFINDTESTDATA("hostile/make_hostile.py");
+    QVERIFY(!generator.isEmpty());
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(QStringLiteral("python3"), {generator, dir.filePath("hostile")});
+    QVERIFY(make.waitForFinished(120000));
+    QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
+             make.readAll().constData());
+
+    // Legitimate pictures in every format Qt writes here, some with what the checks look
+    // at: text in a PNG (short and compressed), progressive scans, an icon's PNG.
+    QImage withText = colourful();
+    withText.setText(QStringLiteral("Title"), QStringLiteral("F"));
+    withText.setText(QStringLiteral("Comment"), QString(2000, QLatin1Char('x')));
+    QVERIFY(withText.save(dir.filePath("text.png"), "PNG"));
+    QVERIFY(colourful().save(dir.filePath("picture.jpg"), "JPG", 90));
+    {
+        QImageWriter writer(dir.filePath("progressive.jpg"), "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(colourful()));
+    }
+    const struct
+    {
+        const char* name;
+        const char* format;
+    } written[] = {{"picture.tiff", "TIFF"}, {"picture.ico", "ICO"},   {"picture.cur", "CUR"},
+                   {"picture.bmp", "BMP"},   {"picture.pbm", "PBM"},   {"picture.pgm", "PGM"},
+                   {"picture.ppm", "PPM"},   {"picture.xbm", "XBM"},   {"picture.xpm", "XPM"},
+                   {"picture.wbmp", "WBMP"}, {"picture.webp", "WEBP"}, {"picture.icns", "ICNS"},
+                   {"xbm-named.dat", "XBM"}, {"png-named.jpg", "PNG"}};
+    for (const auto& file : written)
+        QVERIFY2(colourful().save(dir.filePath(file.name), file.format), file.name);
+
+    // Text forms, read a character at a time.
+    QVERIFY(write(dir.filePath("ascii.pbm"),
+                  "P1\n# F\n5 4\n1 1 1 1 0\n1 0 0 0 0\n1 1 1 0 0\n1 0 0 0 1\n"));
+    QVERIFY(write(dir.filePath("ascii.pgm"), "P2\n3 2\n255\n0 127 128\n255 1 90\n"));
+
+    // A 1 x 1 frame far beyond its 2 x 2 screen, which clips it.
+    QVERIFY(write(dir.filePath("frame-off-screen.gif"),
+                  QByteArray::fromHex("47494638396102000200800000000000ffffff"
+                                      "2c204e204e0100010000"
+                                      "020244"
+                                      "01003b")));
+
+    // A reader that goes away leaves a writer to a FIFO with an error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool TestHostileFiles::preparePage(MainWindow& window, driver::Page page)
@@ -244,6 +342,12 @@ void TestHostileFiles::dropEndsInEntryOrClearError_data()
         {"40000.pbm", NoImage, {}},
         {"30000.png", TooLarge, {}},
         {"8192.png", Entry, {8192, 8192}},
+        {"hostile/large-inside.ico", TooLarge, {}},
+        {"hostile/large-inside.icns", NoImage, {}},
+        {"hostile/large.mng", NoImage, {}},
+        {"hostile/large-tile.tiff", NoImage, {}},
+        {"hostile/many-scans.jpg", NoImage, {}},
+        {"hostile/30000.xbm", TooLarge, {}},
     };
     const char* pages[] = {"image", "set", "map"};
     for (const auto& file : files)
@@ -402,6 +506,146 @@ void TestHostileFiles::unreadableFileIsReported()
              output.constData());
     QVERIFY2(output.contains("PASS   : TestHostileFiles::unreadableFileIsReported("),
              output.constData());
+}
+
+void TestHostileFiles::costlyFileIsRefusedBeforeDecoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<LoadOutcome>("outcome");
+    QTest::addColumn<QSize>("size");
+    // 40 zTXt chunks of 1 MB each: read without inflating or keeping them.
+    QTest::newRow("png text") << "hostile/text-bomb.png" << LoadOutcome::Loaded << QSize(1, 1);
+    // The directory says 256 x 256, the PNG inside 9000 x 9000.
+    QTest::newRow("icon's png") << "hostile/large-inside.ico" << LoadOutcome::TooLarge << QSize();
+    // Readers that tell no size before decoding: refused whatever is inside.
+    QTest::newRow("icns") << "hostile/large-inside.icns" << LoadOutcome::Unreadable << QSize();
+    QTest::newRow("legitimate icns") << "picture.icns" << LoadOutcome::Unreadable << QSize();
+    QTest::newRow("mng") << "hostile/large.mng" << LoadOutcome::Unreadable << QSize();
+    // 16 x 16 pixels in one 4096 x 4096 tile.
+    QTest::newRow("tiff tile") << "hostile/large-tile.tiff" << LoadOutcome::Unreadable << QSize();
+    // 512 x 512 in 1,000 scans.
+    QTest::newRow("jpeg scans") << "hostile/many-scans.jpg" << LoadOutcome::Unreadable << QSize();
+    // Told by the #define lines, also without the suffix.
+    QTest::newRow("xbm") << "hostile/30000.xbm" << LoadOutcome::TooLarge << QSize();
+}
+
+void TestHostileFiles::costlyFileIsRefusedBeforeDecoding()
+{
+    QFETCH(QString, name);
+    QFETCH(LoadOutcome, outcome);
+    QFETCH(QSize, size);
+    LoadOutcome got = LoadOutcome::Loaded;
+    const QImage image = load_picture(QDir(directory.path()).filePath(name), &got);
+    QCOMPARE(got, outcome);
+    QCOMPARE(image.isNull(), outcome != LoadOutcome::Loaded);
+    if (outcome == LoadOutcome::Loaded) {
+        QCOMPARE(image.size(), size);
+        QVERIFY(image.textKeys().isEmpty());
+    }
+}
+
+void TestHostileFiles::legitimatePictureLoadsAsBefore_data()
+{
+    QTest::addColumn<QString>("name");
+    const char* names[] = {"text.png",
+                           "png-named.jpg",
+                           "picture.jpg",
+                           "progressive.jpg",
+                           "hostile/few-scans.jpg",
+                           "picture.tiff",
+                           "hostile/own-tile.tiff",
+                           "hostile/common-tile.tiff",
+                           "picture.ico",
+                           "picture.cur",
+                           "picture.bmp",
+                           "frame-off-screen.gif",
+                           "picture.pbm",
+                           "ascii.pbm",
+                           "ascii.pgm",
+                           "picture.pgm",
+                           "picture.ppm",
+                           "picture.xbm",
+                           "xbm-named.dat",
+                           "picture.xpm",
+                           "picture.wbmp",
+                           "picture.webp"};
+    for (const char* name : names)
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every check lets an ordinary picture through to the same decoder: the pixels, size and
+// format are those QImage makes of the file.
+void TestHostileFiles::legitimatePictureLoadsAsBefore()
+{
+    QFETCH(QString, name);
+    const QString path = QDir(directory.path()).filePath(name);
+    const QImage before(path);
+    QVERIFY(!before.isNull());
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    const QImage image = load_picture(path, &outcome);
+    QCOMPARE(outcome, LoadOutcome::Loaded);
+    QCOMPARE(image.format(), before.format());
+    QCOMPARE(image, before);
+}
+
+void TestHostileFiles::pipeIsReadOnce_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<LoadOutcome>("outcome");
+    // Larger than the header read first, so it is read in two steps.
+    QTest::newRow("fifo, png") << true << "8192.png" << LoadOutcome::Loaded;
+    QTest::newRow("fifo, xbm") << true << "picture.xbm" << LoadOutcome::Loaded;
+    QTest::newRow("pipe, png") << false << "8192.png" << LoadOutcome::Loaded;
+    QTest::newRow("pipe, tiff") << false << "picture.tiff" << LoadOutcome::Loaded;
+    // Refused by the header before the rest (about a megabyte) is read.
+    QTest::newRow("fifo, xbm too large") << true << "hostile/30000.xbm" << LoadOutcome::TooLarge;
+    QTest::newRow("pipe, xbm too large") << false << "hostile/30000.xbm" << LoadOutcome::TooLarge;
+}
+
+// A FIFO given by name and a pipe given as an open device are read once, as files are:
+// the writer writes everything and closes, and the load ends with the picture.
+void TestHostileFiles::pipeIsReadOnce()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, name);
+    QFETCH(LoadOutcome, outcome);
+    const QDir dir(directory.path());
+    QFile source(dir.filePath(name));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    qint64 written = 0;
+    LoadOutcome got = LoadOutcome::Unreadable;
+    QImage image;
+    if (fifo) {
+        const QString path = dir.filePath(QStringLiteral("fifo.") + QFileInfo(name).suffix());
+        QFile::remove(path);
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Opening a FIFO waits for the other end, so the writer opens it on its own thread.
+        std::thread writer([&path, &bytes, &written] {
+            feed(::open(QFile::encodeName(path).constData(), O_WRONLY), bytes, &written);
+        });
+        image = load_picture(path, &got);
+        writer.join();
+    } else {
+        int ends[2];
+        QCOMPARE(pipe(ends), 0);
+        std::thread writer([&ends, &bytes, &written] { feed(ends[1], bytes, &written); });
+        QFile device;
+        QVERIFY(device.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        image = load_picture(&device, &got);
+        device.close();
+        writer.join();
+    }
+    QCOMPARE(got, outcome);
+    if (outcome == LoadOutcome::Loaded) {
+        QCOMPARE(written, qint64(bytes.size()));
+        QCOMPARE(image, QImage(source.fileName()));
+    } else {
+        QVERIFY(image.isNull());
+        QVERIFY2(written < bytes.size(), "the whole file was read");
+    }
 }
 
 QTEST_MAIN(TestHostileFiles)

@@ -1,7 +1,8 @@
-// libFuzzer target for the road of a dropped picture: the bytes are decoded with Qt's
-// format detection, then go through encode_image, encode_set (element size, layout and
-// pixel format from the input's first bytes, see RoadInput.h), encode_map against the
-// tileset cut from the same picture, and generate and the declarations (as text and as
+// libFuzzer target for the road of a dropped picture: the bytes are loaded as the window
+// and bitloom-convert load a file (format detection and the checks of every format), then
+// go through encode_image, encode_set (element size, layout and pixel format from the
+// input's first bytes, see RoadInput.h), encode_map against the tileset cut from the same
+// picture, and generate and the declarations (as text and as
 // bytes) of every result. Besides crashes and sanitizer reports it checks what the records
 // and texts must be: the return codes, the sizes, every byte against a slow pixel-by-pixel
 // reading of the picture, and that each text parses back to the bytes it was made from.
@@ -11,12 +12,13 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
+#include "loading.h"
+#include "pictureguard.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QImageReader>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -558,62 +560,25 @@ void road(const QImage& image, const RoadInput& input)
     checkMapDeclaration(map);
 }
 
-// The largest picture Qt's GIF reader can make of the bytes, which QImageReader::size()
-// does not always tell: the logical screen, widened to the right and bottom edges of
-// every frame.
-std::int64_t gifPixels(const QByteArray& bytes)
+std::int64_t pixels(const QSize& size)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const std::size_t n = std::size_t(bytes.size());
-    if (n < 13 || std::memcmp(p, "GIF8", 4) != 0)
-        return 0;
-    const auto little = [p](std::size_t at) { return std::int64_t(p[at] | p[at + 1] << 8); };
-    std::int64_t width = little(6);
-    std::int64_t height = little(8);
-    std::size_t at = 13;
-    if (p[10] & 0x80)
-        at += std::size_t(3) << ((p[10] & 7) + 1);
-    const auto skipSubBlocks = [&] {
-        while (at < n && p[at] != 0)
-            at += std::size_t(p[at]) + 1;
-        ++at;
-    };
-    while (at < n) {
-        const unsigned char kind = p[at++];
-        if (kind == 0x2c && at + 9 <= n) {
-            width = std::max(width, little(at) + little(at + 4));
-            height = std::max(height, little(at + 2) + little(at + 6));
-            const unsigned char flags = p[at + 8];
-            at += 9;
-            if (flags & 0x80)
-                at += std::size_t(3) << ((flags & 7) + 1);
-            ++at; // LZW minimum code size
-            skipSubBlocks();
-        } else if (kind == 0x21) {
-            ++at; // extension label
-            skipSubBlocks();
-        } else {
-            break;
-        }
-    }
-    return width * height;
+    return size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
 }
 
-// Decodes the picture with Qt's format detection, refusing one over maximumPixels: by the
-// size its header declares (a BMP stored top row first declares a negative height), then
-// by the size it was decoded to.
+// Decodes the picture as Bitloom loads one, through every check of the loader, but
+// refuses one over maximumPixels: by the size its header declares (a GIF's by the edges
+// of all its frames), then by the size it was decoded to.
 bool decode(const QByteArray& bytes, QImage& image)
 {
+    if (pixels(claimed_size(bytes, QByteArray())) > maximumPixels ||
+        pixels(gif_canvas(bytes)) > maximumPixels)
+        return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize declared = reader.size();
-    if (std::int64_t(std::abs(declared.width())) * std::abs(declared.height()) > maximumPixels ||
-        gifPixels(bytes) > maximumPixels)
-        return false;
-    image.loadFromData(bytes);
-    return std::int64_t(image.width()) * image.height() <= maximumPixels;
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    image = load_picture(&buffer, &outcome);
+    return pixels(image.size()) <= maximumPixels;
 }
 
 // The decoders' complaints about broken files are expected here by the thousand.

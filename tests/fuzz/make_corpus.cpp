@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <QVector>
 
@@ -86,6 +87,52 @@ QByteArray saved(const QImage& image, const char* format, int quality = -1)
         return QByteArray();
     }
     return bytes;
+}
+
+// A progressive JPEG: scans of growing detail rather than one.
+QByteArray progressive(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "make_corpus: Qt cannot write progressive JPEG\n");
+        return QByteArray();
+    }
+    return bytes;
+}
+
+// A PNG carrying text chunks, short and long (Qt compresses the long one).
+QByteArray pngWithText(QImage image)
+{
+    image.setText(QStringLiteral("Title"), QStringLiteral("tileset"));
+    image.setText(QStringLiteral("Comment"), QString(600, QLatin1Char('t')));
+    return saved(image, "PNG");
+}
+
+// An uncompressed true-colour TGA stored top row first, which Qt reads but cannot write.
+QByteArray tga(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray out(18, '\0');
+    out[2] = 2; // uncompressed true colour
+    out[12] = char(image.width() & 0xff);
+    out[13] = char(image.width() >> 8);
+    out[14] = char(image.height() & 0xff);
+    out[15] = char(image.height() >> 8);
+    out[16] = 24;
+    out[17] = 0x20; // top row first
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y);
+            out.append(char(qBlue(colour)));
+            out.append(char(qGreen(colour)));
+            out.append(char(qRed(colour)));
+        }
+    }
+    return out;
 }
 
 // Packs codes of a fixed width, least significant bit first, as GIF's LZW stream wants.
@@ -258,6 +305,14 @@ int main(int argc, char** argv)
         {"tiff-fullborders", road(8, 8, 2), saved(tileset(8, 8, 2, 1, 2, rgb), "TIFF")},
         {"xbm-noborders", road(8, 4, 0), saved(tileset(8, 4, 2, 3, 0, mono), "XBM")},
         {"xpm-separation", road(4, 5, 1), saved(tileset(4, 5, 3, 1, 1, indexed), "XPM")},
+        {"png-with-text", road(4, 4, 1), pngWithText(tileset(4, 4, 3, 2, 1, argb))},
+        {"jpg-progressive", road(8, 8, 0), progressive(tileset(8, 8, 2, 2, 0, rgb))},
+        {"ico-separation", road(4, 4, 1), saved(tileset(4, 4, 3, 2, 1, argb), "ICO")},
+        {"cur-noborders", road(5, 3, 0), saved(tileset(5, 3, 2, 2, 0, argb), "CUR")},
+        {"icns-noborders", road(8, 8, 0), saved(tileset(8, 8, 2, 2, 0, argb), "ICNS")},
+        {"tga-fullborders", road(3, 4, 2), tga(tileset(3, 4, 3, 2, 2, rgb))},
+        {"wbmp-noborders", road(8, 4, 0), saved(tileset(8, 4, 2, 2, 0, mono), "WBMP")},
+        {"webp-separation", road(4, 4, 1), saved(tileset(4, 4, 2, 2, 1, argb), "WEBP", 100)},
         {"not-a-picture", road(8, 8, 0), QByteArray("these bytes are no picture at all")},
     };
     int failures = 0;
