@@ -314,8 +314,8 @@ bool addOrientations(ElementTable& table, const Bytes* element, int index, int w
 // Every element in the table; false when a buffer cannot be allocated.
 bool addTileset(ElementTable& table, const Set* tileset, bool flips, Bytes* scratch)
 {
-    const std::size_t orientations = flips ? orientationCount(tileset->width, tileset->height) : 1;
-    if (!table.reserve(std::min<std::size_t>(std::size_t(tileset->count) * orientations, 1u << 16)))
+    // Room for the exact elements; flips and big tilesets grow the table as needed.
+    if (!table.reserve(std::min<std::size_t>(std::size_t(tileset->count), 1u << 16)))
         return false;
     for (int i = 0; i < tileset->count; ++i) {
         bool added = false;
