@@ -70,9 +70,30 @@ void mirrorRows(Bytes* element, int w, int h)
     }
 }
 
-// out(x, y) = in(y, x) for an n x n ML element; out is zeroed first.
+// out(x, y) = in(y, x) for an 8 x 8 ML element: row 0 in the high byte, column 0 in each
+// byte's high bit, three rounds of swapping bit blocks across the diagonal.
+void transpose8(const Bytes* in, Bytes* out)
+{
+    std::uint64_t x = 0;
+    for (int y = 0; y < 8; ++y)
+        x = (x << 8) | in[y];
+    x = (x & 0xaa55aa55aa55aa55ull) | ((x & 0x00aa00aa00aa00aaull) << 7) |
+        ((x >> 7) & 0x00aa00aa00aa00aaull);
+    x = (x & 0xcccc3333cccc3333ull) | ((x & 0x0000cccc0000ccccull) << 14) |
+        ((x >> 14) & 0x0000cccc0000ccccull);
+    x = (x & 0xf0f0f0f00f0f0f0full) | ((x & 0x00000000f0f0f0f0ull) << 28) |
+        ((x >> 28) & 0x00000000f0f0f0f0ull);
+    for (int y = 7; y >= 0; --y, x >>= 8)
+        out[y] = Bytes(x);
+}
+
+// out(x, y) = in(y, x) for an n x n ML element.
 void transpose(const Bytes* in, int n, Bytes* out)
 {
+    if (n == 8) {
+        transpose8(in, out);
+        return;
+    }
     const std::size_t rowBytes = std::size_t(n + 7) / 8;
     std::memset(out, 0, std::size_t(n) * rowBytes);
     for (int y = 0; y < n; ++y) {
@@ -165,8 +186,7 @@ std::uint64_t keyedHash(const HashKey& key, const Bytes* p, std::size_t n)
 // ---- the table ------------------------------------------------------------------------
 
 // Distinct element bytes, each with the lowest (index, orientation) that gives it, in an
-// open-addressing table keyed by the seeded hash. Elements go in by rising index and each
-// element's orientations by rising FlipBit set, so the first to claim some bytes keeps them.
+// open-addressing table keyed by the seeded hash.
 class ElementTable
 {
   public:
@@ -199,20 +219,40 @@ class ElementTable
         return growBuckets(capacity) && growKeys(capacity / 2);
     }
 
-    // The key of these bytes: the one already there, or a new one for (element, flips).
-    // *added tells which. Null when a buffer cannot be allocated.
-    const Key* add(const Bytes* bytes, int element, int flips, bool* added)
+    std::uint64_t hashOf(const Bytes* bytes) const { return keyedHash(key, bytes, size); }
+
+    // Starts loading the bucket where a look-up of this hash begins.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(buckets + (hash & mask)); }
+
+    // Starts loading the key that the look-up of this hash most likely ends at.
+    void prefetchKey(std::uint64_t hash) const
     {
-        const std::uint64_t hash = keyedHash(key, bytes, size);
+        const std::uint64_t bucket = buckets[hash & mask];
+        if (bucket != 0 && (bucket >> 32) == (hash >> 32))
+            __builtin_prefetch(keyAt(bucket));
+    }
+
+    // The key of these bytes (whose hash is given): the one already there, which (element,
+    // flips) takes over when lower, or a new one. *added tells which. Null when a buffer
+    // cannot be allocated.
+    const Key* add(const Bytes* bytes, std::uint64_t hash, int element, int flips, bool* added)
+    {
         std::uint64_t at = hash & mask;
         for (; buckets[at] != 0; at = (at + 1) & mask) {
-            const Key* k = keyAt(buckets[at]);
-            if (k->hash == hash && std::memcmp(bytesOf(k), bytes, size) == 0) {
+            if (holds(buckets[at], bytes, hash)) {
+                // The lowest (index, orientation) keeps the bytes, whatever the order of adding.
+                Key* k = keyAt(buckets[at]);
+                if (element < k->element || (element == k->element && flips < k->flips)) {
+                    k->element = element;
+                    k->flips = flips;
+                }
                 *added = false;
                 return k;
             }
         }
         *added = true;
+        if (count + 1 >= std::uint64_t(UINT32_MAX))
+            return nullptr;
         if ((count + 1) * 2 > mask + 1) {
             if (!growBuckets((mask + 1) * 2))
                 return nullptr;
@@ -227,28 +267,46 @@ class ElementTable
         k->element = element;
         k->flips = flips;
         std::memcpy(keys + count * stride + sizeof(Key), bytes, size);
-        buckets[at] = ++count;
+        buckets[at] = bucketOf(hash, ++count);
         return k;
     }
 
-    // The key equal to these bytes, or null.
-    const Key* find(const Bytes* bytes) const
+    // The key equal to these bytes (whose hash is given), or null.
+    const Key* find(const Bytes* bytes, std::uint64_t hash) const
     {
-        const std::uint64_t hash = keyedHash(key, bytes, size);
         for (std::uint64_t at = hash & mask; buckets[at] != 0; at = (at + 1) & mask) {
-            const Key* k = keyAt(buckets[at]);
-            if (k->hash == hash && std::memcmp(bytesOf(k), bytes, size) == 0)
-                return k;
+            if (holds(buckets[at], bytes, hash))
+                return keyAt(buckets[at]);
         }
         return nullptr;
     }
 
   private:
-    const Key* keyAt(std::uint64_t slot) const
+    // A bucket holds the high half of its key's hash and the key's number from 1; 0 is empty.
+    static std::uint64_t bucketOf(std::uint64_t hash, std::uint64_t number)
     {
-        return reinterpret_cast<const Key*>(keys + (slot - 1) * stride);
+        return (hash & 0xffffffff00000000ull) | number;
+    }
+    Key* keyAt(std::uint64_t bucket) const
+    {
+        return reinterpret_cast<Key*>(keys + ((bucket & 0xffffffffu) - 1) * stride);
     }
     static const Bytes* bytesOf(const Key* k) { return reinterpret_cast<const Bytes*>(k + 1); }
+    bool holds(std::uint64_t bucket, const Bytes* bytes, std::uint64_t hash) const
+    {
+        return (bucket >> 32) == (hash >> 32) && same(bytesOf(keyAt(bucket)), bytes);
+    }
+
+    // memcmp, without a call for the common elements of up to 8 bytes.
+    bool same(const Bytes* a, const Bytes* b) const
+    {
+        if (size > 8)
+            return std::memcmp(a, b, size) == 0;
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, size);
+        std::memcpy(&y, b, size);
+        return x == y;
+    }
 
     bool growBuckets(std::size_t capacity)
     {
@@ -260,10 +318,11 @@ class ElementTable
         buckets = grown;
         mask = capacity - 1;
         for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t at = keyAt(i + 1)->hash & mask;
+            const std::uint64_t hash = reinterpret_cast<const Key*>(keys + i * stride)->hash;
+            std::uint64_t at = hash & mask;
             while (buckets[at] != 0)
                 at = (at + 1) & mask;
-            buckets[at] = i + 1;
+            buckets[at] = bucketOf(hash, i + 1);
         }
         return true;
     }
@@ -284,7 +343,7 @@ class ElementTable
     const std::size_t size;   // bytes of one element
     const std::size_t stride; // bytes of one key with its header
     const HashKey& key;
-    std::uint64_t* buckets = nullptr; // key number + 1, 0 for an empty slot
+    std::uint64_t* buckets = nullptr;
     std::uint64_t mask = 0;
     Bytes* keys = nullptr;
     std::size_t count = 0;
@@ -297,35 +356,102 @@ int orientationCount(int w, int h)
     return w == h ? 8 : 4;
 }
 
+// Writes the element in each of its orientations, FlipBit set f at out + f x size.
+void orientAll(const Bytes* element, int w, int h, int orientations, Bytes* out)
+{
+    const std::size_t size = std::size_t(h) * std::size_t((w + 7) / 8);
+    const auto at = [&](int flips) { return out + std::size_t(flips) * size; };
+    std::memcpy(at(0), element, size);
+    if (orientations == 8)
+        transpose(element, w, at(Transposed));
+    for (int base = 0; base < orientations; base += Transposed) {
+        std::memcpy(at(base | MirroredLeftRight), at(base), size);
+        mirrorColumns(at(base | MirroredLeftRight), w, h);
+        std::memcpy(at(base | MirroredTopBottom), at(base), size);
+        mirrorRows(at(base | MirroredTopBottom), w, h);
+        std::memcpy(at(base | 3), at(base | MirroredLeftRight), size);
+        mirrorRows(at(base | 3), w, h);
+    }
+}
+
 // Adds an element in each of its orientations after the exact one (the exact one is in
-// already); scratch holds two elements. False when a buffer cannot be allocated.
+// already); scratch holds eight elements. False when a buffer cannot be allocated.
 bool addOrientations(ElementTable& table, const Bytes* element, int index, int w, int h,
                      Bytes* scratch)
 {
+    const std::size_t size = std::size_t(h) * std::size_t((w + 7) / 8);
+    const int orientations = orientationCount(w, h);
+    orientAll(element, w, h, orientations, scratch);
+    std::uint64_t hashes[8];
+    for (int flips = 1; flips < orientations; ++flips) {
+        hashes[flips] = table.hashOf(scratch + std::size_t(flips) * size);
+        table.prefetch(hashes[flips]);
+    }
     bool added = false;
-    for (int flips = 1; flips < orientationCount(w, h); ++flips) {
-        orient_element(element, w, h, flips, scratch);
-        if (table.add(scratch, index, flips, &added) == nullptr)
+    for (int flips = 1; flips < orientations; ++flips) {
+        if (table.add(scratch + std::size_t(flips) * size, hashes[flips], index, flips, &added) ==
+            nullptr)
             return false;
     }
     return true;
 }
 
-// Every element in the table; false when a buffer cannot be allocated.
+// Elements added together, so that the buckets of their keys load at the same time.
+constexpr int chunk = 64;
+
+// Every element in the table, with its orientations when flips; false when a buffer cannot
+// be allocated. scratch holds chunk x 8 elements.
 bool addTileset(ElementTable& table, const Set* tileset, bool flips, Bytes* scratch)
 {
-    // Room for the exact elements; flips and big tilesets grow the table as needed.
-    if (!table.reserve(std::min<std::size_t>(std::size_t(tileset->count), 1u << 16)))
+    const int w = tileset->width;
+    const int h = tileset->height;
+    const std::size_t size = std::size_t(tileset->size);
+    const int orientations = flips ? orientationCount(w, h) : 1;
+    // Room for every orientation of up to a million distinct ones; beyond that (or where
+    // they repeat) the table grows as it fills.
+    if (!table.reserve(std::min<std::size_t>(
+            std::size_t(tileset->count) * std::size_t(orientations), 1u << 20)))
         return false;
-    for (int i = 0; i < tileset->count; ++i) {
-        bool added = false;
-        if (table.add(tileset->elements[i], i, 0, &added) == nullptr)
-            return false;
-        // A repeated element brings no orientation that its first copy did not.
-        if (flips && added &&
-            !addOrientations(table, tileset->elements[i], i, tileset->width, tileset->height,
-                             scratch))
-            return false;
+    std::uint64_t hashes[chunk * 8];
+    int firsts[chunk];
+    for (int start = 0; start < tileset->count; start += chunk) {
+        const int n = std::min(chunk, tileset->count - start);
+        for (int k = 0; k < n; ++k) {
+            hashes[k] = table.hashOf(tileset->elements[start + k]);
+            table.prefetch(hashes[k]);
+        }
+        int kinds = 0;
+        for (int k = 0; k < n; ++k) {
+            bool added = false;
+            if (!table.add(tileset->elements[start + k], hashes[k], start + k, 0, &added))
+                return false;
+            // An element seen before, as it is or turned, brings no orientation that the
+            // earlier one did not.
+            if (added)
+                firsts[kinds++] = start + k;
+        }
+        if (orientations == 1)
+            continue;
+        // Orientation f of the j-th new element of the chunk is scratch element 8j + f. The
+        // lowest (index, orientation) keeps its bytes whatever the order of adding, so the
+        // exact elements of a chunk may go in before the orientations of the ones before.
+        for (int j = 0; j < kinds; ++j) {
+            Bytes* eight = scratch + std::size_t(j) * 8 * size;
+            orientAll(tileset->elements[firsts[j]], w, h, orientations, eight);
+            for (int f = 1; f < orientations; ++f) {
+                hashes[j * 8 + f] = table.hashOf(eight + std::size_t(f) * size);
+                table.prefetch(hashes[j * 8 + f]);
+            }
+        }
+        for (int j = 0; j < kinds; ++j) {
+            const Bytes* eight = scratch + std::size_t(j) * 8 * size;
+            for (int f = 1; f < orientations; ++f) {
+                bool added = false;
+                if (!table.add(eight + std::size_t(f) * size, hashes[j * 8 + f], firsts[j], f,
+                               &added))
+                    return false;
+            }
+        }
     }
     return true;
 }
@@ -355,6 +481,53 @@ int cellGrid(const QImage& image, int w, int h, CellGrid* grid)
     grid->size = std::size_t(size);
     return 0;
 }
+
+// The buffers that cutting and looking up one band of cells needs, and the picture.
+struct Workspace
+{
+    Bytes* picture = nullptr;        // the whole picture in ML
+    Bytes* band = nullptr;           // one band of cells
+    std::uint64_t* hashes = nullptr; // the hash of each cell of the band
+    Bytes* scratch = nullptr;        // one element in each of its orientations
+
+    Workspace(const QImage& image, const CellGrid& grid)
+    {
+        const std::size_t columns = std::size_t(grid.columns);
+        band = static_cast<Bytes*>(allocation::raw(columns * grid.size));
+        hashes = static_cast<std::uint64_t*>(allocation::raw(columns * sizeof(std::uint64_t)));
+        scratch = static_cast<Bytes*>(allocation::raw(std::size_t(chunk) * 8 * grid.size));
+        picture = mlbits::encode(image);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace()
+    {
+        std::free(picture);
+        std::free(band);
+        std::free(hashes);
+        std::free(scratch);
+    }
+
+    bool ready() const { return picture && band && hashes && scratch; }
+
+    // Cuts band r and hashes its cells, loading the buckets where their look-ups begin.
+    void cut(const ElementTable& table, const QImage& image, const CellGrid& grid, int w, int h,
+             std::int64_t r)
+    {
+        mlbits::cutCells(picture, image.width(), int(r * h), int(grid.columns), w, h, band);
+        for (std::int64_t c = 0; c < grid.columns; ++c) {
+            hashes[c] = table.hashOf(cell(grid, c));
+            table.prefetch(hashes[c]);
+        }
+        for (std::int64_t c = 0; c < grid.columns; ++c)
+            table.prefetchKey(hashes[c]);
+    }
+
+    const Bytes* cell(const CellGrid& grid, std::int64_t c) const
+    {
+        return band + std::size_t(c) * grid.size;
+    }
+};
 
 } // namespace
 
@@ -395,15 +568,12 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
         matches->indices = static_cast<int*>(allocation::raw(count * sizeof(int)));
         matches->flips = flips ? static_cast<Bytes*>(allocation::zeroed(count, 1)) : nullptr;
     }
-    // The cells of one band of the map at a time.
-    Bytes* band = static_cast<Bytes*>(allocation::raw(std::size_t(grid.columns) * grid.size));
-    Bytes* scratch = static_cast<Bytes*>(allocation::raw(grid.size));
-    Bytes* picture = mlbits::encode(image);
+    Workspace work(image, grid);
     ElementTable table(grid.size);
     // A tileset whose element size differs from the cell's holds nothing a cell can equal.
     const bool comparable = std::size_t(tileset->size) == grid.size && tileset->count > 0;
     const bool built =
-        band && scratch && picture && (!comparable || addTileset(table, tileset, flips, scratch));
+        work.ready() && (!comparable || addTileset(table, tileset, flips, work.scratch));
     const bool mapReady = map == nullptr || map->data != nullptr;
     const bool matchesReady = matches == nullptr || (matches->indices != nullptr &&
                                                      (!flips || matches->flips != nullptr));
@@ -418,19 +588,17 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
             matches->indices = nullptr;
             matches->flips = nullptr;
         }
-        std::free(band);
-        std::free(scratch);
-        std::free(picture);
         return -1;
     }
 
     std::int64_t unmatched = 0;
     for (std::int64_t r = 0; r < grid.rows; ++r) {
-        mlbits::cutCells(picture, image.width(), int(r * h), int(grid.columns), w, h, band);
+        if (comparable)
+            work.cut(table, image, grid, w, h, r);
         for (std::int64_t c = 0; c < grid.columns; ++c) {
             const std::size_t at = std::size_t(r * grid.columns + c);
             const ElementTable::Key* found =
-                comparable ? table.find(band + std::size_t(c) * grid.size) : nullptr;
+                comparable ? table.find(work.cell(grid, c), work.hashes[c]) : nullptr;
             if (found == nullptr)
                 ++unmatched;
             if (map != nullptr)
@@ -444,9 +612,6 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
     }
     if (matches != nullptr)
         matches->unmatched = int(unmatched);
-    std::free(band);
-    std::free(scratch);
-    std::free(picture);
     return unmatched > 0 ? 2 : 0;
 }
 
@@ -462,21 +627,19 @@ int tiles_from_level(QImage level, int w, int h, bool flips, Set* tiles, CellMat
     Bytes* block = static_cast<Bytes*>(allocation::raw(count * grid.size));
     int* indices = static_cast<int*>(allocation::raw(count * sizeof(int)));
     Bytes* orientations = flips ? static_cast<Bytes*>(allocation::zeroed(count, 1)) : nullptr;
-    Bytes* band = static_cast<Bytes*>(allocation::raw(std::size_t(grid.columns) * grid.size));
-    Bytes* scratch = static_cast<Bytes*>(allocation::raw(grid.size));
-    Bytes* picture = mlbits::encode(level);
+    Workspace work(level, grid);
     ElementTable table(grid.size);
-    bool ok = block && indices && (!flips || orientations) && band && scratch && picture &&
+    bool ok = block && indices && (!flips || orientations) && work.ready() &&
               table.reserve(std::min<std::size_t>(count, 1u << 16));
 
     int elements = 0;
     for (std::int64_t r = 0; ok && r < grid.rows; ++r) {
-        mlbits::cutCells(picture, level.width(), int(r * h), int(grid.columns), w, h, band);
+        work.cut(table, level, grid, w, h, r);
         for (std::int64_t c = 0; ok && c < grid.columns; ++c) {
-            const Bytes* cell = band + std::size_t(c) * grid.size;
+            const Bytes* cell = work.cell(grid, c);
             const std::size_t at = std::size_t(r * grid.columns + c);
             bool added = false;
-            const ElementTable::Key* key = table.add(cell, elements, 0, &added);
+            const ElementTable::Key* key = table.add(cell, work.hashes[c], elements, 0, &added);
             if (key == nullptr) {
                 ok = false;
                 break;
@@ -488,16 +651,13 @@ int tiles_from_level(QImage level, int w, int h, bool flips, Set* tiles, CellMat
                 continue;
             std::memcpy(block + std::size_t(elements) * grid.size, cell, grid.size);
             if (flips)
-                ok = addOrientations(table, cell, elements, w, h, scratch);
+                ok = addOrientations(table, cell, elements, w, h, work.scratch);
             ++elements;
         }
     }
     Bytes** pointers =
         ok ? static_cast<Bytes**>(allocation::zeroed(std::size_t(elements), sizeof(Bytes*)))
            : nullptr;
-    std::free(band);
-    std::free(scratch);
-    std::free(picture);
     if (pointers == nullptr) {
         std::free(block);
         std::free(indices);
