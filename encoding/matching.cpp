@@ -70,28 +70,45 @@ void mirrorRows(Bytes* element, int w, int h)
     }
 }
 
-// out(x, y) = in(y, x) for an 8 x 8 ML element: row 0 in the high byte, column 0 in each
-// byte's high bit, three rounds of swapping bit blocks across the diagonal.
-void transpose8(const Bytes* in, Bytes* out)
+// The 8 bytes of an 8 x 8 ML element as a word, row 0 in the high byte, so that the numeric
+// order of words is the byte order of memcmp; and back.
+inline std::uint64_t wordOf(const Bytes* p)
 {
-    std::uint64_t x = 0;
-    for (int y = 0; y < 8; ++y)
-        x = (x << 8) | in[y];
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return __builtin_bswap64(x);
+}
+
+inline void putWord(std::uint64_t x, Bytes* p)
+{
+    x = __builtin_bswap64(x);
+    std::memcpy(p, &x, 8);
+}
+
+// An 8 x 8 element word transposed: three rounds of swapping bit blocks across the diagonal.
+inline std::uint64_t transposed8(std::uint64_t x)
+{
     x = (x & 0xaa55aa55aa55aa55ull) | ((x & 0x00aa00aa00aa00aaull) << 7) |
         ((x >> 7) & 0x00aa00aa00aa00aaull);
     x = (x & 0xcccc3333cccc3333ull) | ((x & 0x0000cccc0000ccccull) << 14) |
         ((x >> 14) & 0x0000cccc0000ccccull);
-    x = (x & 0xf0f0f0f00f0f0f0full) | ((x & 0x00000000f0f0f0f0ull) << 28) |
-        ((x >> 28) & 0x00000000f0f0f0f0ull);
-    for (int y = 7; y >= 0; --y, x >>= 8)
-        out[y] = Bytes(x);
+    return (x & 0xf0f0f0f00f0f0f0full) | ((x & 0x00000000f0f0f0f0ull) << 28) |
+           ((x >> 28) & 0x00000000f0f0f0f0ull);
+}
+
+// Each row of an 8 x 8 element word mirrored left-right: the bits of every byte reversed.
+inline std::uint64_t mirrored8(std::uint64_t v)
+{
+    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+    return ((v >> 4) & 0x0f0f0f0f0f0f0f0full) | ((v & 0x0f0f0f0f0f0f0f0full) << 4);
 }
 
 // out(x, y) = in(y, x) for an n x n ML element.
 void transpose(const Bytes* in, int n, Bytes* out)
 {
     if (n == 8) {
-        transpose8(in, out);
+        putWord(transposed8(wordOf(in)), out);
         return;
     }
     const std::size_t rowBytes = std::size_t(n + 7) / 8;
@@ -183,24 +200,152 @@ std::uint64_t keyedHash(const HashKey& key, const Bytes* p, std::size_t n)
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
+// ---- orientations of whole elements ---------------------------------------------------
+
+// All eight orientations of an 8 x 8 element at once, in registers.
+void orientAll8(const Bytes* element, Bytes* out)
+{
+    const std::uint64_t x = wordOf(element);
+    const std::uint64_t t = transposed8(x);
+    const std::uint64_t words[8] = {
+        x, mirrored8(x), __builtin_bswap64(x), __builtin_bswap64(mirrored8(x)),
+        t, mirrored8(t), __builtin_bswap64(t), __builtin_bswap64(mirrored8(t))};
+    for (int f = 0; f < 8; ++f)
+        putWord(words[f], out + f * 8);
+}
+
+// Writes the element in each of its orientations, FlipBit set f at out + f x size.
+void orientAll(const Bytes* element, int w, int h, int orientations, Bytes* out)
+{
+    if (w == 8 && h == 8 && orientations == 8) {
+        orientAll8(element, out);
+        return;
+    }
+    const std::size_t size = std::size_t(h) * std::size_t((w + 7) / 8);
+    const auto at = [&](int flips) { return out + std::size_t(flips) * size; };
+    std::memcpy(at(0), element, size);
+    if (orientations == 8)
+        transpose(element, w, at(Transposed));
+    for (int base = 0; base < orientations; base += Transposed) {
+        std::memcpy(at(base | MirroredLeftRight), at(base), size);
+        mirrorColumns(at(base | MirroredLeftRight), w, h);
+        std::memcpy(at(base | MirroredTopBottom), at(base), size);
+        mirrorRows(at(base | MirroredTopBottom), w, h);
+        std::memcpy(at(base | 3), at(base | MirroredLeftRight), size);
+        mirrorRows(at(base | 3), w, h);
+    }
+}
+
+// memcmp order and equality, without a call for elements of up to 8 bytes.
+inline std::uint64_t bigEndian(const Bytes* p, std::size_t n)
+{
+    if (n == 8)
+        return wordOf(p);
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        v = (v << 8) | p[k];
+    return v << (8 * (8 - n) & 63);
+}
+
+inline bool before(const Bytes* a, const Bytes* b, std::size_t size)
+{
+    if (size <= 8)
+        return bigEndian(a, size) < bigEndian(b, size);
+    return std::memcmp(a, b, size) < 0;
+}
+
+inline bool same(const Bytes* a, const Bytes* b, std::size_t size)
+{
+    if (size <= 8)
+        return bigEndian(a, size) == bigEndian(b, size);
+    return std::memcmp(a, b, size) == 0;
+}
+
+// The orientation that undoes f: mirrors undo themselves, and undoing a transposition
+// followed by mirrors is the same mirrors the other way round, then the transposition, which
+// is the transposition followed by the mirrors swapped.
+inline int inverse(int f)
+{
+    if (!(f & Transposed))
+        return f;
+    return Transposed | ((f & MirroredLeftRight) << 1) | ((f & MirroredTopBottom) >> 1);
+}
+
+// What the matcher compares: with flips, every element and cell stands for all its
+// orientations through its canonical form, the least of them in memcmp order, so that one
+// look-up finds a cell whatever its orientation.
+struct Orientations
+{
+    int w;
+    int h;
+    std::size_t size; // bytes of one element
+    int count;        // orientations tried: 1 without flips, 8 for squares, else 4
+
+    Orientations(int w, int h, bool flips)
+        : w(w), h(h), size(std::size_t(h) * std::size_t((w + 7) / 8)), count(!flips   ? 1
+                                                                             : w == h ? 8
+                                                                                      : 4)
+    {
+    }
+
+    // The canonical form of bytes; turned (count x size) receives all the orientations.
+    const Bytes* canonical(const Bytes* bytes, Bytes* turned) const
+    {
+        if (count == 1)
+            return bytes;
+        orientAll(bytes, w, h, count, turned);
+        const Bytes* least = turned;
+        for (int f = 1; f < count; ++f) {
+            if (before(turned + std::size_t(f) * size, least, size))
+                least = turned + std::size_t(f) * size;
+        }
+        return least;
+    }
+
+    // The lowest FlipBit set that turns element into the cell whose orientations are in
+    // turned; the two share their canonical form.
+    int flipsFrom(const Bytes* turned, const Bytes* element) const
+    {
+        int lowest = 0;
+        if (count == 1)
+            return lowest;
+        lowest = 8;
+        for (int g = 0; g < count; ++g) {
+            // The cell turned by g is the element, so the element turned back is the cell.
+            if (same(turned + std::size_t(g) * size, element, size))
+                lowest = std::min(lowest, inverse(g));
+        }
+        return lowest;
+    }
+};
+
 // ---- the table ------------------------------------------------------------------------
 
-// Distinct element bytes, each with the lowest (index, orientation) that gives it, in an
-// open-addressing table keyed by the seeded hash.
+// Distinct keys (element bytes, or canonical forms with flips), each with the lowest index
+// that gives it, in an open-addressing table keyed by the seeded hash. Keys go in by rising
+// index, so the first to claim some bytes keeps them.
 class ElementTable
 {
   public:
     struct Key
     {
         std::uint64_t hash;
-        std::int32_t element;
-        std::int32_t flips;
-        // followed by the key's bytes
+        std::int64_t element;
+        // followed by the key's bytes and, with flips, the element's own
     };
 
-    explicit ElementTable(std::size_t size)
-        : size(size), stride(sizeof(Key) + (size + 7) / 8 * 8), key(hashKey())
+    // Keys of `size` bytes; with flips each keeps a copy of its element's bytes beside it,
+    // so that finding the orientation of a match reads nothing else.
+    ElementTable(std::size_t size, bool flips)
+        : size(size), stride(sizeof(Key) + (size + 7) / 8 * 8 * (flips ? 2 : 1)), flips(flips),
+          key(hashKey())
     {
+    }
+
+    // The bytes of the element that the key stands for.
+    const Bytes* elementOf(const Key* k) const
+    {
+        return bytesOf(k) + (flips ? (size + 7) / 8 * 8 : 0);
     }
     ElementTable(const ElementTable&) = delete;
     ElementTable& operator=(const ElementTable&) = delete;
@@ -232,22 +377,17 @@ class ElementTable
             __builtin_prefetch(keyAt(bucket));
     }
 
-    // The key of these bytes (whose hash is given): the one already there, which (element,
-    // flips) takes over when lower, or a new one. *added tells which. Null when a buffer
-    // cannot be allocated.
-    const Key* add(const Bytes* bytes, std::uint64_t hash, int element, int flips, bool* added)
+    // The key of these bytes (whose hash is given): the one already there, or a new one for
+    // element, whose bytes are given. *added tells which. Null when a buffer cannot be
+    // allocated.
+    const Key* add(const Bytes* bytes, std::uint64_t hash, int element, const Bytes* elementBytes,
+                   bool* added)
     {
         std::uint64_t at = hash & mask;
         for (; buckets[at] != 0; at = (at + 1) & mask) {
             if (holds(buckets[at], bytes, hash)) {
-                // The lowest (index, orientation) keeps the bytes, whatever the order of adding.
-                Key* k = keyAt(buckets[at]);
-                if (element < k->element || (element == k->element && flips < k->flips)) {
-                    k->element = element;
-                    k->flips = flips;
-                }
                 *added = false;
-                return k;
+                return keyAt(buckets[at]);
             }
         }
         *added = true;
@@ -265,8 +405,9 @@ class ElementTable
         Key* k = reinterpret_cast<Key*>(keys + count * stride);
         k->hash = hash;
         k->element = element;
-        k->flips = flips;
         std::memcpy(keys + count * stride + sizeof(Key), bytes, size);
+        if (flips)
+            std::memcpy(const_cast<Bytes*>(elementOf(k)), elementBytes, size);
         buckets[at] = bucketOf(hash, ++count);
         return k;
     }
@@ -287,25 +428,14 @@ class ElementTable
     {
         return (hash & 0xffffffff00000000ull) | number;
     }
-    Key* keyAt(std::uint64_t bucket) const
+    const Key* keyAt(std::uint64_t bucket) const
     {
-        return reinterpret_cast<Key*>(keys + ((bucket & 0xffffffffu) - 1) * stride);
+        return reinterpret_cast<const Key*>(keys + ((bucket & 0xffffffffu) - 1) * stride);
     }
     static const Bytes* bytesOf(const Key* k) { return reinterpret_cast<const Bytes*>(k + 1); }
     bool holds(std::uint64_t bucket, const Bytes* bytes, std::uint64_t hash) const
     {
-        return (bucket >> 32) == (hash >> 32) && same(bytesOf(keyAt(bucket)), bytes);
-    }
-
-    // memcmp, without a call for the common elements of up to 8 bytes.
-    bool same(const Bytes* a, const Bytes* b) const
-    {
-        if (size > 8)
-            return std::memcmp(a, b, size) == 0;
-        std::uint64_t x = 0, y = 0;
-        std::memcpy(&x, a, size);
-        std::memcpy(&y, b, size);
-        return x == y;
+        return (bucket >> 32) == (hash >> 32) && same(bytesOf(keyAt(bucket)), bytes, size);
     }
 
     bool growBuckets(std::size_t capacity)
@@ -340,8 +470,9 @@ class ElementTable
         return true;
     }
 
-    const std::size_t size;   // bytes of one element
+    const std::size_t size;   // bytes of one key
     const std::size_t stride; // bytes of one key with its header
+    const bool flips;
     const HashKey& key;
     std::uint64_t* buckets = nullptr;
     std::uint64_t mask = 0;
@@ -350,107 +481,30 @@ class ElementTable
     std::size_t keyCapacity = 0;
 };
 
-// Orientations a w x h element has: all eight when square, else the mirrors only.
-int orientationCount(int w, int h)
-{
-    return w == h ? 8 : 4;
-}
-
-// Writes the element in each of its orientations, FlipBit set f at out + f x size.
-void orientAll(const Bytes* element, int w, int h, int orientations, Bytes* out)
-{
-    const std::size_t size = std::size_t(h) * std::size_t((w + 7) / 8);
-    const auto at = [&](int flips) { return out + std::size_t(flips) * size; };
-    std::memcpy(at(0), element, size);
-    if (orientations == 8)
-        transpose(element, w, at(Transposed));
-    for (int base = 0; base < orientations; base += Transposed) {
-        std::memcpy(at(base | MirroredLeftRight), at(base), size);
-        mirrorColumns(at(base | MirroredLeftRight), w, h);
-        std::memcpy(at(base | MirroredTopBottom), at(base), size);
-        mirrorRows(at(base | MirroredTopBottom), w, h);
-        std::memcpy(at(base | 3), at(base | MirroredLeftRight), size);
-        mirrorRows(at(base | 3), w, h);
-    }
-}
-
-// Adds an element in each of its orientations after the exact one (the exact one is in
-// already); scratch holds eight elements. False when a buffer cannot be allocated.
-bool addOrientations(ElementTable& table, const Bytes* element, int index, int w, int h,
-                     Bytes* scratch)
-{
-    const std::size_t size = std::size_t(h) * std::size_t((w + 7) / 8);
-    const int orientations = orientationCount(w, h);
-    orientAll(element, w, h, orientations, scratch);
-    std::uint64_t hashes[8];
-    for (int flips = 1; flips < orientations; ++flips) {
-        hashes[flips] = table.hashOf(scratch + std::size_t(flips) * size);
-        table.prefetch(hashes[flips]);
-    }
-    bool added = false;
-    for (int flips = 1; flips < orientations; ++flips) {
-        if (table.add(scratch + std::size_t(flips) * size, hashes[flips], index, flips, &added) ==
-            nullptr)
-            return false;
-    }
-    return true;
-}
-
 // Elements added together, so that the buckets of their keys load at the same time.
 constexpr int chunk = 64;
 
-// Every element in the table, with its orientations when flips; false when a buffer cannot
-// be allocated. scratch holds chunk x 8 elements.
-bool addTileset(ElementTable& table, const Set* tileset, bool flips, Bytes* scratch)
+// Every element in the table under its key; false when a buffer cannot be allocated.
+// scratch holds chunk x 8 elements (null without flips).
+bool addTileset(ElementTable& table, const Set* tileset, const Orientations& turns, Bytes* scratch)
 {
-    const int w = tileset->width;
-    const int h = tileset->height;
-    const std::size_t size = std::size_t(tileset->size);
-    const int orientations = flips ? orientationCount(w, h) : 1;
-    // Room for every orientation of up to a million distinct ones; beyond that (or where
-    // they repeat) the table grows as it fills.
-    if (!table.reserve(std::min<std::size_t>(
-            std::size_t(tileset->count) * std::size_t(orientations), 1u << 20)))
+    // Room for every element, up to a million; beyond that the table grows as it fills.
+    if (!table.reserve(std::min<std::size_t>(std::size_t(tileset->count), 1u << 20)))
         return false;
-    std::uint64_t hashes[chunk * 8];
-    int firsts[chunk];
+    std::uint64_t hashes[chunk];
+    const Bytes* keys[chunk];
     for (int start = 0; start < tileset->count; start += chunk) {
         const int n = std::min(chunk, tileset->count - start);
         for (int k = 0; k < n; ++k) {
-            hashes[k] = table.hashOf(tileset->elements[start + k]);
+            Bytes* turned = scratch ? scratch + std::size_t(k) * 8 * turns.size : nullptr;
+            keys[k] = turns.canonical(tileset->elements[start + k], turned);
+            hashes[k] = table.hashOf(keys[k]);
             table.prefetch(hashes[k]);
         }
-        int kinds = 0;
         for (int k = 0; k < n; ++k) {
             bool added = false;
-            if (!table.add(tileset->elements[start + k], hashes[k], start + k, 0, &added))
+            if (!table.add(keys[k], hashes[k], start + k, tileset->elements[start + k], &added))
                 return false;
-            // An element seen before, as it is or turned, brings no orientation that the
-            // earlier one did not.
-            if (added)
-                firsts[kinds++] = start + k;
-        }
-        if (orientations == 1)
-            continue;
-        // Orientation f of the j-th new element of the chunk is scratch element 8j + f. The
-        // lowest (index, orientation) keeps its bytes whatever the order of adding, so the
-        // exact elements of a chunk may go in before the orientations of the ones before.
-        for (int j = 0; j < kinds; ++j) {
-            Bytes* eight = scratch + std::size_t(j) * 8 * size;
-            orientAll(tileset->elements[firsts[j]], w, h, orientations, eight);
-            for (int f = 1; f < orientations; ++f) {
-                hashes[j * 8 + f] = table.hashOf(eight + std::size_t(f) * size);
-                table.prefetch(hashes[j * 8 + f]);
-            }
-        }
-        for (int j = 0; j < kinds; ++j) {
-            const Bytes* eight = scratch + std::size_t(j) * 8 * size;
-            for (int f = 1; f < orientations; ++f) {
-                bool added = false;
-                if (!table.add(eight + std::size_t(f) * size, hashes[j * 8 + f], firsts[j], f,
-                               &added))
-                    return false;
-            }
         }
     }
     return true;
@@ -485,17 +539,25 @@ int cellGrid(const QImage& image, int w, int h, CellGrid* grid)
 // The buffers that cutting and looking up one band of cells needs, and the picture.
 struct Workspace
 {
+    const CellGrid& grid;
+    const Orientations& turns;
     Bytes* picture = nullptr;        // the whole picture in ML
     Bytes* band = nullptr;           // one band of cells
-    std::uint64_t* hashes = nullptr; // the hash of each cell of the band
-    Bytes* scratch = nullptr;        // one element in each of its orientations
+    Bytes* turned = nullptr;         // with flips, every orientation of each cell of the band
+    const Bytes** keys = nullptr;    // the key of each cell of the band
+    std::uint64_t* hashes = nullptr; // the hash of each key
 
-    Workspace(const QImage& image, const CellGrid& grid)
+    Workspace(const QImage& image, const CellGrid& grid, const Orientations& turns)
+        : grid(grid), turns(turns)
     {
         const std::size_t columns = std::size_t(grid.columns);
         band = static_cast<Bytes*>(allocation::raw(columns * grid.size));
+        // The tileset's elements pass through here too, a chunk at a time.
+        if (turns.count > 1)
+            turned = static_cast<Bytes*>(
+                allocation::raw(std::max<std::size_t>(columns, chunk) * 8 * grid.size));
+        keys = static_cast<const Bytes**>(allocation::raw(columns * sizeof(Bytes*)));
         hashes = static_cast<std::uint64_t*>(allocation::raw(columns * sizeof(std::uint64_t)));
-        scratch = static_cast<Bytes*>(allocation::raw(std::size_t(chunk) * 8 * grid.size));
         picture = mlbits::encode(image);
     }
     Workspace(const Workspace&) = delete;
@@ -504,28 +566,32 @@ struct Workspace
     {
         std::free(picture);
         std::free(band);
+        std::free(turned);
+        std::free(keys);
         std::free(hashes);
-        std::free(scratch);
     }
 
-    bool ready() const { return picture && band && hashes && scratch; }
+    bool ready() const { return picture && band && (turned || turns.count == 1) && keys && hashes; }
 
-    // Cuts band r and hashes its cells, loading the buckets where their look-ups begin.
-    void cut(const ElementTable& table, const QImage& image, const CellGrid& grid, int w, int h,
-             std::int64_t r)
+    // Cuts band r and works out the key and hash of each cell, loading the buckets and keys
+    // where their look-ups will end.
+    void cut(const ElementTable& table, int pictureWidth, std::int64_t r)
     {
-        mlbits::cutCells(picture, image.width(), int(r * h), int(grid.columns), w, h, band);
+        mlbits::cutCells(picture, pictureWidth, int(r * turns.h), int(grid.columns), turns.w,
+                         turns.h, band);
         for (std::int64_t c = 0; c < grid.columns; ++c) {
-            hashes[c] = table.hashOf(cell(grid, c));
+            keys[c] = turns.canonical(cell(c), turnsOf(c));
+            hashes[c] = table.hashOf(keys[c]);
             table.prefetch(hashes[c]);
         }
         for (std::int64_t c = 0; c < grid.columns; ++c)
             table.prefetchKey(hashes[c]);
     }
 
-    const Bytes* cell(const CellGrid& grid, std::int64_t c) const
+    const Bytes* cell(std::int64_t c) const { return band + std::size_t(c) * grid.size; }
+    Bytes* turnsOf(std::int64_t c) const
     {
-        return band + std::size_t(c) * grid.size;
+        return turned ? turned + std::size_t(c) * 8 * grid.size : nullptr;
     }
 };
 
@@ -568,12 +634,13 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
         matches->indices = static_cast<int*>(allocation::raw(count * sizeof(int)));
         matches->flips = flips ? static_cast<Bytes*>(allocation::zeroed(count, 1)) : nullptr;
     }
-    Workspace work(image, grid);
-    ElementTable table(grid.size);
+    const Orientations turns(w, h, flips);
+    Workspace work(image, grid, turns);
+    ElementTable table(grid.size, flips);
     // A tileset whose element size differs from the cell's holds nothing a cell can equal.
     const bool comparable = std::size_t(tileset->size) == grid.size && tileset->count > 0;
     const bool built =
-        work.ready() && (!comparable || addTileset(table, tileset, flips, work.scratch));
+        work.ready() && (!comparable || addTileset(table, tileset, turns, work.turned));
     const bool mapReady = map == nullptr || map->data != nullptr;
     const bool matchesReady = matches == nullptr || (matches->indices != nullptr &&
                                                      (!flips || matches->flips != nullptr));
@@ -594,19 +661,21 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
     std::int64_t unmatched = 0;
     for (std::int64_t r = 0; r < grid.rows; ++r) {
         if (comparable)
-            work.cut(table, image, grid, w, h, r);
+            work.cut(table, image.width(), r);
         for (std::int64_t c = 0; c < grid.columns; ++c) {
             const std::size_t at = std::size_t(r * grid.columns + c);
             const ElementTable::Key* found =
-                comparable ? table.find(work.cell(grid, c), work.hashes[c]) : nullptr;
+                comparable ? table.find(work.keys[c], work.hashes[c]) : nullptr;
+            const int element = found == nullptr ? -1 : int(found->element);
             if (found == nullptr)
                 ++unmatched;
             if (map != nullptr)
-                map->data[at] = Bytes(found == nullptr ? 255 : found->element & 0xff);
+                map->data[at] = Bytes(found == nullptr ? 255 : element & 0xff);
             if (matches != nullptr) {
-                matches->indices[at] = found == nullptr ? -1 : found->element;
-                if (flips)
-                    matches->flips[at] = Bytes(found == nullptr ? 0 : found->flips);
+                matches->indices[at] = element;
+                if (flips && found != nullptr)
+                    matches->flips[at] =
+                        Bytes(turns.flipsFrom(work.turnsOf(c), table.elementOf(found)));
             }
         }
     }
@@ -627,32 +696,33 @@ int tiles_from_level(QImage level, int w, int h, bool flips, Set* tiles, CellMat
     Bytes* block = static_cast<Bytes*>(allocation::raw(count * grid.size));
     int* indices = static_cast<int*>(allocation::raw(count * sizeof(int)));
     Bytes* orientations = flips ? static_cast<Bytes*>(allocation::zeroed(count, 1)) : nullptr;
-    Workspace work(level, grid);
-    ElementTable table(grid.size);
+    const Orientations turns(w, h, flips);
+    Workspace work(level, grid, turns);
+    ElementTable table(grid.size, flips);
     bool ok = block && indices && (!flips || orientations) && work.ready() &&
               table.reserve(std::min<std::size_t>(count, 1u << 16));
 
     int elements = 0;
     for (std::int64_t r = 0; ok && r < grid.rows; ++r) {
-        work.cut(table, level, grid, w, h, r);
-        for (std::int64_t c = 0; ok && c < grid.columns; ++c) {
-            const Bytes* cell = work.cell(grid, c);
+        work.cut(table, level.width(), r);
+        for (std::int64_t c = 0; c < grid.columns; ++c) {
             const std::size_t at = std::size_t(r * grid.columns + c);
             bool added = false;
-            const ElementTable::Key* key = table.add(cell, work.hashes[c], elements, 0, &added);
+            const ElementTable::Key* key =
+                table.add(work.keys[c], work.hashes[c], elements, work.cell(c), &added);
             if (key == nullptr) {
                 ok = false;
                 break;
             }
-            indices[at] = key->element;
-            if (flips)
-                orientations[at] = Bytes(key->flips);
-            if (!added)
-                continue;
-            std::memcpy(block + std::size_t(elements) * grid.size, cell, grid.size);
-            if (flips)
-                ok = addOrientations(table, cell, elements, w, h, work.scratch);
-            ++elements;
+            const int element = int(key->element);
+            indices[at] = element;
+            if (added) {
+                // The first cell of its kind is the element, as it appears.
+                std::memcpy(block + std::size_t(elements) * grid.size, work.cell(c), grid.size);
+                ++elements;
+            } else if (flips) {
+                orientations[at] = Bytes(turns.flipsFrom(work.turnsOf(c), table.elementOf(key)));
+            }
         }
     }
     Bytes** pointers =
