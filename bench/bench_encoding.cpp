@@ -472,7 +472,7 @@ int main(int argc, char** argv)
     printRatio(reporter, "match_map with flips / without, 65536 elements (time)",
                "match_map/flips/65536", "match_map/65536", 2.0, true);
     printRatio(reporter, "encode_map colliding / random 8-byte elements (time)",
-               "encode_map/colliding8byte/65536", "encode_map/random8byte/65536", 1.25, true);
+               "encode_map/colliding8byte/65536", "encode_map/random8byte/65536", 1.2, true);
     for (const char* flags : {"spaces0_wrap0", "spaces0_wrap1", "spaces1_wrap0", "spaces1_wrap1"})
         printRatio(reporter, (std::string("generate ") + flags + " vs reference").c_str(),
                    std::string("generate/reference/") + flags, std::string("generate/") + flags,
