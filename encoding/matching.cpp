@@ -17,6 +17,7 @@ using Bytes = unsigned char;
 
 // ---- orientations ---------------------------------------------------------------------
 
+// Each byte with its bits in reverse order.
 struct BitReversal
 {
     Bytes of[256];
@@ -402,12 +403,13 @@ class ElementTable
         }
         if (count == keyCapacity && !growKeys(keyCapacity * 2))
             return nullptr;
-        Key* k = reinterpret_cast<Key*>(keys + count * stride);
+        Bytes* record = keys + count * stride;
+        Key* k = reinterpret_cast<Key*>(record);
         k->hash = hash;
         k->element = element;
-        std::memcpy(keys + count * stride + sizeof(Key), bytes, size);
+        std::memcpy(record + sizeof(Key), bytes, size);
         if (flips)
-            std::memcpy(const_cast<Bytes*>(elementOf(k)), elementBytes, size);
+            std::memcpy(record + sizeof(Key) + (size + 7) / 8 * 8, elementBytes, size);
         buckets[at] = bucketOf(hash, ++count);
         return k;
     }
