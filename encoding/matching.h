@@ -34,9 +34,9 @@ struct CellMatches
 // Either output may be null. map, when given, is filled as encode_map fills it (index
 // modulo 256, 255 for none); matches gets the full indices and, with flips, orientations.
 // Returns 0 when every cell matched, 2 when some did not (both outputs complete), 1 when the
-// element size is below 1 or not one whole cell fits (outputs untouched) and -1 when a
-// buffer cannot be allocated or the count does not fit in an int (sizes filled, pointers
-// null).
+// element size is below 1 or not one whole cell fits (outputs untouched) and -1 when the
+// count does not fit in an int (outputs untouched) or a buffer cannot be allocated (sizes
+// filled, pointers null).
 int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatches* matches);
 
 // Writes to out the w x h element in the ML layout, turned by the FlipBit set flips
