@@ -2,6 +2,7 @@
 // run, and prints the ratios that matter at the end.
 #include "encoding.h"
 #include "generating.h"
+#include "matching.h"
 
 #include <QColor>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,73 @@ QImage mapPicture(int n)
     return image;
 }
 
+// Inverse of the shift-xor x ^ (x >> s).
+std::uint64_t unshiftRight(std::uint64_t y, int s)
+{
+    std::uint64_t x = y;
+    for (int k = 0; k < 64 / s + 1; ++k)
+        x = y ^ (x >> s);
+    return x;
+}
+
+std::uint64_t inverseOf(std::uint64_t odd)
+{
+    std::uint64_t inverse = odd;
+    for (int k = 0; k < 6; ++k)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+// Elements of 8 x 8 (8 bytes) that the fixed multiply-xorshift hash the matcher once used
+// sent all to multiples of 2^40, so to one bucket of any table; or random distinct ones.
+std::vector<std::uint64_t> eightByteElements(int n, bool colliding)
+{
+    std::vector<std::uint64_t> elements;
+    QRandomGenerator random(n);
+    for (int i = 0; i < n; ++i) {
+        if (!colliding) {
+            elements.push_back(random.generate64());
+            continue;
+        }
+        std::uint64_t x = unshiftRight(std::uint64_t(i + 1) << 40, 29);
+        x *= inverseOf(0xc4ceb9fe1a85ec53ull);
+        x = unshiftRight(x, 32);
+        x *= inverseOf(0xff51afd7ed558ccdull);
+        elements.push_back(x ^ 0x9e3779b97f4a7c15ull ^ 8u);
+    }
+    return elements;
+}
+
+// Draws the 8 bytes of an element, byte y its row y, at (left, top).
+void drawBytes(QImage& image, int left, int top, std::uint64_t element)
+{
+    unsigned char bytes[8];
+    std::memcpy(bytes, &element, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(left + x, top + y, (bytes[y] & (0x80 >> x)) ? 0xff000000 : 0xffffffff);
+}
+
+QImage bytesTileset(const std::vector<std::uint64_t>& elements)
+{
+    const int columns = 256, n = int(elements.size());
+    QImage image(columns * 8, (n + columns - 1) / columns * 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int i = 0; i < n; ++i)
+        drawBytes(image, i % columns * 8, i / columns * 8, elements[size_t(i)]);
+    return image;
+}
+
+QImage bytesMap(const std::vector<std::uint64_t>& elements)
+{
+    QRandomGenerator random(1);
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int r = 0; r < side / 8; ++r)
+        for (int c = 0; c < side / 8; ++c)
+            drawBytes(image, c * 8, r * 8, elements[random.bounded(quint32(elements.size()))]);
+    return image;
+}
+
 std::vector<unsigned char> noiseBytes(size_t n)
 {
     QRandomGenerator random(2000000);
@@ -251,6 +320,52 @@ void encodeMap(benchmark::State& state, int elements, bool reference)
         benchmark::DoNotOptimize(map.data);
         std::free(map.data);
     }
+}
+
+void matchMap(benchmark::State& state, int elements, bool flips)
+{
+    Set tileset{}, variant{};
+    encode_set(tilesetPicture(elements), 8, 8, NoBorders, &tileset, &variant);
+    const QImage image = mapPicture(elements);
+    for (auto _ : state) {
+        OwnedRecord<CellMatches> matches;
+        match_map(image, &tileset, flips, nullptr, &matches);
+        benchmark::DoNotOptimize(matches.indices);
+    }
+    release_set(&tileset);
+}
+
+void matchEightByteElements(benchmark::State& state, bool colliding)
+{
+    const std::vector<std::uint64_t> elements = eightByteElements(65536, colliding);
+    Set tileset{}, variant{};
+    encode_set(bytesTileset(elements), 8, 8, NoBorders, &tileset, &variant);
+    const QImage image = bytesMap(elements);
+    for (auto _ : state) {
+        OwnedRecord<Map> map;
+        encode_map(image, &tileset, &map);
+        benchmark::DoNotOptimize(map.data);
+    }
+    release_set(&tileset);
+}
+
+// The gap listing's worst case: 2,048 x 2,048 light one-pixel elements and a dark 64 x 64
+// map, every cell a gap.
+void listGaps(benchmark::State& state)
+{
+    QImage set(2048, 2048, QImage::Format_RGB32);
+    set.fill(Qt::white);
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    Set tileset{}, variant{};
+    encode_set(set, 1, 1, NoBorders, &tileset, &variant);
+    for (auto _ : state) {
+        OwnedRecord<CellMatches> matches;
+        OwnedRecord<Map> map;
+        match_map(image, &tileset, false, &map, &matches);
+        benchmark::DoNotOptimize(matches.unmatched);
+    }
+    release_set(&tileset);
 }
 
 void generateText(benchmark::State& state, int spaces, int wrap, bool reference)
@@ -318,6 +433,15 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode_map/reference/16", encodeMap, 16, true)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("match_map/65536", matchMap, 65536, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("match_map/flips/65536", matchMap, 65536, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_map/random8byte/65536", matchEightByteElements, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode_map/colliding8byte/65536", matchEightByteElements, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("match_map/gaps/1px", listGaps)->Unit(benchmark::kMillisecond);
     for (int spaces = 0; spaces < 2; ++spaces)
         for (int wrap = 0; wrap < 2; ++wrap) {
             const std::string flags =
@@ -345,6 +469,10 @@ int main(int argc, char** argv)
                "encode_map/16", 1.0, false);
     printRatio(reporter, "encode_map 65536 elements / 16 elements (time)", "encode_map/65536",
                "encode_map/16", 2.0, true);
+    printRatio(reporter, "match_map with flips / without, 65536 elements (time)",
+               "match_map/flips/65536", "match_map/65536", 2.0, true);
+    printRatio(reporter, "encode_map colliding / random 8-byte elements (time)",
+               "encode_map/colliding8byte/65536", "encode_map/random8byte/65536", 1.2, true);
     for (const char* flags : {"spaces0_wrap0", "spaces0_wrap1", "spaces1_wrap0", "spaces1_wrap1"})
         printRatio(reporter, (std::string("generate ") + flags + " vs reference").c_str(),
                    std::string("generate/reference/") + flags, std::string("generate/") + flags,

@@ -1,15 +1,10 @@
 #include "Converter.h"
 
-#include <QRect>
-
-#include <cstring>
-
 #include "generating.h"
+#include "matching.h"
 #include "outcomes.h"
 
 namespace {
-
-constexpr unsigned char noMatch = 255;
 
 // The window's pages, for the window's messages.
 RecordKind recordKind(Converter::Kind kind)
@@ -63,13 +58,18 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             declaration = set_declaration_bytes(settings.variant ? variant : ml, arrayName());
         } else {
             OwnedRecord<Map> map;
-            code = encode_map(picture, &ml, &map);
+            OwnedRecord<CellMatches> matches;
+            code = match_map(picture, &ml, false, &map, &matches);
             if (code != 0 && code != 2)
                 return fail(code, MapKind);
             declaration = map_declaration_bytes(map, arrayName());
             if (code == 2) {
                 status = 2;
-                findMissing(picture, ml, map);
+                // A cell of element 255 (or 511...) is written as 255 but matched: no gap.
+                for (int i = 0; i < matches.count; ++i) {
+                    if (matches.indices[i] < 0)
+                        missing.append(QPoint(i % matches.columns, i / matches.columns));
+                }
                 problem = encoding_message(RecordKind::Map, code);
             }
         }
@@ -78,28 +78,6 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     if (declaration.isEmpty())
         return fail(-1, settings.kind);
     return status;
-}
-
-void Converter::findMissing(const QImage& picture, const Set& tileset, const Map& map)
-{
-    const auto equalsElement = [&](int r, int c, int element) {
-        OwnedRecord<Image> cell, variant;
-        const QRect area(c * tileset.width, r * tileset.height, tileset.width, tileset.height);
-        return encode_image(picture.copy(area), &cell, &variant) == 0 &&
-               std::memcmp(cell.data, tileset.elements[element], std::size_t(tileset.size)) == 0;
-    };
-    for (int r = 0; r < map.height; ++r) {
-        for (int c = 0; c < map.width; ++c) {
-            if (map.data[r * map.width + c] != noMatch)
-                continue;
-            // 255 also stands for elements 255, 511 and so on: such a cell is no gap.
-            bool matched = false;
-            for (int element = noMatch; element < tileset.count && !matched; element += 256)
-                matched = equalsElement(r, c, element);
-            if (!matched)
-                missing.append(QPoint(c, r));
-        }
-    }
 }
 
 QVector<QPoint> Converter::unmatchedCells(int limit) const

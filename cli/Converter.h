@@ -60,8 +60,6 @@ class Converter
     QByteArray declaration;
     QString problem;
     bool tilesetFailed = false;
-    // Finds the cells of a map that match no element of the tileset.
-    void findMissing(const QImage& picture, const Set& tileset, const Map& map);
 
     QVector<QPoint> missing; // the last map's cells that match no element, row by row
 };

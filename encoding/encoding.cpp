@@ -1,6 +1,8 @@
 #include "encoding.h"
 
 #include "allocation.h"
+#include "matching.h"
+#include "mlbits.h"
 
 #include <QColor>
 #include <QRgb>
@@ -296,75 +298,6 @@ Grid tilesetGrid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h,
     }
 }
 
-inline std::uint64_t load64(const Bytes* p, std::size_t n)
-{
-    std::uint64_t value = 0;
-    std::memcpy(&value, p, n < 8 ? n : 8);
-    return value;
-}
-
-std::uint64_t hashBytes(const Bytes* p, std::size_t n)
-{
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    for (std::size_t i = 0; i < n; i += 8) {
-        h ^= load64(p + i, n - i);
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
-}
-
-// Open-addressing table from element bytes to the lowest index holding them, so that a
-// map cell is found without scanning the tileset.
-struct ElementIndex
-{
-    std::int32_t* buckets = nullptr; // -1 for an empty slot
-    std::uint64_t mask = 0;
-    const Set* tileset = nullptr;
-
-    bool build(const Set* set)
-    {
-        tileset = set;
-        std::uint64_t capacity = 16;
-        while (capacity < std::uint64_t(set->count) * 2)
-            capacity <<= 1;
-        buckets = static_cast<std::int32_t*>(allocation::raw(capacity * sizeof(std::int32_t)));
-        if (buckets == nullptr)
-            return false;
-        std::memset(buckets, 0xff, capacity * sizeof(std::int32_t));
-        mask = capacity - 1;
-        for (int i = 0; i < set->count; ++i) {
-            // Only the first of equal elements goes in: the lower index wins.
-            std::uint64_t at = hashBytes(set->elements[i], std::size_t(set->size)) & mask;
-            while (buckets[at] >= 0 && !equal(buckets[at], set->elements[i]))
-                at = (at + 1) & mask;
-            if (buckets[at] < 0)
-                buckets[at] = i;
-        }
-        return true;
-    }
-
-    bool equal(int element, const Bytes* bytes) const
-    {
-        return std::memcmp(tileset->elements[element], bytes, std::size_t(tileset->size)) == 0;
-    }
-
-    // Index of the first element equal to bytes, or -1.
-    int find(const Bytes* bytes) const
-    {
-        std::uint64_t at = hashBytes(bytes, std::size_t(tileset->size)) & mask;
-        while (buckets[at] >= 0) {
-            if (equal(buckets[at], bytes))
-                return buckets[at];
-            at = (at + 1) & mask;
-        }
-        return -1;
-    }
-
-    ~ElementIndex() { std::free(buckets); }
-};
-
 } // namespace
 
 int encode_image(QImage image, Image* ml, Image* variant)
@@ -460,54 +393,7 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
 
 int encode_map(QImage image, Set* tileset, Map* map)
 {
-    const std::int64_t w = tileset->width;
-    const std::int64_t h = tileset->height;
-    if (w < 1 || h < 1)
-        return 1;
-    const std::int64_t columns = image.width() / w;
-    const std::int64_t rows = image.height() / h;
-    if (rows == 0 || columns == 0)
-        return 1;
-    const std::int64_t count = columns * rows;
-    if (count > INT_MAX)
-        return -1;
-
-    map->width = int(columns);
-    map->height = int(rows);
-    map->count = int(count);
-    map->data = static_cast<Bytes*>(allocation::raw(std::size_t(count)));
-
-    const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
-    const std::size_t cellSize = std::size_t(h) * rowBytes;
-    // The cells of one band of the map at a time.
-    Bytes* band = static_cast<Bytes*>(allocation::raw(std::size_t(columns) * cellSize));
-    Bytes* picture = encode_ml(image);
-    ElementIndex index;
-    // A tileset whose element size differs from the cell's holds nothing a cell can equal.
-    const bool comparable = std::size_t(tileset->size) == cellSize && tileset->count > 0;
-    const bool indexed = !comparable || index.build(tileset);
-    if (map->data == nullptr || band == nullptr || picture == nullptr || !indexed) {
-        std::free(map->data);
-        std::free(band);
-        std::free(picture);
-        map->data = nullptr;
-        return -1;
-    }
-
-    const std::size_t pictureRowBytes = (std::size_t(image.width()) + 7) / 8;
-    bool unmatched = false;
-    for (std::int64_t r = 0; r < rows; ++r) {
-        cutBand(picture, pictureRowBytes, r * h, 0, w, columns, int(w), int(h), band);
-        for (std::int64_t c = 0; c < columns; ++c) {
-            const int found = comparable ? index.find(band + std::size_t(c) * cellSize) : -1;
-            if (found < 0)
-                unmatched = true;
-            map->data[r * columns + c] = Bytes(found < 0 ? 255 : found & 0xff);
-        }
-    }
-    std::free(band);
-    std::free(picture);
-    return unmatched ? 2 : 0;
+    return match_map(image, tileset, false, map, nullptr);
 }
 
 void release_image(Image* image)
@@ -530,3 +416,18 @@ void release_map(Map* map)
     std::free(map->data);
     *map = Map{};
 }
+
+namespace mlbits {
+
+unsigned char* encode(const QImage& image)
+{
+    return encode_ml(image);
+}
+
+void cutCells(const unsigned char* picture, int pictureWidth, int top, int columns, int w, int h,
+              unsigned char* out)
+{
+    cutBand(picture, (std::size_t(pictureWidth) + 7) / 8, top, 0, w, columns, w, h, out);
+}
+
+} // namespace mlbits
