@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 // The largest picture Bitloom decodes, in pixels of any shape: 8192 x 8192. Beyond it the
 // decoded picture, the window's 32-bit thumbnail and the text would take gigabytes, and a
@@ -37,5 +38,11 @@ QImage load_picture(const QString& path, LoadOutcome* outcome);
 // The same for a picture read from an open device (a file, a pipe, standard input),
 // which is read once only, so that a pipe or FIFO works as a file does.
 QImage load_picture(QIODevice* device, LoadOutcome* outcome);
+
+// Every frame of an animated picture (a GIF; any other picture gives its one frame), each
+// as QImageReader composes it, at most limit of them, with the same guards: each frame's
+// size, and all frames together at most largest_picture pixels. A frame that fails to
+// decode ends the list; an empty list unless the outcome is Loaded.
+QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome);
 
 #endif // LOADING_H
