@@ -337,7 +337,13 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
 bool readDirective(Reader& reader, ParsedText* parsed, ParseError* error)
 {
     reader.advance(); // '#'
-    const QByteArray line = reader.restOfLine().simplified();
+    QByteArray line = reader.restOfLine();
+    for (const char* comment : {"/*", "//"}) {
+        const int at = line.indexOf(comment);
+        if (at >= 0)
+            line.truncate(at);
+    }
+    line = line.simplified();
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() == 3 && parts[0] == "define") {
         bool ok = false;
@@ -422,28 +428,40 @@ bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* 
 
 qint64 size_constant(const ParsedText& parsed, const QString& name, const QString& suffix)
 {
-    const QString wanted = name + QLatin1Char('_') + suffix;
-    for (const auto& define : parsed.defines)
-        if (define.first.compare(wanted, Qt::CaseInsensitive) == 0)
-            return define.second;
+    // An XBM file names its array NAME_bits and its sizes NAME_width and NAME_height.
+    QString base;
+    const QString names[] = {name, endsWith(name, "_bits", &base) ? base : QString()};
+    for (const QString& n : names) {
+        if (n.isEmpty())
+            continue;
+        const QString wanted = n + QLatin1Char('_') + suffix;
+        for (const auto& define : parsed.defines)
+            if (define.first.compare(wanted, Qt::CaseInsensitive) == 0)
+                return define.second;
+    }
     return -1;
 }
 
 PictureArrays picture_arrays(const ParsedText& parsed)
 {
     PictureArrays found;
+    bool named = false;
     QString base;
     for (const ParsedArray& array : parsed.arrays) {
         if (endsWith(array.name, "_mask", &base) || endsWith(array.name, "_light", &base) ||
             endsWith(array.name, "_dark", &base)) {
-            if (findArray(parsed, base) == nullptr && found.name.isNull())
+            if (findArray(parsed, base) == nullptr && !named) {
                 found.name = base; // no picture of its own: a gray or masked picture
+                named = true;
+            }
             continue;
         }
-        if (found.name.isNull())
-            found.name = array.name;
+        if (!named) {
+            found.name = array.name; // empty for a plain brace list
+            named = true;
+        }
     }
-    if (found.name.isNull())
+    if (!named)
         return found;
     found.picture = findArray(parsed, found.name);
     found.mask = findArray(parsed, found.name + QStringLiteral("_mask"));

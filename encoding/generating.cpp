@@ -440,11 +440,15 @@ QByteArray xbm_file_bytes(const unsigned char* data, int size, int width, int he
     format.hex = true;
     format.wrap = true;
     // XBM readers want the array neither const nor sized.
-    const QByteArray array = arrayText<QByteArray>(QStringLiteral("static unsigned char ") + name +
-                                                       QStringLiteral("_bits[] = "),
-                                                   data, size, format);
+    QByteArray array = arrayText<QByteArray>(QStringLiteral("static unsigned char ") + name +
+                                                 QStringLiteral("_bits[] = "),
+                                             data, size, format);
     if (array.isEmpty())
         return array;
+    // ImageMagick reads the values only from the line after the opening brace, as X11's
+    // own bitmap files have them.
+    const int brace = array.indexOf("= { ");
+    array.replace(brace, 4, "= {\n");
     const QByteArray n = name.toUtf8();
     return "#define " + n + "_width " + QByteArray::number(width) + "\n#define " + n + "_height " +
            QByteArray::number(height) + "\n" + array;
