@@ -26,6 +26,13 @@ class Reader
     // Skips blanks, line feeds and comments; false (with the error) for an unclosed comment.
     bool skipSpace(ParseError* error)
     {
+        // Most calls find nothing or one blank before a value.
+        if (at<end&& static_cast<unsigned char>(*at)> ' ' && *at != '/')
+            return true;
+        if (end - at > 1 && *at == ' ' && static_cast<unsigned char>(at[1]) > ' ' && at[1] != '/') {
+            ++at;
+            return true;
+        }
         while (at < end) {
             const char c = *at;
             if (c == '\n') {
@@ -77,6 +84,91 @@ class Reader
             while (at < end && identChar(*at))
                 ++at;
         return QByteArray(start, int(at - start));
+    }
+
+    // Reads the common run of "value," (each perhaps followed by one blank): decimal or 0x
+    // values of a few digits within limit, until anything else comes, which the careful path
+    // then reads. Values go to out (words as two bytes, high first); n counts them. Kept in
+    // locals, so that the stores of bytes cannot make the compiler reload the position.
+    void quickValues(qint64 limit, bool words, std::vector<unsigned char>& out, int& n)
+    {
+        const char* p = at;
+        const char* const e = end;
+        unsigned char chunk[4096];
+        int k = 0;
+        int count = 0;
+        for (;;) {
+            const char* q = p;
+            qint64 v = 0;
+            if (!words && e - q >= 4) {
+                // One to three decimal digits and a comma, told apart without a loop, as the
+                // lengths of byte values follow no pattern a branch could learn.
+                const unsigned d0 = unsigned(q[0] - '0'), d1 = unsigned(q[1] - '0'),
+                               d2 = unsigned(q[2] - '0');
+                const unsigned c1 = q[1] == ',', c2 = q[2] == ',', c3 = q[3] == ',';
+                const unsigned one = c1, two = (1 - c1) & c2, three = (1 - c1) & (1 - c2) & c3;
+                const unsigned length = one + 2 * two + 3 * three;
+                const unsigned value =
+                    one * d0 + two * (d0 * 10 + d1) + three * (d0 * 100 + d1 * 10 + d2);
+                const unsigned digits =
+                    unsigned(d0 <= 9) & (one | unsigned(d1 <= 9)) & (one | two | unsigned(d2 <= 9));
+                // A leading 0 of a longer number is octal to C: the careful path says so.
+                const unsigned fine =
+                    (length != 0) & digits & unsigned(value <= 255) & (unsigned(d0 != 0) | one);
+                if (fine) {
+                    p = q + length + 1;
+                    if (p < e && *p == ' ')
+                        ++p;
+                    chunk[k++] = static_cast<unsigned char>(value);
+                    ++count;
+                    if (k >= int(sizeof chunk) - 2) {
+                        out.insert(out.end(), chunk, chunk + k);
+                        k = 0;
+                    }
+                    continue;
+                }
+            }
+            if (e - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+                q += 2;
+                const char* first = q;
+                for (; q < e && q - first < 5; ++q) {
+                    const char c = *q;
+                    if (c >= '0' && c <= '9')
+                        v = v * 16 + (c - '0');
+                    else if (c >= 'a' && c <= 'f')
+                        v = v * 16 + (c - 'a' + 10);
+                    else if (c >= 'A' && c <= 'F')
+                        v = v * 16 + (c - 'A' + 10);
+                    else
+                        break;
+                }
+                if (q == first)
+                    break;
+            } else if (q < e && *q >= '1' && *q <= '9') {
+                for (; q < e && *q >= '0' && *q <= '9' && q - p < 6; ++q)
+                    v = v * 10 + (*q - '0');
+            } else if (q < e && *q == '0') {
+                ++q;
+            } else {
+                break;
+            }
+            if (q >= e || *q != ',' || v > limit)
+                break;
+            p = q + 1;
+            if (p < e && *p == ' ')
+                ++p;
+            if (words)
+                chunk[k++] = static_cast<unsigned char>(v >> 8);
+            chunk[k++] = static_cast<unsigned char>(v);
+            ++count;
+            if (k >= int(sizeof chunk) - 2) {
+                out.insert(out.end(), chunk, chunk + k);
+                k = 0;
+            }
+        }
+        out.insert(out.end(), chunk, chunk + k);
+        n += count;
+        at = p;
     }
 
     // A decimal or 0x number of at most `limit`; false with the error otherwise.
@@ -176,13 +268,23 @@ class Reader
 };
 
 // Reads "{ v, v, ... }" (a trailing comma allowed) onto out; the opening brace is next.
-bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count, ParseError* error)
+bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count, ParseError* error,
+                std::size_t expected = 0)
 {
     if (!reader.expect('{', error))
         return false;
+    if (expected > out.size())
+        out.reserve(expected);
     const qint64 limit = words ? 65535 : 255;
     int n = 0;
     for (;;) {
+        if (!reader.skipSpace(error))
+            return false;
+        if (reader.peek() == '}' && n > 0) {
+            reader.advance();
+            break;
+        }
+        reader.quickValues(limit, words, out, n);
         if (!reader.skipSpace(error))
             return false;
         if (reader.peek() == '}' && n > 0) {
@@ -213,10 +315,11 @@ bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count,
 }
 
 // Reads a one- or two-level initialiser into the array.
-bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, ParseError* error)
+bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, std::size_t expected,
+                     ParseError* error)
 {
     if (!twoLevels)
-        return readValues(reader, array.words, array.bytes, &array.values, error);
+        return readValues(reader, array.words, array.bytes, &array.values, error, expected);
     if (!reader.expect('{', error))
         return false;
     int rows = 0;
@@ -229,7 +332,7 @@ bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, ParseEr
         }
         const int line = reader.line, column = reader.column();
         int n = 0;
-        if (!readValues(reader, array.words, array.bytes, &n, error))
+        if (!readValues(reader, array.words, array.bytes, &n, error, expected))
             return false;
         if (rows > 0 && n != array.values)
             return Reader::fail(error, line, column,
@@ -315,7 +418,11 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
     const bool twoLevels = reader.peek() == '[';
     if (twoLevels && !readBound(reader, &second, error))
         return false;
-    if (!reader.expect('=', error) || !readInitializer(reader, array, twoLevels, error) ||
+    // Room for the values the sizes promise, within reason: a wrong size only costs time.
+    const qint64 promised = (first > 0 ? first : 0) * (twoLevels ? (second > 0 ? second : 0) : 1) *
+                            (array.words ? 2 : 1);
+    const std::size_t expected = std::size_t(qMin<qint64>(promised, qint64(1) << 26));
+    if (!reader.expect('=', error) || !readInitializer(reader, array, twoLevels, expected, error) ||
         !reader.expect(';', error))
         return false;
     const qint64 rows = twoLevels ? array.rows : array.values;
