@@ -494,7 +494,8 @@ bool endsWith(const QString& name, const char* suffix, QString* base)
 
 } // namespace
 
-bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error)
+bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error,
+                        bool plainWords)
 {
     *parsed = ParsedText();
     *error = ParseError();
@@ -503,7 +504,8 @@ bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* 
         return false;
     if (reader.peek() == '{') {
         ParsedArray array;
-        if (!readValues(reader, false, array.bytes, &array.values, error) ||
+        array.words = plainWords;
+        if (!readValues(reader, plainWords, array.bytes, &array.values, error) ||
             !reader.skipSpace(error))
             return false;
         if (reader.peek() == ';')

@@ -53,9 +53,10 @@ struct ParseError
 //     [static] [const] unsigned char|char|uint8_t|unsigned short|uint16_t NAME[N][M] = {...};
 // with either size left empty, and a one- or two-level brace list of decimal or 0x
 // values, each in range of the type. Declared sizes must match the values, and the rows of
-// a two-dimensional array must be equally long. Returns false with the error filled in
-// otherwise.
-bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error);
+// a two-dimensional array must be equally long. A plain brace list holds bytes, or 16-bit
+// words (for ml16) when plainWords is set. Returns false with the error filled in otherwise.
+bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error,
+                        bool plainWords = false);
 
 // The value of "#define NAME_SUFFIX N" for the array's name, the suffix in either case
 // ("player_width" or "PLAYER_WIDTH"); -1 when there is none.

@@ -129,6 +129,7 @@ class TestDeclarations : public QObject
     void badTextTellsLineAndColumn_data();
     void badTextTellsLineAndColumn();
     void decodeTellsWhatDoesNotFit();
+    void everyCutOrChangedTextParsesOrTellsWhere();
     void xbmFileReadsBackInImageMagickAndQt();
     void everyLayoutCompilesAsC();
 };
@@ -427,6 +428,19 @@ void TestDeclarations::readsPlainBraceList()
         decoded("  { 0xff, 1, 15, 0,\n 0x01, 1, } ;\n", 9, 3, Layout::Xbm);
     QCOMPARE(pictures.size(), 1);
     QCOMPARE(pixelsOf(pictures[0]), QStringList({"#########", "####.....", "#.......#"}));
+
+    // For ml16, a list of words.
+    ParsedText words;
+    ParseError error;
+    QVERIFY(parse_declarations("{ 0xff80, 61440, 0x8080 }", &words, &error, true));
+    DecodeSettings settings;
+    settings.width = 9;
+    settings.height = 3;
+    QString problem;
+    QCOMPARE(pixelsOf(decode_pictures(words, settings, &problem).value(0)),
+             QStringList({"#########", "####.....", "#.......#"}));
+    QVERIFY(!parse_declarations("{ 0xff80, 61440, 0x8080 }", &words, &error));
+    QCOMPARE(error.message, QStringLiteral("value out of range (0 to 255)"));
 }
 
 void TestDeclarations::badTextTellsLineAndColumn_data()
@@ -501,6 +515,33 @@ void TestDeclarations::decodeTellsWhatDoesNotFit()
                                      "ml layout takes 8."));
     settings.height = 3;
     QCOMPARE(decode_pictures(parsed(text), settings, &problem).size(), 1);
+}
+
+// Every prefix of a text, and the text with any one character replaced, either parses or
+// is refused with a place inside it and a message.
+void TestDeclarations::everyCutOrChangedTextParsesOrTellsWhere()
+{
+    const QByteArray text = "#define WALK_WIDTH 3 // pixels\n/* two frames */\n"
+                            "static const unsigned short walk[2][2] = {\n\t{ 0xa000, 5 },\n"
+                            "\t{ 65535, 0 },\n};\nunsigned char b[] = { 1, 2, 255, };\n";
+    QVERIFY(parsed(text).arrays.size() == 2);
+    const auto check = [](const QByteArray& variant) {
+        ParsedText result;
+        ParseError error;
+        if (parse_declarations(variant, &result, &error))
+            return !result.arrays.empty();
+        const int lines = variant.count('\n') + 1;
+        return error.line >= 1 && error.line <= lines && error.column >= 1 &&
+               !error.message.isEmpty();
+    };
+    for (int n = 0; n < text.size(); ++n)
+        QVERIFY2(check(text.left(n)), text.left(n).constData());
+    for (int i = 0; i < text.size(); ++i)
+        for (char c : {'\0', '}', '{', ',', ';', 'x', '9', '/', '*', '#', '\n'}) {
+            QByteArray changed = text;
+            changed[i] = c;
+            QVERIFY2(check(changed), changed.constData());
+        }
 }
 
 void TestDeclarations::xbmFileReadsBackInImageMagickAndQt()
