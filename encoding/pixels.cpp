@@ -289,7 +289,8 @@ void diffusionRows(const QImage& image, bool atkinson, const OneBitRules& rules,
 } // namespace
 
 BitPlane::BitPlane(int w, int h)
-    : width(w), height(h), stride((w + 7) / 8), bits(std::size_t(h) * std::size_t((w + 7) / 8), 0)
+    : width(w > 0 ? w : 0), height(h > 0 ? h : 0), stride((width + 7) / 8),
+      bits(std::size_t(height) * std::size_t(stride), 0)
 {
 }
 
@@ -346,8 +347,7 @@ BitPlane one_bit_plane(const QImage& image, const OneBitRules& rules)
 BitPlane mask_plane(const QImage& image, MaskPolarity polarity)
 {
     if (image.width() <= 0 || image.height() <= 0)
-        return BitPlane(image.width() > 0 ? image.width() : 0,
-                        image.height() > 0 ? image.height() : 0);
+        return BitPlane(image.width(), image.height());
     BitPlane plane = opaquePlane(image);
     if (polarity == MaskPolarity::And)
         invertPlane(plane);

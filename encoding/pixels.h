@@ -20,7 +20,7 @@ struct BitPlane
     std::vector<unsigned char> bits; // height x stride bytes
 
     BitPlane() = default;
-    // A plane of the given size with every bit 0.
+    // A plane of the given size (negative sizes taken as 0) with every bit 0.
     BitPlane(int width, int height);
 
     bool bit(int x, int y) const
