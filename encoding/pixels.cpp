@@ -205,8 +205,8 @@ std::vector<int> bayerMatrix(int n)
 // Ordered dithering: pixel (x, y) is dark when s <= threshold - 383 + level, where level =
 // (2m + 1) x 765 / (2 n^2) for the matrix entry m at (x mod n, y mod n). At the default
 // threshold a flat gray of s is then dark at about (765 - s) / 765 of the pixels.
-void orderedRows(const QImage& image, int n, const OneBitRules& rules, const BitPlane* opaque,
-                 BitPlane& plane)
+__attribute__((flatten)) void orderedRows(const QImage& image, int n, const OneBitRules& rules,
+                                          const BitPlane* opaque, BitPlane& plane)
 {
     const std::vector<int> m = bayerMatrix(n);
     std::vector<int> limit(m.size());
@@ -216,11 +216,15 @@ void orderedRows(const QImage& image, int n, const OneBitRules& rules, const Bit
     forEachRow(image, [&](int y, auto sumAt) {
         const int* limits = limit.data() + std::size_t((y & mask) * n);
         const Bytes* opaqueRow = opaque ? opaque->row(y) : nullptr;
+        if (opaqueRow == nullptr) {
+            packRow(plane.width, plane.row(y),
+                    [&](int x) { return unsigned(int(sumAt(x)) <= limits[x & mask]); });
+            return;
+        }
         packRow(plane.width, plane.row(y), [&](int x) {
-            int s = int(sumAt(x));
-            if (opaqueRow && !((opaqueRow[x >> 3] >> (7 - (x & 7))) & 1))
-                s = whiteSum;
-            return s <= limits[x & mask] ? 1u : 0u;
+            const bool opaque = (opaqueRow[x >> 3] >> (7 - (x & 7))) & 1;
+            const int s = opaque ? int(sumAt(x)) : whiteSum;
+            return unsigned(s <= limits[x & mask]);
         });
     });
 }
@@ -230,8 +234,9 @@ void orderedRows(const QImage& image, int n, const OneBitRules& rules, const Bit
 // dark when the value is at most the threshold, and the difference between the value and
 // 0 (dark) or 765 (light) goes on to the neighbours not yet visited, rows left to right.
 // Error that would fall outside the picture is dropped.
-void diffusionRows(const QImage& image, bool atkinson, const OneBitRules& rules,
-                   const BitPlane* opaque, BitPlane& plane)
+__attribute__((flatten)) void diffusionRows(const QImage& image, bool atkinson,
+                                            const OneBitRules& rules, const BitPlane* opaque,
+                                            BitPlane& plane)
 {
     const int width = plane.width;
     const int pad = 2;
@@ -294,23 +299,38 @@ BitPlane::BitPlane(int w, int h)
 {
 }
 
-void threshold_rows(const QImage& image, int threshold, unsigned char* out, int stride)
+// Flattened, so that the reading of every format and the packing make one loop each.
+__attribute__((flatten)) void threshold_rows(const QImage& image, int threshold, unsigned char* out,
+                                             int stride)
 {
     if (stride <= 0 || image.height() <= 0)
         return;
-    const unsigned limit = threshold < 0 ? 0u : unsigned(threshold);
-    const bool none = threshold < 0;
+    if (threshold < 0) {
+        std::memset(out, 0, std::size_t(image.height()) * std::size_t(stride));
+        return;
+    }
+    const unsigned limit = unsigned(threshold);
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-        if (none)
-            std::memset(out, 0, std::size_t(image.height()) * stride);
-        else
-            thresholdOneBitRows(image, limit, out, stride);
+        thresholdOneBitRows(image, limit, out, stride);
         return;
     }
     const int width = image.width();
+    if (image.format() == QImage::Format_Indexed8) {
+        // The bit of every index, looked up as it is.
+        const IndexSums sums(image);
+        Bytes dark[256];
+        for (int i = 0; i < 256; ++i)
+            dark[i] = Bytes(sums.sum[i] <= limit);
+        for (int y = 0; y < image.height(); ++y) {
+            const Bytes* line = image.constScanLine(y);
+            packRow(width, out + std::size_t(y) * stride,
+                    [&](int x) { return unsigned(dark[line[x]]); });
+        }
+        return;
+    }
     forEachRow(image, [&](int y, auto sumAt) {
         packRow(width, out + std::size_t(y) * stride,
-                [&](int x) { return !none && sumAt(x) <= limit ? 1u : 0u; });
+                [&](int x) { return unsigned(sumAt(x) <= limit); });
     });
 }
 
@@ -354,7 +374,8 @@ BitPlane mask_plane(const QImage& image, MaskPolarity polarity)
     return plane;
 }
 
-GrayPlanes gray_planes(const QImage& image, bool invert, bool transparentClear)
+__attribute__((flatten)) GrayPlanes gray_planes(const QImage& image, bool invert,
+                                                bool transparentClear)
 {
     GrayPlanes planes;
     planes.dark = BitPlane(image.width(), image.height());
@@ -367,7 +388,7 @@ GrayPlanes gray_planes(const QImage& image, bool invert, bool transparentClear)
     forEachRow(image, [&](int y, auto sumAt) {
         packRow(width, planes.light.row(y), [&](int x) {
             const unsigned s = sumAt(x);
-            return s <= 191u || (s >= 384u && s <= 575u) ? 1u : 0u;
+            return unsigned(s <= 191u) | unsigned(s - 384u <= 191u);
         });
     });
     if (invert) {
