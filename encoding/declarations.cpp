@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -100,25 +101,29 @@ class Reader
         for (;;) {
             const char* q = p;
             qint64 v = 0;
-            if (!words && e - q >= 4) {
-                // One to three decimal digits and a comma, told apart without a loop, as the
-                // lengths of byte values follow no pattern a branch could learn.
-                const unsigned d0 = unsigned(q[0] - '0'), d1 = unsigned(q[1] - '0'),
-                               d2 = unsigned(q[2] - '0');
-                const unsigned c1 = q[1] == ',', c2 = q[2] == ',', c3 = q[3] == ',';
-                const unsigned one = c1, two = (1 - c1) & c2, three = (1 - c1) & (1 - c2) & c3;
-                const unsigned length = one + 2 * two + 3 * three;
-                const unsigned value =
-                    one * d0 + two * (d0 * 10 + d1) + three * (d0 * 100 + d1 * 10 + d2);
-                const unsigned digits =
-                    unsigned(d0 <= 9) & (one | unsigned(d1 <= 9)) & (one | two | unsigned(d2 <= 9));
+            if (!words && e - q >= 8) {
+                // One to three decimal digits, a comma and perhaps a blank, read from one
+                // load a few bytes at a time: the lengths of byte values follow no pattern a
+                // branch could learn. q[0] is the lowest byte of w.
+                std::uint64_t w64;
+                std::memcpy(&w64, q, 8);
+                const std::uint32_t w = std::uint32_t(w64);
+                const std::uint32_t x = w ^ 0x2c2c2c2cu;
+                // The lowest byte flagged here is the first comma, exactly.
+                const std::uint32_t comma = (x - 0x01010101u) & ~x & 0x80808080u;
+                const unsigned length = comma ? unsigned(__builtin_ctz(comma)) >> 3 : 0;
+                const std::uint32_t keep = length ? (1u << (8 * length)) - 1 : 0;
+                const std::uint32_t high = keep & 0x80808080u;
+                const std::uint32_t b = w & keep;
+                // Every byte before the comma from '0' to '9' (and ASCII).
+                const bool digits = length != 0 && ((b + 0x50505050u) & high) == high &&
+                                    (~(b + 0x46464646u) & high) == high && (b & high) == 0;
+                const std::uint32_t u = (b - (0x30303030u & keep)) << (8 * (3 - length));
+                const unsigned value = (u & 0xffu) * 100 + ((u >> 8) & 0xffu) * 10 + (u >> 16);
                 // A leading 0 of a longer number is octal to C: the careful path says so.
-                const unsigned fine =
-                    (length != 0) & digits & unsigned(value <= 255) & (unsigned(d0 != 0) | one);
-                if (fine) {
-                    p = q + length + 1;
-                    if (p < e && *p == ' ')
-                        ++p;
+                if (digits && value <= 255 && (length == 1 || (w & 0xffu) != '0')) {
+                    const unsigned after = unsigned(w64 >> (8 * (length + 1))) & 0xffu;
+                    p = q + length + 1 + unsigned(after == ' ');
                     chunk[k++] = static_cast<unsigned char>(value);
                     ++count;
                     if (k >= int(sizeof chunk) - 2) {
