@@ -1,10 +1,15 @@
 // Times each encoder against a literal reference written the slow, obvious way, in one
 // run, and prints the ratios that matter at the end.
+#include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
 #include "matching.h"
+#include "layouts.h"
+#include "pixels.h"
 
 #include <QColor>
+#include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QString>
 
@@ -378,6 +383,137 @@ void generateText(benchmark::State& state, int spaces, int wrap, bool reference)
     }
 }
 
+// A photo-like 24-bit picture: soft gradients in every channel with some noise.
+QImage photoPicture()
+{
+    QRandomGenerator random(24);
+    QImage image(side, side, QImage::Format_RGB888);
+    for (int y = 0; y < side; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const int noise = int(random.bounded(32));
+            line[3 * x] = uchar((x * 255 / side + noise) & 0xff);
+            line[3 * x + 1] = uchar((y * 255 / side + noise) & 0xff);
+            line[3 * x + 2] = uchar(((x + y) * 127 / side + noise) & 0xff);
+        }
+    }
+    return image;
+}
+
+QString photoPath()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("bitloom-bench-photo.png"));
+        photoPicture().save(p);
+        return p;
+    }();
+    return path;
+}
+
+// The one-bit rules and a layout, from the picture to the packed bytes.
+void encodeLayout(benchmark::State& state, Layout layout)
+{
+    const QImage image = noisePicture(QImage::Format_RGB32);
+    for (auto _ : state) {
+        const std::vector<unsigned char> bytes = pack_plane(one_bit_plane(image), layout);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void loadPhoto(benchmark::State& state)
+{
+    const QString path = photoPath();
+    for (auto _ : state) {
+        QImage image;
+        image.load(path);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void ditherPhoto(benchmark::State& state, Dither dither)
+{
+    QImage image;
+    image.load(photoPath());
+    OneBitRules rules;
+    rules.dither = dither;
+    for (auto _ : state) {
+        const BitPlane plane = one_bit_plane(image, rules);
+        benchmark::DoNotOptimize(plane.bits.data());
+    }
+}
+
+// Writing a declaration from the picture: rules, layout, text.
+void writeDeclaration(benchmark::State& state, Layout layout)
+{
+    const QImage image = noisePicture(QImage::Format_RGB32);
+    ArrayFormat format;
+    format.words = layout_words(layout);
+    for (auto _ : state) {
+        const std::vector<unsigned char> bytes = pack_plane(one_bit_plane(image), layout);
+        const QByteArray text = array_declaration_bytes(bytes.data(), int(bytes.size()),
+                                                        QStringLiteral("image"), format);
+        benchmark::DoNotOptimize(text.constData());
+    }
+}
+
+// Only the text of the packed bytes.
+void writeText(benchmark::State& state, Layout layout)
+{
+    const std::vector<unsigned char> bytes =
+        pack_plane(one_bit_plane(noisePicture(QImage::Format_RGB32)), layout);
+    ArrayFormat format;
+    format.words = layout_words(layout);
+    for (auto _ : state) {
+        const QByteArray text = array_declaration_bytes(bytes.data(), int(bytes.size()),
+                                                        QStringLiteral("image"), format);
+        benchmark::DoNotOptimize(text.constData());
+    }
+}
+
+// Only the parsing of that declaration.
+void parseDeclaration(benchmark::State& state, Layout layout)
+{
+    const std::vector<unsigned char> bytes =
+        pack_plane(one_bit_plane(noisePicture(QImage::Format_RGB32)), layout);
+    ArrayFormat format;
+    format.words = layout_words(layout);
+    const QByteArray text =
+        array_declaration_bytes(bytes.data(), int(bytes.size()), QStringLiteral("image"), format);
+    for (auto _ : state) {
+        ParsedText parsed;
+        ParseError error;
+        parse_declarations(text, &parsed, &error);
+        benchmark::DoNotOptimize(parsed.arrays.data());
+    }
+}
+
+// Reading that declaration back into a picture.
+void decodeDeclaration(benchmark::State& state, Layout layout)
+{
+    const std::vector<unsigned char> bytes =
+        pack_plane(one_bit_plane(noisePicture(QImage::Format_RGB32)), layout);
+    ArrayFormat format;
+    format.words = layout_words(layout);
+    const QByteArray text =
+        array_declaration_bytes(bytes.data(), int(bytes.size()), QStringLiteral("image"), format);
+    DecodeSettings settings;
+    settings.width = side;
+    settings.height = side;
+    settings.layout = layout;
+    settings.layoutGiven = true;
+    for (auto _ : state) {
+        ParsedText parsed;
+        ParseError error;
+        QString problem;
+        if (!parse_declarations(text, &parsed, &error)) {
+            state.SkipWithError("the declaration does not parse");
+            break;
+        }
+        const QVector<QImage> pictures = decode_pictures(parsed, settings, &problem);
+        benchmark::DoNotOptimize(pictures.constData());
+    }
+}
+
 // Keeps every run's time so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -454,6 +590,41 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond);
         }
 
+    const Layout layouts[] = {Layout::Ml, Layout::Variant, Layout::Ml16, Layout::Xbm,
+                              Layout::Pages};
+    for (Layout layout : layouts) {
+        const std::string name = layout_name(layout).toStdString();
+        benchmark::RegisterBenchmark(("layout/" + name).c_str(), encodeLayout, layout)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("load/photo_png", loadPhoto)->Unit(benchmark::kMillisecond);
+    const struct
+    {
+        const char* name;
+        Dither dither;
+    } dithers[] = {{"floyd-steinberg", Dither::FloydSteinberg},
+                   {"atkinson", Dither::Atkinson},
+                   {"bayer4", Dither::Bayer4},
+                   {"bayer8", Dither::Bayer8}};
+    for (const auto& d : dithers)
+        benchmark::RegisterBenchmark((std::string("dither/") + d.name).c_str(), ditherPhoto,
+                                     d.dither)
+            ->Unit(benchmark::kMillisecond);
+    for (Layout layout : {Layout::Ml, Layout::Ml16, Layout::Pages}) {
+        const std::string name = layout_name(layout).toStdString();
+        benchmark::RegisterBenchmark(("declaration/write/" + name).c_str(), writeDeclaration,
+                                     layout)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("declaration/text/" + name).c_str(), writeText, layout)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("declaration/parse/" + name).c_str(), parseDeclaration,
+                                     layout)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("declaration/decode/" + name).c_str(), decodeDeclaration,
+                                     layout)
+            ->Unit(benchmark::kMillisecond);
+    }
+
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -477,6 +648,21 @@ int main(int argc, char** argv)
         printRatio(reporter, (std::string("generate ") + flags + " vs reference").c_str(),
                    std::string("generate/reference/") + flags, std::string("generate/") + flags,
                    10.0, false);
+    for (Layout layout : layouts) {
+        const std::string name = layout_name(layout).toStdString();
+        printRatio(reporter, ("layout " + name + " / encode_ml RGB32 (time)").c_str(),
+                   "layout/" + name, "encode_ml/RGB32", 1.5, true);
+    }
+    for (const auto& d : dithers)
+        printRatio(reporter, (std::string(d.name) + " / QImage::load of the PNG (time)").c_str(),
+                   std::string("dither/") + d.name, "load/photo_png", 0.5, true);
+    for (Layout layout : {Layout::Ml, Layout::Ml16, Layout::Pages}) {
+        const std::string name = layout_name(layout).toStdString();
+        printRatio(reporter, ("decode " + name + " / writing it from the picture (time)").c_str(),
+                   "declaration/decode/" + name, "declaration/write/" + name, 1.0, true);
+        printRatio(reporter, ("decode " + name + " / writing its text alone (time)").c_str(),
+                   "declaration/decode/" + name, "declaration/text/" + name, 1.0, true);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QRgb>
 #include <QVector>
+#include "bitstreams.h"
+#include "pixels.h"
 
 #include <climits>
 #include <cstdint>
@@ -16,146 +18,7 @@
 namespace {
 
 using Bytes = unsigned char;
-
-// A pixel is dark when red + green + blue of its colour is 383 or less.
-inline unsigned darkBit(unsigned sum)
-{
-    return sum <= 383u ? 1u : 0u;
-}
-
-// Bytes that nbits bits fill, without the overflow of (nbits + 7) / 8 near INT_MAX.
-inline int bytesFor(int nbits)
-{
-    return (nbits >> 3) + ((nbits & 7) != 0 ? 1 : 0);
-}
-
-inline unsigned rgbSum(QRgb rgb)
-{
-    return ((rgb >> 16) & 0xffu) + ((rgb >> 8) & 0xffu) + (rgb & 0xffu);
-}
-
-// Dark or light of every colour index, as QImage::pixel reports it: the table's colour,
-// or 0 (black, so dark) for an index outside the table.
-struct IndexClasses
-{
-    Bytes dark[256];
-
-    explicit IndexClasses(const QImage& image)
-    {
-        const QVector<QRgb> table = image.colorTable();
-        for (int i = 0; i < 256; ++i)
-            dark[i] = Bytes(darkBit(i < table.size() ? rgbSum(table[i]) : 0u));
-    }
-};
-
-// Packs the dark bits of one row, given per pixel by darkAt(x), MSB first, the bits
-// after the last pixel 0.
-template <typename DarkAt> inline void packRow(int width, Bytes* out, DarkAt darkAt)
-{
-    int x = 0;
-    for (; x <= width - 8; x += 8) {
-        unsigned byte = 0;
-        for (int b = 0; b < 8; ++b)
-            byte = (byte << 1) | darkAt(x + b);
-        *out++ = Bytes(byte);
-    }
-    if (x < width) {
-        unsigned byte = 0;
-        int b = 0;
-        for (; x < width; ++x, ++b)
-            byte = (byte << 1) | darkAt(x);
-        *out = Bytes(byte << (8 - b));
-    }
-}
-
-// One-bit rows are translated a byte at a time through a table of what each source
-// byte becomes, then the bits beyond the right edge are cleared.
-void encodeOneBitRows(const QImage& image, Bytes* out, int rowBytes)
-{
-    const IndexClasses classes(image);
-    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
-    Bytes translate[256];
-    for (int source = 0; source < 256; ++source) {
-        unsigned byte = 0;
-        for (int b = 0; b < 8; ++b) {
-            const int index = lsbFirst ? (source >> b) & 1 : (source >> (7 - b)) & 1;
-            byte = (byte << 1) | classes.dark[index];
-        }
-        translate[source] = Bytes(byte);
-    }
-    const int width = image.width();
-    const Bytes lastMask = Bytes(width % 8 == 0 ? 0xff : 0xff << (8 - width % 8));
-    for (int y = 0; y < image.height(); ++y) {
-        const Bytes* line = image.constScanLine(y);
-        Bytes* row = out + std::size_t(y) * rowBytes;
-        for (int k = 0; k < rowBytes; ++k)
-            row[k] = translate[line[k]];
-        row[rowBytes - 1] &= lastMask;
-    }
-}
-
-// Writes the whole picture in the ML layout into out (height x rowBytes bytes). Reads
-// scan lines directly for the common formats and goes through QImage::pixel for the
-// others; either way the bits are those of QImage::pixel, QColor and the 383 threshold.
-void encodeRows(const QImage& image, Bytes* out, int rowBytes)
-{
-    const int width = image.width();
-    const int height = image.height();
-    switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        encodeOneBitRows(image, out, rowBytes);
-        return;
-    case QImage::Format_Indexed8: {
-        const IndexClasses classes(image);
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            packRow(width, out + std::size_t(y) * rowBytes,
-                    [&](int x) { return unsigned(classes.dark[line[x]]); });
-        }
-        return;
-    }
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        // QImage::pixel hands these out as stored, premultiplied ones included.
-        for (int y = 0; y < height; ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            packRow(width, out + std::size_t(y) * rowBytes,
-                    [&](int x) { return darkBit(rgbSum(line[x])); });
-        }
-        return;
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_RGB888:
-    case QImage::Format_BGR888: {
-        // Red, green and blue are three bytes of each pixel, in some order.
-        const int step = image.depth() / 8;
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            packRow(width, out + std::size_t(y) * rowBytes, [&](int x) {
-                const Bytes* p = line + std::size_t(x) * step;
-                return darkBit(unsigned(p[0]) + p[1] + p[2]);
-            });
-        }
-        return;
-    }
-    case QImage::Format_Grayscale8:
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            packRow(width, out + std::size_t(y) * rowBytes,
-                    [&](int x) { return darkBit(3u * line[x]); });
-        }
-        return;
-    default:
-        for (int y = 0; y < height; ++y) {
-            packRow(width, out + std::size_t(y) * rowBytes,
-                    [&](int x) { return darkBit(rgbSum(image.pixel(x, y))); });
-        }
-        return;
-    }
-}
+using namespace bitstreams;
 
 // The picture in the ML layout, height x ((width + 7) / 8) bytes, or null when the
 // buffer cannot be allocated. The caller owns the buffer.
@@ -165,86 +28,8 @@ Bytes* encode_ml(QImage image)
     Bytes* buffer = static_cast<Bytes*>(
         allocation::zeroed(std::size_t(image.height()) * std::size_t(rowBytes), 1));
     if (buffer != nullptr && rowBytes > 0)
-        encodeRows(image, buffer, rowBytes);
+        threshold_rows(image, default_threshold, buffer, rowBytes);
     return buffer;
-}
-
-// memcpy for the few bytes of an element row or an element, where a call costs more
-// than the copy.
-inline void copySmall(Bytes* dst, const Bytes* src, std::size_t n)
-{
-    for (; n >= 8; n -= 8, dst += 8, src += 8)
-        std::memcpy(dst, src, 8);
-    if (n >= 4) {
-        std::memcpy(dst, src, 4);
-        n -= 4, dst += 4, src += 4;
-    }
-    switch (n) {
-    case 3:
-        dst[2] = src[2];
-        [[fallthrough]];
-    case 2:
-        dst[1] = src[1];
-        [[fallthrough]];
-    case 1:
-        dst[0] = src[0];
-        break;
-    default:
-        break;
-    }
-}
-
-// Copies nbits bits starting at bit position `from` of src (srcBytes long) into dst, left
-// aligned: (nbits + 7) / 8 bytes, the bits after the last one 0.
-inline void extractBits(const Bytes* src, std::size_t srcBytes, std::uint64_t from, int nbits,
-                        Bytes* dst)
-{
-    const std::size_t first = std::size_t(from >> 3);
-    const int shift = int(from & 7);
-    const int count = bytesFor(nbits);
-    if (shift == 0) {
-        copySmall(dst, src + first, std::size_t(count));
-    } else {
-        for (int k = 0; k < count; ++k) {
-            const std::size_t at = first + std::size_t(k);
-            const unsigned high = unsigned(src[at]) << shift;
-            const unsigned low = at + 1 < srcBytes ? unsigned(src[at + 1]) >> (8 - shift) : 0u;
-            dst[k] = Bytes(high | low);
-        }
-    }
-    if (nbits % 8 != 0)
-        dst[count - 1] &= Bytes(0xff << (8 - nbits % 8));
-}
-
-// ORs the nbits left-aligned bits of src (whose bits after the last one are 0) into the
-// zeroed stream dst (dstBytes long) at bit position `at`.
-void appendBits(Bytes* dst, std::size_t dstBytes, std::uint64_t at, const Bytes* src, int nbits)
-{
-    const std::size_t first = std::size_t(at >> 3);
-    const int shift = int(at & 7);
-    const int count = bytesFor(nbits);
-    if (shift == 0) {
-        for (int k = 0; k < count; ++k)
-            dst[first + std::size_t(k)] |= src[k];
-        return;
-    }
-    for (int k = 0; k < count; ++k) {
-        const std::size_t pos = first + std::size_t(k);
-        dst[pos] |= Bytes(src[k] >> shift);
-        if (pos + 1 < dstBytes)
-            dst[pos + 1] |= Bytes(src[k] << (8 - shift));
-    }
-}
-
-// Repacks ML rows (rows x rowBytes, width bits used in each) as one continuous stream.
-void packVariant(const Bytes* ml, int width, int rows, int rowBytes, Bytes* variant,
-                 std::size_t variantBytes)
-{
-    std::uint64_t at = 0;
-    for (int y = 0; y < rows; ++y) {
-        appendBits(variant, variantBytes, at, ml + std::size_t(y) * rowBytes, width);
-        at += std::uint64_t(width);
-    }
 }
 
 // Cuts one band of elements out of the picture in the ML layout: `columns` elements of

@@ -77,16 +77,101 @@ template <typename Char> inline Char* putValue(Char* out, unsigned char value)
     return out + Digits<Char>::table.length[value] - 1;
 }
 
-// Writes the initialiser of size (at least 1) bytes at out and returns its end. A line
+// The values of an initialiser, each written with its comma by putComma (returning the
+// characters written) or alone by putLast. Stores may run up to slack characters past the
+// value's end.
+struct DecimalBytes
+{
+    const unsigned char* data;
+    static constexpr int widest = 4; // "255,"
+
+    template <typename Char> int putComma(Char* out, int i) const
+    {
+        return int(putValueComma(out, data[i]) - out);
+    }
+    template <typename Char> int putLast(Char* out, int i) const
+    {
+        return int(putValue(out, data[i]) - out);
+    }
+};
+
+// "0x3c", two lowercase hexadecimal digits a byte.
+struct HexBytes
+{
+    const unsigned char* data;
+    static constexpr int widest = 5; // "0xff,"
+
+    template <typename Char> static Char* putHex(Char* out, unsigned value, int digits)
+    {
+        static const char hex[] = "0123456789abcdef";
+        *out++ = Char('0');
+        *out++ = Char('x');
+        for (int d = digits - 1; d >= 0; --d)
+            *out++ = Char(hex[(value >> (4 * d)) & 15]);
+        return out;
+    }
+    template <typename Char> int putComma(Char* out, int i) const
+    {
+        Char* end = putHex(out, data[i], 2);
+        *end++ = Char(',');
+        return int(end - out);
+    }
+    template <typename Char> int putLast(Char* out, int i) const
+    {
+        return int(putHex(out, data[i], 2) - out);
+    }
+};
+
+// 16-bit words, two bytes each with the high one first, in decimal or as "0x3c00".
+struct Words
+{
+    const unsigned char* data;
+    bool hex;
+    static constexpr int widest = 7; // "0xffff," or "65535,"
+
+    unsigned value(int i) const { return unsigned(data[2 * i]) << 8 | data[2 * i + 1]; }
+    template <typename Char> Char* put(Char* out, int i) const
+    {
+        const unsigned v = value(i);
+        if (hex)
+            return HexBytes::putHex(out, v, 4);
+        char digits[5];
+        int n = 0;
+        unsigned rest = v;
+        do {
+            digits[n++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        while (n > 0)
+            *out++ = Char(digits[--n]);
+        return out;
+    }
+    template <typename Char> int putComma(Char* out, int i) const
+    {
+        Char* end = put(out, i);
+        *end++ = Char(',');
+        return int(end - out);
+    }
+    template <typename Char> int putLast(Char* out, int i) const { return int(put(out, i) - out); }
+};
+
+// Longest text of one initialiser of n values of the given kind.
+template <typename Values> std::int64_t valuesBound(std::int64_t n)
+{
+    return 4 + (Values::widest + 1) * n;
+}
+
+// Writes the initialiser of count (at least 1) values at out and returns its end. A line
 // feed replaces the blank once the line, counted from "{ ", holds 75 characters or more.
-template <typename Char>
-Char* writeInitializer(Char* out, const unsigned char* data, int size, bool spaces, bool wrap)
+template <typename Char, typename Values>
+Char* writeValues(Char* out, const Values& values, int count, bool spaces, bool wrap)
 {
     out = put(out, "{ ", 2);
     int line = 2;
-    for (int i = 0; i < size - 1; ++i) {
-        out = putValueComma(out, data[i]);
-        line += Digits<Char>::table.length[data[i]];
+    for (int i = 0; i < count - 1; ++i) {
+        const int n = values.putComma(out, i);
+        out += n;
+        line += n;
         if (wrap && line >= 75) {
             *out++ = Char('\n');
             line = 0;
@@ -95,8 +180,14 @@ Char* writeInitializer(Char* out, const unsigned char* data, int size, bool spac
             ++line;
         }
     }
-    out = putValue(out, data[size - 1]);
+    out += values.putLast(out, count - 1);
     return put(out, " }", 2);
+}
+
+template <typename Char>
+Char* writeInitializer(Char* out, const unsigned char* data, int size, bool spaces, bool wrap)
+{
+    return writeValues(out, DecimalBytes{data}, size, spaces, wrap);
 }
 
 // The text types written: a QString of QChar or a QByteArray of char (ASCII, the name
@@ -183,6 +274,87 @@ template <typename Text> Text mapDeclaration(const Map& map, const QString& name
     return text;
 }
 
+// Writes the initialiser of size bytes under the format: bytes or words, decimal or hex.
+template <typename Char>
+Char* writeFormatted(Char* out, const unsigned char* data, int size, const ArrayFormat& format)
+{
+    if (format.words)
+        return writeValues(out, Words{data, format.hex}, size / 2, format.spaces, format.wrap);
+    if (format.hex)
+        return writeValues(out, HexBytes{data}, size, format.spaces, format.wrap);
+    return writeValues(out, DecimalBytes{data}, size, format.spaces, format.wrap);
+}
+
+std::int64_t formattedBound(int size, const ArrayFormat& format)
+{
+    if (format.words)
+        return valuesBound<Words>(size / 2);
+    return format.hex ? valuesBound<HexBytes>(size) : valuesBound<DecimalBytes>(size);
+}
+
+// A size the format can write: at least one value, and whole words.
+bool writable(int size, const ArrayFormat& format)
+{
+    return size >= (format.words ? 2 : 1) && (!format.words || size % 2 == 0);
+}
+
+QString typeName(const ArrayFormat& format)
+{
+    return format.words ? QStringLiteral("static const unsigned short ")
+                        : QStringLiteral("static const unsigned char ");
+}
+
+// The start text, the initialiser and ";\n".
+template <typename Text>
+Text arrayText(const QString& start, const unsigned char* data, int size, const ArrayFormat& format)
+{
+    if (data == nullptr || !writable(size, format))
+        return Text();
+    const Text head = Writing<Text>::from(start);
+    Text text = reserve<Text>(head.size() + formattedBound(size, format) + 2);
+    if (text.isEmpty())
+        return text;
+    auto* out = put(text.data(), head);
+    out = writeFormatted(out, data, size, format);
+    finish(text, put(out, ";\n", 2));
+    return text;
+}
+
+template <typename Text>
+Text arrayDeclaration(const unsigned char* data, int size, const QString& name,
+                      const ArrayFormat& format)
+{
+    const int values = format.words ? size / 2 : size;
+    return arrayText<Text>(typeName(format) + name + QStringLiteral("[%1] = ").arg(values), data,
+                           size, format);
+}
+
+template <typename Text>
+Text rowsDeclaration(const unsigned char* const* rows, int count, int size, const QString& name,
+                     const ArrayFormat& format)
+{
+    if (rows == nullptr || count < 1 || !writable(size, format))
+        return Text();
+    for (int i = 0; i < count; ++i)
+        if (rows[i] == nullptr)
+            return Text();
+    const int values = format.words ? size / 2 : size;
+    const Text start = Writing<Text>::from(typeName(format) + name +
+                                           QStringLiteral("[%1][%2] = {\n").arg(count).arg(values));
+    Text text = reserve<Text>(start.size() +
+                              std::int64_t(count) * (1 + formattedBound(size, format) + 2) + 3);
+    if (text.isEmpty())
+        return text;
+    auto* out = put(text.data(), start);
+    for (int i = 0; i < count; ++i) {
+        *out++ = typename Writing<Text>::Char('\t');
+        out = writeFormatted(out, rows[i], size, format);
+        out = put(out, ",\n", 2);
+    }
+    finish(text, put(out, "};\n", 3));
+    return text;
+}
+
 } // namespace
 
 QString generate(const unsigned char* data, int size, int spaces, int wrap)
@@ -224,4 +396,60 @@ QByteArray set_declaration_bytes(const Set& set, const QString& name)
 QByteArray map_declaration_bytes(const Map& map, const QString& name)
 {
     return mapDeclaration<QByteArray>(map, name);
+}
+
+QString initializer(const unsigned char* data, int size, const ArrayFormat& format)
+{
+    if (data == nullptr || !writable(size, format))
+        return QString();
+    QString text = reserve<QString>(formattedBound(size, format));
+    if (text.isEmpty())
+        return text;
+    finish(text, writeFormatted(text.data(), data, size, format));
+    return text;
+}
+
+QString array_declaration(const unsigned char* data, int size, const QString& name,
+                          const ArrayFormat& format)
+{
+    return arrayDeclaration<QString>(data, size, name, format);
+}
+
+QByteArray array_declaration_bytes(const unsigned char* data, int size, const QString& name,
+                                   const ArrayFormat& format)
+{
+    return arrayDeclaration<QByteArray>(data, size, name, format);
+}
+
+QString rows_declaration(const unsigned char* const* rows, int count, int size, const QString& name,
+                         const ArrayFormat& format)
+{
+    return rowsDeclaration<QString>(rows, count, size, name, format);
+}
+
+QByteArray rows_declaration_bytes(const unsigned char* const* rows, int count, int size,
+                                  const QString& name, const ArrayFormat& format)
+{
+    return rowsDeclaration<QByteArray>(rows, count, size, name, format);
+}
+
+QByteArray xbm_file_bytes(const unsigned char* data, int size, int width, int height,
+                          const QString& name)
+{
+    ArrayFormat format;
+    format.hex = true;
+    format.wrap = true;
+    // XBM readers want the array neither const nor sized.
+    QByteArray array = arrayText<QByteArray>(QStringLiteral("static unsigned char ") + name +
+                                                 QStringLiteral("_bits[] = "),
+                                             data, size, format);
+    if (array.isEmpty())
+        return array;
+    // ImageMagick reads the values only from the line after the opening brace, as X11's
+    // own bitmap files have them.
+    const int brace = array.indexOf("= { ");
+    array.replace(brace, 4, "= {\n");
+    const QByteArray n = name.toUtf8();
+    return "#define " + n + "_width " + QByteArray::number(width) + "\n#define " + n + "_height " +
+           QByteArray::number(height) + "\n" + array;
 }

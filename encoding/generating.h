@@ -27,4 +27,39 @@ QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap,
 QByteArray set_declaration_bytes(const Set& set, const QString& name = QStringLiteral("set"));
 QByteArray map_declaration_bytes(const Map& map, const QString& name = QStringLiteral("map"));
 
+// How the values of an array are written beside the window's own format: the same
+// "{ v, v }" initialiser, line wrapping and spaces, with hexadecimal values ("0x3c", and
+// "0x3c00" for words) and 16-bit words ("unsigned short") as choices.
+struct ArrayFormat
+{
+    bool spaces = true; // a blank after each comma
+    bool wrap = false;  // a line feed in place of the blank once a line holds 75 characters
+    bool hex = false;   // values as 0x3c (bytes) or 0x3c00 (words) instead of decimal
+    bool words = false; // unsigned short: the bytes taken in pairs, the high byte first
+};
+
+// The initialiser alone, as generate writes it for bytes in decimal. Empty for no values
+// (and, for words, for an odd byte count).
+QString initializer(const unsigned char* data, int size, const ArrayFormat& format);
+
+// "static const unsigned char NAME[n] = { ... };\n" (unsigned short and the word count for
+// words). With the default format it is image_declaration's text. Empty for no values.
+QString array_declaration(const unsigned char* data, int size, const QString& name,
+                          const ArrayFormat& format);
+QByteArray array_declaration_bytes(const unsigned char* data, int size, const QString& name,
+                                   const ArrayFormat& format);
+
+// A two-dimensional array of count rows (frames, elements) of size bytes each,
+// "static const unsigned char NAME[count][n] = {\n\t{ ... },\n...};\n" as
+// set_declaration writes it. Empty for no rows or a row without bytes.
+QString rows_declaration(const unsigned char* const* rows, int count, int size, const QString& name,
+                         const ArrayFormat& format);
+QByteArray rows_declaration_bytes(const unsigned char* const* rows, int count, int size,
+                                  const QString& name, const ArrayFormat& format);
+
+// A whole XBM file of the bytes of a picture in the xbm layout: "#define NAME_width W",
+// "#define NAME_height H" and "static unsigned char NAME_bits[] = { 0x.., ... };", wrapped.
+QByteArray xbm_file_bytes(const unsigned char* data, int size, int width, int height,
+                          const QString& name);
+
 #endif // GENERATING_H

@@ -216,3 +216,30 @@ QImage load_picture(QIODevice* device, LoadOutcome* outcome)
     *outcome = LoadOutcome::Loaded;
     return image;
 }
+
+QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome)
+{
+    const QSize claimed = claimed_size(path);
+    if (claimed.isValid() && !picture_size_allowed(claimed)) {
+        *outcome = LoadOutcome::TooLarge;
+        return {};
+    }
+    QImageReader reader(path);
+    QVector<QImage> frames;
+    qint64 pixels = 0;
+    while (frames.size() < limit) {
+        QImage frame = reader.read();
+        if (frame.isNull())
+            break;
+        pixels += qint64(frame.width()) * frame.height();
+        if (!picture_size_allowed(frame.size()) || pixels > largest_picture) {
+            *outcome = LoadOutcome::TooLarge;
+            return {};
+        }
+        frames.append(frame);
+        if (!reader.canRead())
+            break;
+    }
+    *outcome = frames.isEmpty() ? LoadOutcome::Unreadable : LoadOutcome::Loaded;
+    return frames;
+}

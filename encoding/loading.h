@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 // The largest picture Bitloom decodes, in pixels of any shape: 8192 x 8192. Beyond it the
 // decoded picture, the window's 32-bit thumbnail and the text would take gigabytes, and a
@@ -50,5 +51,11 @@ QImage load_picture(const QString& path, LoadOutcome* outcome);
 // suffix picks the reader as for a named file. Returns a null image unless the outcome
 // is Loaded: TooLarge for a picture over largest_picture, Unreadable for anything else.
 QImage load_picture(QIODevice* device, LoadOutcome* outcome);
+
+// Every frame of an animated picture (a GIF; any other picture gives its one frame), each
+// as QImageReader composes it, at most limit of them, with the same guards: each frame's
+// size, and all frames together at most largest_picture pixels. A frame that fails to
+// decode ends the list; an empty list unless the outcome is Loaded.
+QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome);
 
 #endif // LOADING_H

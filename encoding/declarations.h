@@ -1,0 +1,105 @@
+#ifndef DECLARATIONS_H
+#define DECLARATIONS_H
+
+#include "layouts.h"
+#include "pixels.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+#include <utility>
+#include <vector>
+
+// The way back from C text to pictures: reads the declarations Bitloom writes (in any
+// layout, one- or two-dimensional, decimal or hexadecimal, bytes or words, with #define
+// size constants and XBM files among them) or a plain brace list "{ 1, 2, 3 }", and turns
+// their values back into bit planes and pictures.
+
+// One array of the text.
+struct ParsedArray
+{
+    QString name;       // empty for a plain brace list
+    bool words = false; // declared unsigned short (or uint16_t)
+    int rows = 0;       // first size of a two-dimensional array, else 0
+    int values = 0;     // values in each row (of the whole array when one-dimensional)
+    std::vector<unsigned char> bytes; // every value in order, a word as two bytes, high first
+
+    // Bytes of one row (frame, element); the whole array when one-dimensional.
+    int rowBytes() const { return values * (words ? 2 : 1); }
+    int rowCount() const { return rows > 0 ? rows : 1; }
+    const unsigned char* row(int i) const { return bytes.data() + std::size_t(i) * rowBytes(); }
+};
+
+struct ParsedText
+{
+    std::vector<ParsedArray> arrays;
+    std::vector<std::pair<QString, qint64>> defines; // "#define NAME NUMBER", in order
+};
+
+// Where and why the text is not what the parser reads. Line and column count from 1,
+// the column in bytes.
+struct ParseError
+{
+    int line = 0;
+    int column = 0;
+    QString message;
+};
+
+// Reads a text of declarations, one after another, with comments and preprocessor lines
+// among them (only "#define NAME NUMBER" is kept), or a single plain brace list. A
+// declaration is
+//     [static] [const] unsigned char|char|uint8_t|unsigned short|uint16_t NAME[N][M] = {...};
+// with either size left empty, and a one- or two-level brace list of decimal or 0x
+// values, each in range of the type. Declared sizes must match the values, and the rows of
+// a two-dimensional array must be equally long. A plain brace list holds bytes, or 16-bit
+// words (for ml16) when plainWords is set. Returns false with the error filled in otherwise.
+bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error,
+                        bool plainWords = false);
+
+// The value of "#define NAME_SUFFIX N" for the array's name, the suffix in either case
+// ("player_width" or "PLAYER_WIDTH"); -1 when there is none.
+qint64 size_constant(const ParsedText& parsed, const QString& name, const QString& suffix);
+
+// The arrays that make one picture: the picture itself (NAME), its mask (NAME_mask) and
+// the two gray planes (NAME_light, NAME_dark) in place of NAME. Null where absent.
+struct PictureArrays
+{
+    const ParsedArray* picture = nullptr;
+    const ParsedArray* mask = nullptr;
+    const ParsedArray* light = nullptr;
+    const ParsedArray* dark = nullptr;
+    QString name; // NAME, without the suffixes
+};
+
+// Groups the arrays of the text by picture: the first array that is no mask or gray plane
+// of another names the picture, or the first gray or mask array when there is none.
+PictureArrays picture_arrays(const ParsedText& parsed);
+
+struct DecodeSettings
+{
+    int width = 0;  // 0: taken from the size constants NAME_width / NAME_WIDTH
+    int height = 0; // 0: taken from NAME_height / NAME_HEIGHT
+    Layout layout = Layout::Ml;
+    bool layoutGiven = false; // false: ml16 for words, ml otherwise
+    MaskPolarity polarity = MaskPolarity::And;
+    bool invert = false; // the planes were written with 1 for light
+};
+
+// Every frame of the picture the arrays hold (one for a one-dimensional array, one a row
+// of a two-dimensional one): dark pixels black, light ones white, gray planes as four
+// shades (0, 85, 170, 255) and, with a mask, the transparent pixels transparent white.
+// A plain one-bit picture comes as Format_Mono, the others as Format_ARGB32. Returns
+// an empty list with the problem told when the sizes are missing or do not fit the
+// number of bytes in the layout.
+QVector<QImage> decode_pictures(const ParsedText& parsed, const DecodeSettings& settings,
+                                QString* problem);
+
+// One picture from its planes: dark (the picture, or the gray dark plane), light (the gray
+// light plane, or null) and mask (or null), all of the same size. Invert reads a set bit
+// of the picture planes as light.
+QImage picture_from_planes(const BitPlane& dark, const BitPlane* light, const BitPlane* mask,
+                           MaskPolarity polarity, bool invert);
+
+#endif // DECLARATIONS_H

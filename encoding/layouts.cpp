@@ -1,0 +1,211 @@
+#include "layouts.h"
+
+#include "bitstreams.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using Bytes = unsigned char;
+
+// Every byte with its bits in the opposite order.
+struct Reversed
+{
+    Bytes of[256];
+
+    Reversed()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((v >> b) & 1) << (7 - b);
+            of[v] = Bytes(r);
+        }
+    }
+};
+
+const Reversed reversed;
+
+// Transposes an 8 x 8 bit matrix held one row a byte, row 0 in the top byte and column 0
+// in each byte's top bit (Hacker's Delight, transpose8).
+inline std::uint64_t transpose8(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+
+void packPages(const BitPlane& plane, Bytes* out)
+{
+    const int W = plane.width, H = plane.height;
+    const int pages = (H + 7) / 8;
+    for (int p = 0; p < pages; ++p) {
+        Bytes* page = out + std::size_t(p) * W;
+        const int rows = H - 8 * p < 8 ? H - 8 * p : 8;
+        for (int k = 0; k < plane.stride; ++k) {
+            // Row 8p + 7 in the top byte, so that after the transpose each column's byte
+            // holds the page's top row in bit 0.
+            std::uint64_t x = 0;
+            for (int r = 0; r < rows; ++r)
+                x |= std::uint64_t(plane.row(8 * p + r)[k]) << (8 * r);
+            x = transpose8(x);
+            const int columns = W - 8 * k < 8 ? W - 8 * k : 8;
+            for (int j = 0; j < columns; ++j)
+                page[8 * k + j] = Bytes(x >> (56 - 8 * j));
+        }
+    }
+}
+
+void unpackPages(const Bytes* data, BitPlane& plane)
+{
+    const int W = plane.width, H = plane.height;
+    const int pages = (H + 7) / 8;
+    const Bytes lastMask = Bytes(W % 8 == 0 ? 0xff : 0xff << (8 - W % 8));
+    for (int p = 0; p < pages; ++p) {
+        const Bytes* page = data + std::size_t(p) * W;
+        const int rows = H - 8 * p < 8 ? H - 8 * p : 8;
+        for (int k = 0; k < plane.stride; ++k) {
+            std::uint64_t x = 0;
+            const int columns = W - 8 * k < 8 ? W - 8 * k : 8;
+            for (int j = 0; j < columns; ++j)
+                x |= std::uint64_t(page[8 * k + j]) << (56 - 8 * j);
+            x = transpose8(x);
+            for (int r = 0; r < rows; ++r)
+                plane.row(8 * p + r)[k] = Bytes(x >> (8 * r));
+        }
+        if (W % 8 != 0)
+            for (int r = 0; r < rows; ++r)
+                plane.row(8 * p + r)[plane.stride - 1] &= lastMask;
+    }
+}
+
+} // namespace
+
+QString layout_name(Layout layout)
+{
+    switch (layout) {
+    case Layout::Variant:
+        return QStringLiteral("variant");
+    case Layout::Ml16:
+        return QStringLiteral("ml16");
+    case Layout::Xbm:
+        return QStringLiteral("xbm");
+    case Layout::Pages:
+        return QStringLiteral("pages");
+    case Layout::Ml:
+    default:
+        return QStringLiteral("ml");
+    }
+}
+
+bool layout_from_name(const QString& name, Layout* layout)
+{
+    for (Layout l : {Layout::Ml, Layout::Variant, Layout::Ml16, Layout::Xbm, Layout::Pages})
+        if (name == layout_name(l)) {
+            *layout = l;
+            return true;
+        }
+    return false;
+}
+
+qint64 layout_size(Layout layout, int width, int height)
+{
+    if (width < 0 || height < 0)
+        return -1;
+    const qint64 W = width, H = height;
+    switch (layout) {
+    case Layout::Variant:
+        return (W * H + 7) / 8;
+    case Layout::Ml16:
+        return H * ((W + 15) / 16) * 2;
+    case Layout::Pages:
+        return W * ((H + 7) / 8);
+    case Layout::Ml:
+    case Layout::Xbm:
+    default:
+        return H * ((W + 7) / 8);
+    }
+}
+
+std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout)
+{
+    const qint64 size = layout_size(layout, plane.width, plane.height);
+    std::vector<Bytes> out(size > 0 ? std::size_t(size) : 0, 0);
+    if (size <= 0)
+        return out;
+    const int W = plane.width, H = plane.height, stride = plane.stride;
+    switch (layout) {
+    case Layout::Ml:
+        std::memcpy(out.data(), plane.bits.data(), out.size());
+        break;
+    case Layout::Variant:
+        if (W % 8 == 0)
+            std::memcpy(out.data(), plane.bits.data(), out.size());
+        else
+            bitstreams::packVariant(plane.bits.data(), W, H, stride, out.data(), out.size());
+        break;
+    case Layout::Ml16: {
+        const std::size_t rowBytes = std::size_t((W + 15) / 16) * 2;
+        for (int y = 0; y < H; ++y)
+            std::memcpy(out.data() + std::size_t(y) * rowBytes, plane.row(y), std::size_t(stride));
+        break;
+    }
+    case Layout::Xbm: {
+        const Bytes* in = plane.bits.data();
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = reversed.of[in[i]];
+        break;
+    }
+    case Layout::Pages:
+        packPages(plane, out.data());
+        break;
+    }
+    return out;
+}
+
+bool unpack_plane(const unsigned char* data, qint64 size, int width, int height, Layout layout,
+                  BitPlane* plane)
+{
+    *plane = BitPlane();
+    if (width < 0 || height < 0 || size != layout_size(layout, width, height))
+        return false;
+    BitPlane result(width, height);
+    if (size == 0) {
+        *plane = std::move(result);
+        return true;
+    }
+    const int W = width, H = height, stride = result.stride;
+    const Bytes lastMask = Bytes(W % 8 == 0 ? 0xff : 0xff << (8 - W % 8));
+    switch (layout) {
+    case Layout::Ml:
+        std::memcpy(result.bits.data(), data, result.bits.size());
+        break;
+    case Layout::Variant:
+        for (int y = 0; y < H; ++y)
+            bitstreams::extractBits(data, std::size_t(size), std::uint64_t(y) * std::uint64_t(W), W,
+                                    result.row(y));
+        break;
+    case Layout::Ml16: {
+        const std::size_t rowBytes = std::size_t((W + 15) / 16) * 2;
+        for (int y = 0; y < H; ++y)
+            std::memcpy(result.row(y), data + std::size_t(y) * rowBytes, std::size_t(stride));
+        break;
+    }
+    case Layout::Xbm:
+        for (std::size_t i = 0; i < result.bits.size(); ++i)
+            result.bits[i] = reversed.of[data[i]];
+        break;
+    case Layout::Pages:
+        unpackPages(data, result);
+        break;
+    }
+    if (W % 8 != 0 && layout != Layout::Pages)
+        for (int y = 0; y < H; ++y)
+            result.row(y)[stride - 1] &= lastMask;
+    *plane = std::move(result);
+    return true;
+}

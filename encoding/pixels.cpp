@@ -1,0 +1,410 @@
+#include "pixels.h"
+
+#include <QRgb>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using Bytes = unsigned char;
+
+constexpr int whiteSum = 765;
+
+inline unsigned rgbSum(QRgb rgb)
+{
+    return ((rgb >> 16) & 0xffu) + ((rgb >> 8) & 0xffu) + (rgb & 0xffu);
+}
+
+// The sum of every colour index, as QImage::pixel reports it: the table's colour, or 0
+// (black) for an index outside the table.
+struct IndexSums
+{
+    unsigned sum[256];
+
+    explicit IndexSums(const QImage& image)
+    {
+        const QVector<QRgb> table = image.colorTable();
+        for (int i = 0; i < 256; ++i)
+            sum[i] = i < table.size() ? rgbSum(table[i]) : 0u;
+    }
+};
+
+// Calls perRow(y, sumAt) for every row, where sumAt(x) is the sum of pixel x of that
+// row. Scan lines are read directly for the common formats; the others go through
+// QImage::pixel, so that every format gives the sums QImage::pixel gives.
+template <typename PerRow> void forEachRow(const QImage& image, PerRow&& perRow)
+{
+    const int height = image.height();
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        const IndexSums sums(image);
+        const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
+        for (int y = 0; y < height; ++y) {
+            const Bytes* line = image.constScanLine(y);
+            perRow(y, [&](int x) {
+                const unsigned byte = line[x >> 3];
+                return sums.sum[lsbFirst ? (byte >> (x & 7)) & 1 : (byte >> (7 - (x & 7))) & 1];
+            });
+        }
+        return;
+    }
+    case QImage::Format_Indexed8: {
+        const IndexSums sums(image);
+        for (int y = 0; y < height; ++y) {
+            const Bytes* line = image.constScanLine(y);
+            perRow(y, [&](int x) { return sums.sum[line[x]]; });
+        }
+        return;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // QImage::pixel hands these out as stored, premultiplied ones included.
+        for (int y = 0; y < height; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            perRow(y, [&](int x) { return rgbSum(line[x]); });
+        }
+        return;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888: {
+        // Red, green and blue are three bytes of each pixel, in some order.
+        const int step = image.depth() / 8;
+        for (int y = 0; y < height; ++y) {
+            const Bytes* line = image.constScanLine(y);
+            perRow(y, [&](int x) {
+                const Bytes* p = line + std::size_t(x) * step;
+                return unsigned(p[0]) + p[1] + p[2];
+            });
+        }
+        return;
+    }
+    case QImage::Format_Grayscale8:
+        for (int y = 0; y < height; ++y) {
+            const Bytes* line = image.constScanLine(y);
+            perRow(y, [&](int x) { return 3u * line[x]; });
+        }
+        return;
+    default:
+        for (int y = 0; y < height; ++y)
+            perRow(y, [&](int x) { return rgbSum(image.pixel(x, y)); });
+        return;
+    }
+}
+
+// Packs the bits of one row, given per pixel by bitAt(x), MSB first, the bits after the
+// last pixel 0.
+template <typename BitAt> inline void packRow(int width, Bytes* out, BitAt bitAt)
+{
+    int x = 0;
+    for (; x <= width - 8; x += 8) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = (byte << 1) | bitAt(x + b);
+        *out++ = Bytes(byte);
+    }
+    if (x < width) {
+        unsigned byte = 0;
+        int b = 0;
+        for (; x < width; ++x, ++b)
+            byte = (byte << 1) | bitAt(x);
+        *out = Bytes(byte << (8 - b));
+    }
+}
+
+// One-bit rows are translated a byte at a time through a table of what each source byte
+// becomes, then the bits beyond the right edge are cleared.
+void thresholdOneBitRows(const QImage& image, unsigned threshold, Bytes* out, int stride)
+{
+    const IndexSums sums(image);
+    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
+    Bytes translate[256];
+    for (int source = 0; source < 256; ++source) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b) {
+            const int index = lsbFirst ? (source >> b) & 1 : (source >> (7 - b)) & 1;
+            byte = (byte << 1) | (sums.sum[index] <= threshold ? 1u : 0u);
+        }
+        translate[source] = Bytes(byte);
+    }
+    const int width = image.width();
+    const Bytes lastMask = Bytes(width % 8 == 0 ? 0xff : 0xff << (8 - width % 8));
+    for (int y = 0; y < image.height(); ++y) {
+        const Bytes* line = image.constScanLine(y);
+        Bytes* row = out + std::size_t(y) * stride;
+        for (int k = 0; k < stride; ++k)
+            row[k] = translate[line[k]];
+        row[stride - 1] &= lastMask;
+    }
+}
+
+// Whether each pixel of the picture is opaque (alpha 128 or more), as a plane with 1 for
+// opaque. Pictures without alpha are opaque everywhere.
+BitPlane opaquePlane(const QImage& image)
+{
+    BitPlane plane(image.width(), image.height());
+    if (!image.hasAlphaChannel()) {
+        std::fill(plane.bits.begin(), plane.bits.end(), Bytes(0xff));
+        if (plane.width % 8 != 0)
+            for (int y = 0; y < plane.height; ++y)
+                plane.row(y)[plane.stride - 1] = Bytes(0xff << (8 - plane.width % 8));
+        return plane;
+    }
+    // Premultiplying leaves alpha as it is, so both 32-bit forms are read as stored.
+    const QImage argb = image.format() == QImage::Format_ARGB32 ||
+                                image.format() == QImage::Format_ARGB32_Premultiplied
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < plane.height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        packRow(plane.width, plane.row(y), [&](int x) { return qAlpha(line[x]) >= 128 ? 1u : 0u; });
+    }
+    return plane;
+}
+
+void invertPlane(BitPlane& plane)
+{
+    const Bytes lastMask = Bytes(plane.width % 8 == 0 ? 0xff : 0xff << (8 - plane.width % 8));
+    for (int y = 0; y < plane.height; ++y) {
+        Bytes* row = plane.row(y);
+        for (int k = 0; k < plane.stride; ++k)
+            row[k] = Bytes(~row[k]);
+        row[plane.stride - 1] &= lastMask;
+    }
+}
+
+void clearWhereTransparent(BitPlane& plane, const BitPlane& opaque)
+{
+    for (std::size_t i = 0; i < plane.bits.size(); ++i)
+        plane.bits[i] &= opaque.bits[i];
+}
+
+// The Bayer matrix of side n (4 or 8), row by row: built from the 2 x 2 one by
+// M(2k) = [[4M, 4M + 2], [4M + 3, 4M + 1]].
+std::vector<int> bayerMatrix(int n)
+{
+    std::vector<int> m{0, 2, 3, 1};
+    for (int side = 2; side < n; side *= 2) {
+        std::vector<int> next(std::size_t(4 * side * side));
+        const int add[2][2] = {{0, 2}, {3, 1}};
+        for (int y = 0; y < 2 * side; ++y)
+            for (int x = 0; x < 2 * side; ++x)
+                next[std::size_t(y * 2 * side + x)] =
+                    4 * m[std::size_t((y % side) * side + x % side)] + add[y / side][x / side];
+        m.swap(next);
+    }
+    return m;
+}
+
+// Ordered dithering: pixel (x, y) is dark when s <= threshold - 383 + level, where level =
+// (2m + 1) x 765 / (2 n^2) for the matrix entry m at (x mod n, y mod n). At the default
+// threshold a flat gray of s is then dark at about (765 - s) / 765 of the pixels.
+__attribute__((flatten)) void orderedRows(const QImage& image, int n, const OneBitRules& rules,
+                                          const BitPlane* opaque, BitPlane& plane)
+{
+    const std::vector<int> m = bayerMatrix(n);
+    std::vector<int> limit(m.size());
+    for (std::size_t i = 0; i < m.size(); ++i)
+        limit[i] = rules.threshold - default_threshold + (2 * m[i] + 1) * whiteSum / (2 * n * n);
+    const int mask = n - 1;
+    forEachRow(image, [&](int y, auto sumAt) {
+        const int* limits = limit.data() + std::size_t((y & mask) * n);
+        const Bytes* opaqueRow = opaque ? opaque->row(y) : nullptr;
+        if (opaqueRow == nullptr) {
+            packRow(plane.width, plane.row(y),
+                    [&](int x) { return unsigned(int(sumAt(x)) <= limits[x & mask]); });
+            return;
+        }
+        packRow(plane.width, plane.row(y), [&](int x) {
+            const bool opaque = (opaqueRow[x >> 3] >> (7 - (x & 7))) & 1;
+            const int s = opaque ? int(sumAt(x)) : whiteSum;
+            return unsigned(s <= limits[x & mask]);
+        });
+    });
+}
+
+// Error diffusion in integer arithmetic. Each pixel's value is its sum plus the error
+// carried to it, kept in 16ths and rounded to the nearest unit (halves up); the pixel is
+// dark when the value is at most the threshold, and the difference between the value and
+// 0 (dark) or 765 (light) goes on to the neighbours not yet visited, rows left to right.
+// Error that would fall outside the picture is dropped.
+__attribute__((flatten)) void diffusionRows(const QImage& image, bool atkinson,
+                                            const OneBitRules& rules, const BitPlane* opaque,
+                                            BitPlane& plane)
+{
+    const int width = plane.width;
+    const int pad = 2;
+    // Errors of this row and the next two, each with two cells of margin on both sides.
+    std::vector<int> rows[3];
+    for (auto& row : rows)
+        row.assign(std::size_t(width + 2 * pad), 0);
+    std::vector<int> sums(static_cast<std::size_t>(width));
+    const int threshold = rules.threshold;
+    forEachRow(image, [&](int y, auto sumAt) {
+        for (int x = 0; x < width; ++x)
+            sums[std::size_t(x)] = int(sumAt(x));
+        if (opaque) {
+            const Bytes* opaqueRow = opaque->row(y);
+            for (int x = 0; x < width; ++x)
+                if (!((opaqueRow[x >> 3] >> (7 - (x & 7))) & 1))
+                    sums[std::size_t(x)] = whiteSum;
+        }
+        int* here = rows[0].data() + pad;
+        int* below = rows[1].data() + pad;
+        int* twoBelow = rows[2].data() + pad;
+        const int* s = sums.data();
+        if (atkinson) {
+            packRow(width, plane.row(y), [&](int x) {
+                const int value = s[x] + ((here[x] + 8) >> 4);
+                const bool dark = value <= threshold;
+                const int e = 2 * (value - (dark ? 0 : whiteSum)); // 1/8 in 16ths
+                here[x + 1] += e;
+                here[x + 2] += e;
+                below[x - 1] += e;
+                below[x] += e;
+                below[x + 1] += e;
+                twoBelow[x] += e;
+                return dark ? 1u : 0u;
+            });
+        } else {
+            packRow(width, plane.row(y), [&](int x) {
+                const int value = s[x] + ((here[x] + 8) >> 4);
+                const bool dark = value <= threshold;
+                const int e = value - (dark ? 0 : whiteSum);
+                here[x + 1] += 7 * e;
+                below[x - 1] += 3 * e;
+                below[x] += 5 * e;
+                below[x + 1] += e;
+                return dark ? 1u : 0u;
+            });
+        }
+        // The row below becomes this row; this row, cleared, the one two below.
+        std::swap(rows[0], rows[1]);
+        std::swap(rows[1], rows[2]);
+        std::fill(rows[2].begin(), rows[2].end(), 0);
+    });
+}
+
+} // namespace
+
+BitPlane::BitPlane(int w, int h)
+    : width(w > 0 ? w : 0), height(h > 0 ? h : 0), stride((width + 7) / 8),
+      bits(std::size_t(height) * std::size_t(stride), 0)
+{
+}
+
+// Flattened, so that the reading of every format and the packing make one loop each.
+__attribute__((flatten)) void threshold_rows(const QImage& image, int threshold, unsigned char* out,
+                                             int stride)
+{
+    if (stride <= 0 || image.height() <= 0)
+        return;
+    if (threshold < 0) {
+        std::memset(out, 0, std::size_t(image.height()) * std::size_t(stride));
+        return;
+    }
+    const unsigned limit = unsigned(threshold);
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        thresholdOneBitRows(image, limit, out, stride);
+        return;
+    }
+    const int width = image.width();
+    if (image.format() == QImage::Format_Indexed8) {
+        // The bit of every index, looked up as it is.
+        const IndexSums sums(image);
+        Bytes dark[256];
+        for (int i = 0; i < 256; ++i)
+            dark[i] = Bytes(sums.sum[i] <= limit);
+        for (int y = 0; y < image.height(); ++y) {
+            const Bytes* line = image.constScanLine(y);
+            packRow(width, out + std::size_t(y) * stride,
+                    [&](int x) { return unsigned(dark[line[x]]); });
+        }
+        return;
+    }
+    forEachRow(image, [&](int y, auto sumAt) {
+        packRow(width, out + std::size_t(y) * stride,
+                [&](int x) { return unsigned(sumAt(x) <= limit); });
+    });
+}
+
+BitPlane one_bit_plane(const QImage& image, const OneBitRules& rules)
+{
+    BitPlane plane(image.width(), image.height());
+    if (plane.width <= 0 || plane.height <= 0)
+        return plane;
+    BitPlane opaque;
+    if (rules.transparentClear)
+        opaque = opaquePlane(image);
+    const BitPlane* opaqueOrNull = rules.transparentClear ? &opaque : nullptr;
+    switch (rules.dither) {
+    case Dither::FloydSteinberg:
+    case Dither::Atkinson:
+        diffusionRows(image, rules.dither == Dither::Atkinson, rules, opaqueOrNull, plane);
+        break;
+    case Dither::Bayer4:
+    case Dither::Bayer8:
+        orderedRows(image, rules.dither == Dither::Bayer4 ? 4 : 8, rules, opaqueOrNull, plane);
+        break;
+    case Dither::None:
+    default:
+        threshold_rows(image, rules.threshold, plane.bits.data(), plane.stride);
+        break;
+    }
+    if (rules.invert)
+        invertPlane(plane);
+    if (rules.transparentClear)
+        clearWhereTransparent(plane, opaque);
+    return plane;
+}
+
+BitPlane mask_plane(const QImage& image, MaskPolarity polarity)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return BitPlane(image.width(), image.height());
+    BitPlane plane = opaquePlane(image);
+    if (polarity == MaskPolarity::And)
+        invertPlane(plane);
+    return plane;
+}
+
+__attribute__((flatten)) GrayPlanes gray_planes(const QImage& image, bool invert,
+                                                bool transparentClear)
+{
+    GrayPlanes planes;
+    planes.dark = BitPlane(image.width(), image.height());
+    planes.light = BitPlane(image.width(), image.height());
+    if (planes.dark.width <= 0 || planes.dark.height <= 0)
+        return planes;
+    threshold_rows(image, default_threshold, planes.dark.bits.data(), planes.dark.stride);
+    // Light plane: black (s <= 191) and light gray (384..575).
+    const int width = image.width();
+    forEachRow(image, [&](int y, auto sumAt) {
+        packRow(width, planes.light.row(y), [&](int x) {
+            const unsigned s = sumAt(x);
+            return unsigned(s <= 191u) | unsigned(s - 384u <= 191u);
+        });
+    });
+    if (invert) {
+        invertPlane(planes.dark);
+        invertPlane(planes.light);
+    }
+    if (transparentClear) {
+        const BitPlane opaque = opaquePlane(image);
+        clearWhereTransparent(planes.dark, opaque);
+        clearWhereTransparent(planes.light, opaque);
+    }
+    return planes;
+}
+
+QRgb gray_colour(int shade)
+{
+    const int v = shade <= 0 ? 0 : shade >= 3 ? 255 : shade * 85;
+    return qRgb(v, v, v);
+}
