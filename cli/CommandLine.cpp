@@ -203,9 +203,26 @@ QString argumentOf(const CommandSpec& command)
 }
 
 const char exitStatusHelp[] =
-    "Exit status: 0 on success; 1 when a conversion fails (nothing is written);\n"
-    "2 for a map with cells that match no tile (written all the same; 0 with\n"
-    "--accept-unmatched); 64 for bad usage.\n";
+    "Exit status: 0 on success; 1 when a conversion fails or a manifest is wrong\n"
+    "(nothing is written); 2 for a map with cells that match no tile (written all the\n"
+    "same; 0 with --accept-unmatched); 64 for bad usage.\n";
+
+const char manifestHelp[] =
+    "\n"
+    "  # assets.yaml: paths and patterns are taken from the manifest's folder\n"
+    "  assets:\n"
+    "    - file: sprites/*.png      # kind: image is the default\n"
+    "    - file: tiles.png\n"
+    "      kind: set\n"
+    "      size: 8x8\n"
+    "    - file: level.png\n"
+    "      kind: map\n"
+    "      tileset: tiles.png\n"
+    "      size: 8x8\n"
+    "      accept-unmatched: true\n"
+    "\n"
+    "The keys of an entry are file, kind and the long options of its kind's command\n"
+    "(a flag takes true or false). Names come from the file names unless name says.\n";
 
 QStringList namesOf(const OptionSpec& option)
 {
@@ -293,7 +310,11 @@ QString commandHelp(const CommandSpec& command)
     const QString lead =
         QStringLiteral("Usage: bitloom-convert %1 ").arg(QLatin1String(command.name));
     QString text = usageLine(command, lead, lead.size());
-    text += QLatin1String(command.description) + QStringLiteral("\n\nOptions:\n");
+    text +=
+        wrapWords(QString::fromLatin1(command.description).split(QLatin1Char(' ')), QString(), 0);
+    if (command.bit == ManifestCommand)
+        text += QLatin1String(manifestHelp);
+    text += QStringLiteral("\nOptions:\n");
 
     QStringList columns;
     QStringList helps;
