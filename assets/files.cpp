@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVector>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,13 +61,45 @@ int writeAll(int descriptor, const QByteArray& text)
     return 0;
 }
 
-// Whether the regular file at native, of the given size, holds exactly text.
-bool holds(const QByteArray& native, qint64 size, const QByteArray& text)
+int writeAll(int descriptor, const QVector<QByteArray>& pieces)
 {
-    if (size != text.size())
+    for (const QByteArray& piece : pieces) {
+        const int failure = writeAll(descriptor, piece);
+        if (failure != 0)
+            return failure;
+    }
+    return 0;
+}
+
+qint64 sizeOf(const QVector<QByteArray>& pieces)
+{
+    qint64 size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+// Whether the regular file at native, of the given size, holds exactly the pieces; read a
+// block at a time.
+bool holds(const QByteArray& native, qint64 size, const QVector<QByteArray>& pieces)
+{
+    if (size != sizeOf(pieces))
         return false;
     QFile file(QFile::decodeName(native));
-    return file.open(QIODevice::ReadOnly) && file.readAll() == text;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 block = 1 << 16;
+    char buffer[block];
+    for (const QByteArray& piece : pieces) {
+        for (qint64 at = 0; at < piece.size();) {
+            const qint64 wanted = std::min(block, qint64(piece.size()) - at);
+            if (file.read(buffer, wanted) != wanted ||
+                std::memcmp(buffer, piece.constData() + at, std::size_t(wanted)) != 0)
+                return false;
+            at += wanted;
+        }
+    }
+    return true;
 }
 
 WriteOutcome failed(QString* problem, const QString& path, const QString& cause)
@@ -115,9 +148,16 @@ QImage read_picture(const QString& path, QString* problem)
 
 WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem)
 {
+    return write_output(QVector<QByteArray>{text}, path, problem);
+}
+
+WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path, QString* problem)
+{
     if (is_standard_output(path)) {
-        const bool written = std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) ==
-                             std::size_t(text.size());
+        bool written = true;
+        for (const QByteArray& piece : pieces)
+            written = written && std::fwrite(piece.constData(), 1, std::size_t(piece.size()),
+                                             stdout) == std::size_t(piece.size());
         if (std::fflush(stdout) != 0 || !written)
             return failed(problem, QStringLiteral("standard output"),
                           QStringLiteral("write error"));
@@ -125,7 +165,7 @@ WriteOutcome write_output(const QByteArray& text, const QString& path, QString* 
     }
     const int open = openDescriptor(path);
     if (open >= 0) {
-        const int failure = writeAll(open, text);
+        const int failure = writeAll(open, pieces);
         if (failure != 0)
             return failed(problem, path, systemError(failure));
         return WriteOutcome::Written;
@@ -135,7 +175,7 @@ WriteOutcome write_output(const QByteArray& text, const QString& path, QString* 
     const bool exists = ::stat(native.constData(), &target) == 0;
     if (exists && !S_ISREG(target.st_mode)) {
         const int descriptor = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
-        int failure = descriptor < 0 ? errno : writeAll(descriptor, text);
+        int failure = descriptor < 0 ? errno : writeAll(descriptor, pieces);
         if (descriptor >= 0 && ::close(descriptor) != 0 && failure == 0)
             failure = errno;
         if (failure != 0)
@@ -143,15 +183,17 @@ WriteOutcome write_output(const QByteArray& text, const QString& path, QString* 
         return WriteOutcome::Written;
     }
     // Build tools that compare time stamps (Ninja's restat) then skip what depends on it.
-    if (exists && holds(native, qint64(target.st_size), text))
+    if (exists && holds(native, qint64(target.st_size), pieces))
         return WriteOutcome::Unchanged;
     QSaveFile file(path);
     // The write only fills a buffer: a full disk shows in the flush, which commit() would
     // not report. Qt's own text for such a failure can be "Unknown error", so the system's
     // is taken while it is fresh.
     errno = 0;
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArray& piece : pieces)
+        written = written && file.write(piece) == piece.size();
+    written = written && file.flush();
     if (!written) {
         const QString cause = errno != 0 ? systemError(errno) : file.errorString();
         file.cancelWriting();

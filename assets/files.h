@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Reading the pictures of a run and writing its outputs, for the command line.
 
@@ -35,6 +36,10 @@ enum class WriteOutcome
 // disk, so that a failed write leaves the old file as it was. On failure *problem is
 // "path: cause".
 WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem);
+
+// The same for a text given in pieces, one after the other, so that a large header is
+// never copied into one buffer first.
+WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path, QString* problem);
 
 // The first of outputs that is the same file as one of inputs (by device and inode), or
 // -1. Only an existing regular file can be; a device, a FIFO or standard output loses

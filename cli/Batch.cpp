@@ -115,12 +115,6 @@ QByteArray guardOf(const QString& path)
     return constant_prefix(name_from_file(path)).toUtf8() + "_H";
 }
 
-QByteArray guarded(const QByteArray& guard, const QByteArray& body)
-{
-    return "#ifndef " + guard + "\n#define " + guard + "\n\n" + body + "\n#endif /* " + guard +
-           " */\n";
-}
-
 QByteArray constantsOf(const QString& name, Converter::Kind kind, const Converter::Shape& shape)
 {
     switch (kind) {
@@ -376,13 +370,21 @@ int Batch::run()
     if (failed)
         return CommandLine::conversionFailed;
 
-    const bool constants = options.constants;
-    const auto textOf = [&](int i) {
+    // The text of each picture: its constants, then its declaration.
+    const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
         const Converter::Settings& settings = jobs[i].request.settings;
-        if (!constants)
-            return results[i].text;
-        const QString name = settings.name.isEmpty() ? kindName(settings.kind) : settings.name;
-        return constantsOf(name, settings.kind, results[i].shape) + results[i].text;
+        if (options.constants) {
+            const QString name = settings.name.isEmpty() ? kindName(settings.kind) : settings.name;
+            pieces->append(constantsOf(name, settings.kind, results[i].shape));
+        }
+        pieces->append(results[i].text);
+    };
+    const auto guardPieces = [](QVector<QByteArray>* pieces, const QString& path,
+                                const auto& body) {
+        const QByteArray guard = guardOf(path);
+        pieces->append("#ifndef " + guard + "\n#define " + guard + "\n\n");
+        body();
+        pieces->append("\n#endif /* " + guard + " */\n");
     };
 
     std::vector<QString> problems(std::size_t(outputs.size()));
@@ -393,21 +395,26 @@ int Batch::run()
             return CommandLine::conversionFailed;
         }
         inParallel(jobs.size(), threads, [&](int i) {
-            const QByteArray text = guarded(guardOf(outputs[i]), textOf(i));
-            if (write_output(text, outputs[i], &problems[std::size_t(i)]) == WriteOutcome::Failed)
+            QVector<QByteArray> pieces;
+            guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
+            if (write_output(pieces, outputs[i], &problems[std::size_t(i)]) == WriteOutcome::Failed)
                 writeFailed = true;
         });
     } else {
-        QByteArray text;
-        for (int i = 0; i < jobs.size(); ++i) {
-            if (named && i > 0)
-                text += '\n';
-            text += textOf(i);
-        }
+        QVector<QByteArray> pieces;
+        const auto body = [&] {
+            for (int i = 0; i < jobs.size(); ++i) {
+                if (named && i > 0)
+                    pieces.append("\n");
+                appendText(&pieces, i);
+            }
+        };
         if (named && !outputs.isEmpty())
-            text = guarded(guardOf(outputs.first()), text);
+            guardPieces(&pieces, outputs.first(), body);
+        else
+            body();
         problems.resize(1);
-        if (write_output(text, options.output, &problems[0]) == WriteOutcome::Failed)
+        if (write_output(pieces, options.output, &problems[0]) == WriteOutcome::Failed)
             writeFailed = true;
     }
     if (writeFailed) {
