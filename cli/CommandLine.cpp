@@ -111,7 +111,10 @@ const OptionSpec optionTable[] = {
          request->settings.wrap = true;
          return QString();
      }},
-    {"name", "NAME", "Name of the array (default: the command's name).", AnyCommand, 0,
+    {"name", "NAME",
+     "Name of the array (default: the command's name; for several pictures or with "
+     "--output-dir, the file's name, player-run.png giving player_run).",
+     AnyCommand, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);

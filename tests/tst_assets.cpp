@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -189,6 +189,10 @@ void TestAssets::initTestCase()
 {
     QVERIFY(dir.isValid());
     QVERIFY(QFile::exists(QStringLiteral(BITLOOM_CONVERT_PATH)));
+    for (const char* tool : {"gcc", "ninja"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 not found: sh scripts/install-deps.sh test")
+                                 .arg(QLatin1String(tool))));
 }
 
 QString TestAssets::makeGame(const QString& name)
