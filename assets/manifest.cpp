@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <yaml-cpp/yaml.h>
@@ -119,8 +120,14 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
         entry->kind = QStringLiteral("image");
 
     const QString path = manifest_file(manifest, entry->pattern);
-    if (isPattern(entry->pattern)) {
-        entry->files = expand(path, &entry->folders);
+    // A file whose name holds *, ? or [ is taken as it is; the manifest's own folder is never
+    // read as a pattern.
+    if (isPattern(entry->pattern) && !QFileInfo(path).isFile()) {
+        QString folder =
+            QDir::isAbsolutePath(entry->pattern) ? QString() : manifest_file(manifest, QString());
+        folder.replace(QRegularExpression(QStringLiteral("([*?\\[\\\\])")),
+                       QStringLiteral("\\\\1"));
+        entry->files = expand(folder + entry->pattern, &entry->folders);
         if (entry->files.isEmpty())
             return fail(error, entry->patternMark,
                         QStringLiteral("%1: no file matches").arg(entry->pattern));
