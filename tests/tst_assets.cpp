@@ -177,6 +177,8 @@ class TestAssets : public QObject
     void unmatchedCellsAcceptedOnRequest_data();
     void unmatchedCellsAcceptedOnRequest();
     void ninjaRebuildsOnlyWhatChanged();
+    void depfileNamesEveryInput();
+    void manifestFolderAndBracketNamesAreNoPatterns();
 
   private:
     // A fresh folder with the game of gameManifest in it.
@@ -633,6 +635,47 @@ void TestAssets::ninjaRebuildsOnlyWhatChanged()
     QCOMPARE(run.status, 0);
     QVERIFY(ran(run, " manifest -o assets.h") && ran(run, "-c -o game.o game.c"));
     QVERIFY(contents(game + "/assets.h").contains("bonus[6] ="));
+}
+
+void TestAssets::depfileNamesEveryInput()
+{
+    const QString game = makeGame(QStringLiteral("depfile"));
+    QVERIFY(QDir().mkpath(game + "/gen"));
+    // From the parent folder: every path is given from where the program runs.
+    Run run = convert(dir.path(), {"manifest", "-o", "depfile/gen/assets.h", "--depfile",
+                                   "depfile/gen/assets.d", "depfile/assets.yaml"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(contents(game + "/gen/assets.d"), QByteArray("depfile/gen/assets.h: \\\n"
+                                                          "  depfile/assets.yaml \\\n"
+                                                          "  depfile/sprites \\\n"
+                                                          "  depfile/sprites/coin.png \\\n"
+                                                          "  depfile/sprites/enemy.png \\\n"
+                                                          "  depfile/sprites/player-run.png \\\n"
+                                                          "  depfile/tiles.png \\\n"
+                                                          "  depfile/level.png\n"));
+
+    run = convert(game, {"--constants", "--output-dir", "one", "--depfile", "one.d", "image",
+                         "sprites/coin.png", "tiles.png"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(contents(game + "/one.d"),
+             QByteArray("one/coin.h one/tiles.h: \\\n  sprites/coin.png \\\n  tiles.png\n"));
+}
+
+void TestAssets::manifestFolderAndBracketNamesAreNoPatterns()
+{
+    const QString game = dir.filePath(QStringLiteral("we[ir]d*"));
+    savePicture(sprite(4, 3, 1), game + "/sprites/a.png");
+    savePicture(sprite(5, 3, 2), game + "/sprites/b[1].png");
+    savePicture(sprite(6, 3, 3), game + "/sprites/b1.png");
+    writeFile(game + "/assets.yaml", "assets:\n"
+                                     "  - file: sprites/[ab].png\n"
+                                     "  - file: sprites/b[1].png\n");
+    const Run run = convert(dir.path(), {"manifest", "we[ir]d*/assets.yaml"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains("static const unsigned char a[3] ="));
+    QVERIFY(run.out.contains("#define B_1__WIDTH 5\n"));
+    QVERIFY(!run.out.contains("b1["));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
