@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "names.h"
 #include "outcomes.h"
 
 #include <QCommandLineOption>
@@ -18,6 +19,7 @@ enum Command : unsigned
     SetCommand = 2,
     MapCommand = 4,
     AnyCommand = ImageCommand | SetCommand | MapCommand,
+    ManifestCommand = 8,
 };
 
 using Request = CommandLine::Request;
@@ -56,8 +58,8 @@ QString nameProblem(const QString& name);
 // Every option of every command, in the order of the help. Adding an option is adding a
 // row here (and, for a new setting, a field of Converter::Settings or of Request).
 const OptionSpec optionTable[] = {
-    {"h,help", nullptr, "Print this help.", AnyCommand, 0, nullptr},
-    {"v,version", nullptr, "Print the version.", AnyCommand, 0, nullptr},
+    {"h,help", nullptr, "Print this help.", AnyCommand | ManifestCommand, 0, nullptr},
+    {"v,version", nullptr, "Print the version.", AnyCommand | ManifestCommand, 0, nullptr},
     {"tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
      MapCommand,
      [](const QString& value, Request* request) {
@@ -109,7 +111,10 @@ const OptionSpec optionTable[] = {
          request->settings.wrap = true;
          return QString();
      }},
-    {"name", "NAME", "Name of the array (default: the command's name).", AnyCommand, 0,
+    {"name", "NAME",
+     "Name of the array (default: the command's name; for several pictures or with "
+     "--output-dir, the file's name, player-run.png giving player_run).",
+     AnyCommand, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);
@@ -117,10 +122,53 @@ const OptionSpec optionTable[] = {
     {"o,output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand, 0,
+     AnyCommand | ManifestCommand, 0,
      [](const QString& value, Request* request) {
          request->output = value;
          return value.isEmpty() ? QStringLiteral("-o needs a FILE") : QString();
+     }},
+    {"output-dir", "DIR",
+     "Write one header per picture, DIR/NAME.h, each with its own include guard, instead of "
+     "one for all.",
+     AnyCommand | ManifestCommand, 0,
+     [](const QString& value, Request* request) {
+         request->outputDir = value;
+         return value.isEmpty() ? QStringLiteral("--output-dir needs a DIR") : QString();
+     }},
+    {"constants", nullptr,
+     "Write each array's sizes before it as #define constants: NAME_WIDTH and NAME_HEIGHT "
+     "(an image's size, a set's element size, a map's size in cells) and a set's NAME_COUNT. "
+     "Always so for a manifest.",
+     AnyCommand, 0,
+     [](const QString&, Request* request) {
+         request->constants = true;
+         return QString();
+     }},
+    {"accept-unmatched", nullptr,
+     "Accept map cells that match no tile: they hold 255 and are listed on standard error, "
+     "and the exit status is 0.",
+     MapCommand | ManifestCommand, 0,
+     [](const QString&, Request* request) {
+         request->acceptUnmatched = true;
+         return QString();
+     }},
+    {"depfile", "FILE",
+     "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
+     "manifest) as a dependency of the outputs.",
+     AnyCommand | ManifestCommand, 0,
+     [](const QString& value, Request* request) {
+         request->depfile = value;
+         return value.isEmpty() ? QStringLiteral("--depfile needs a FILE") : QString();
+     }},
+    {"j,jobs", "N",
+     "Convert on N threads (default: one a core); the output is the same whatever N.",
+     AnyCommand | ManifestCommand, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         request->jobs = value.toInt(&ok, 10);
+         if (!ok || request->jobs < 1)
+             return QStringLiteral("--jobs \"%1\": expected a number from 1").arg(value);
+         return QString();
      }},
 };
 
@@ -140,11 +188,44 @@ const CommandSpec commandTable[] = {
     {"map", MapCommand, Converter::MapKind,
      "Cuts a map picture into cells of the element size and converts it into one array of "
      "element indices, 255 for a cell that matches no element of the tileset."},
+    {"manifest", ManifestCommand, Converter::ImageKind,
+     "Converts every picture that a manifest lists, each with its kind and options, on all "
+     "cores, into one header for all (-o) or one header per picture (--output-dir), with "
+     "the sizes as constants."},
 };
 
+// Options of the whole run, which a manifest's entries do not take.
+const char* const runOptions[] = {"help",    "version", "output",   "output-dir",
+                                  "depfile", "jobs",    "constants"};
+
+// What a command takes after its options.
+QString argumentOf(const CommandSpec& command)
+{
+    return command.bit == ManifestCommand ? QStringLiteral("MANIFEST")
+                                          : QStringLiteral("PICTURE...");
+}
+
 const char exitStatusHelp[] =
-    "Exit status: 0 on success; 1 when a conversion fails (nothing is written);\n"
-    "2 for a map with cells that match no tile (written all the same); 64 for bad usage.\n";
+    "Exit status: 0 on success; 1 when a conversion fails or a manifest is wrong\n"
+    "(nothing is written); 2 for a map with cells that match no tile (written all the\n"
+    "same; 0 with --accept-unmatched); 64 for bad usage.\n";
+
+const char manifestHelp[] =
+    "\n"
+    "  # assets.yaml: paths and patterns are taken from the manifest's folder\n"
+    "  assets:\n"
+    "    - file: sprites/*.png      # kind: image is the default\n"
+    "    - file: tiles.png\n"
+    "      kind: set\n"
+    "      size: 8x8\n"
+    "    - file: level.png\n"
+    "      kind: map\n"
+    "      tileset: tiles.png\n"
+    "      size: 8x8\n"
+    "      accept-unmatched: true\n"
+    "\n"
+    "The keys of an entry are file, kind and the long options of its kind's command\n"
+    "(a flag takes true or false). Names come from the file names unless name says.\n";
 
 QStringList namesOf(const OptionSpec& option)
 {
@@ -197,7 +278,7 @@ QString usageLine(const CommandSpec& command, const QString& first, int indent)
             words << (required ? word : QLatin1Char('[') + word + QLatin1Char(']'));
         }
     }
-    words << QStringLiteral("PICTURE");
+    words << argumentOf(command);
     return wrapWords(words, first, indent);
 }
 
@@ -215,11 +296,13 @@ QString generalHelp()
     text += QStringLiteral(
         "\n"
         "Writes the C array declaration that Bitloom puts on the clipboard for a picture,\n"
-        "to standard output or to FILE. PICTURE - reads standard input.\n"
+        "to standard output or to FILE. PICTURE - reads standard input. Several pictures\n"
+        "are named after their files (player-run.png gives player_run).\n"
         "\n"
-        "  image  one picture, one byte array\n"
-        "  set    a tileset cut into elements, one array row per element\n"
-        "  map    a map picture cut into cells, one element index per cell\n"
+        "  image     one picture, one byte array\n"
+        "  set       a tileset cut into elements, one array row per element\n"
+        "  map       a map picture cut into cells, one element index per cell\n"
+        "  manifest  every picture a manifest file lists, each with its kind and options\n"
         "\n"
         "Run \"bitloom-convert COMMAND --help\" for the options of a command.\n");
     return text + QLatin1String(exitStatusHelp);
@@ -230,7 +313,11 @@ QString commandHelp(const CommandSpec& command)
     const QString lead =
         QStringLiteral("Usage: bitloom-convert %1 ").arg(QLatin1String(command.name));
     QString text = usageLine(command, lead, lead.size());
-    text += QLatin1String(command.description) + QStringLiteral("\n\nOptions:\n");
+    text +=
+        wrapWords(QString::fromLatin1(command.description).split(QLatin1Char(' ')), QString(), 0);
+    if (command.bit == ManifestCommand)
+        text += QLatin1String(manifestHelp);
+    text += QStringLiteral("\nOptions:\n");
 
     QStringList columns;
     QStringList helps;
@@ -248,7 +335,7 @@ QString commandHelp(const CommandSpec& command)
         columns << column;
         helps << QString::fromLatin1(option.help);
     }
-    const QString picture = QStringLiteral("  PICTURE");
+    const QString picture = QStringLiteral("  ") + argumentOf(command);
     width = qMax(width, picture.size()) + 2;
     const auto row = [width](const QString& column, const QString& help) {
         QString first = column;
@@ -259,7 +346,10 @@ QString commandHelp(const CommandSpec& command)
     for (int i = 0; i < columns.size(); ++i)
         text += row(columns[i], helps[i]);
     text += QStringLiteral("\nArguments:\n");
-    text += row(picture, QStringLiteral("The picture file, or - for standard input."));
+    text += row(picture, command.bit == ManifestCommand
+                             ? QStringLiteral("The manifest: a YAML file that lists the "
+                                              "pictures, from its own folder.")
+                             : QStringLiteral("The picture files, or - for standard input."));
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
 
@@ -283,89 +373,29 @@ void describe(QCommandLineParser& parser, unsigned mask)
     }
 }
 
-bool isKeyword(const QString& name)
-{
-    // The keywords of C up to C23, where bool, true, false and a few more joined them,
-    // and asm, a keyword of GNU C's default modes.
-    static const QSet<QString> keywords = {
-        QStringLiteral("alignas"),
-        QStringLiteral("asm"),
-        QStringLiteral("alignof"),
-        QStringLiteral("auto"),
-        QStringLiteral("bool"),
-        QStringLiteral("break"),
-        QStringLiteral("case"),
-        QStringLiteral("char"),
-        QStringLiteral("const"),
-        QStringLiteral("constexpr"),
-        QStringLiteral("continue"),
-        QStringLiteral("default"),
-        QStringLiteral("do"),
-        QStringLiteral("double"),
-        QStringLiteral("else"),
-        QStringLiteral("enum"),
-        QStringLiteral("extern"),
-        QStringLiteral("false"),
-        QStringLiteral("float"),
-        QStringLiteral("for"),
-        QStringLiteral("goto"),
-        QStringLiteral("if"),
-        QStringLiteral("inline"),
-        QStringLiteral("int"),
-        QStringLiteral("long"),
-        QStringLiteral("nullptr"),
-        QStringLiteral("register"),
-        QStringLiteral("restrict"),
-        QStringLiteral("return"),
-        QStringLiteral("short"),
-        QStringLiteral("signed"),
-        QStringLiteral("sizeof"),
-        QStringLiteral("static"),
-        QStringLiteral("static_assert"),
-        QStringLiteral("struct"),
-        QStringLiteral("switch"),
-        QStringLiteral("thread_local"),
-        QStringLiteral("true"),
-        QStringLiteral("typedef"),
-        QStringLiteral("typeof"),
-        QStringLiteral("typeof_unqual"),
-        QStringLiteral("union"),
-        QStringLiteral("unsigned"),
-        QStringLiteral("void"),
-        QStringLiteral("volatile"),
-        QStringLiteral("while"),
-        QStringLiteral("_Alignas"),
-        QStringLiteral("_Alignof"),
-        QStringLiteral("_Atomic"),
-        QStringLiteral("_BitInt"),
-        QStringLiteral("_Bool"),
-        QStringLiteral("_Complex"),
-        QStringLiteral("_Decimal128"),
-        QStringLiteral("_Decimal32"),
-        QStringLiteral("_Decimal64"),
-        QStringLiteral("_Generic"),
-        QStringLiteral("_Imaginary"),
-        QStringLiteral("_Noreturn"),
-        QStringLiteral("_Static_assert"),
-        QStringLiteral("_Thread_local"),
-    };
-    return keywords.contains(name);
-}
-
 QString nameProblem(const QString& name)
 {
-    static const QRegularExpression identifier(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
-    if (!identifier.match(name).hasMatch() || isKeyword(name))
-        return QStringLiteral("--name \"%1\": not a C identifier, or a C keyword").arg(name);
-    // Names that begin with two underscores or one and a capital belong to the compiler and
-    // its library, and an array called main clashes with the program's entry point.
-    static const QRegularExpression reserved(QStringLiteral("^(__|_[A-Z])"));
-    if (name == QLatin1String("main") || reserved.match(name).hasMatch())
-        return QStringLiteral("--name \"%1\": reserved in C (main, and names beginning with __ "
-                              "or _ and a capital)")
-            .arg(name);
-    return QString();
+    const QString problem = c_name_problem(name);
+    return problem.isEmpty() ? problem : QStringLiteral("--name \"%1\": %2").arg(name, problem);
+}
+
+const CommandSpec* commandOf(Converter::Kind kind)
+{
+    for (const CommandSpec& command : commandTable)
+        if (command.kind == kind && command.bit != ManifestCommand)
+            return &command;
+    return nullptr;
+}
+
+bool isManifestKey(const OptionSpec& option, unsigned command)
+{
+    if (!(option.takenBy & command) || !option.apply)
+        return false;
+    const QString name = namesOf(option).last();
+    for (const char* run : runOptions)
+        if (name == QLatin1String(run))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -393,14 +423,15 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         }
         if (!first.errorText().isEmpty())
             return refuse(first.errorText());
-        return refuse(QStringLiteral("missing command: image, set or map"));
+        return refuse(QStringLiteral("missing command: image, set, map or manifest"));
     }
     const CommandSpec* spec = nullptr;
     for (const CommandSpec& candidate : commandTable)
         if (name == QLatin1String(candidate.name))
             spec = &candidate;
     if (!spec)
-        return refuse(QStringLiteral("unknown command \"%1\": image, set or map").arg(name));
+        return refuse(
+            QStringLiteral("unknown command \"%1\": image, set, map or manifest").arg(name));
     command = name;
     chosen.settings.kind = spec->kind;
 
@@ -418,11 +449,19 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     }
 
     const QStringList positional = parser.positionalArguments();
+    const bool manifest = spec->bit == ManifestCommand;
     if (positional.size() < 2)
-        return refuse(QStringLiteral("missing PICTURE"));
-    if (positional.size() > 2)
-        return refuse(QStringLiteral("one PICTURE expected, %1 given").arg(positional.size() - 1));
-    chosen.picture = positional.at(1);
+        return refuse(manifest ? QStringLiteral("missing MANIFEST")
+                               : QStringLiteral("missing PICTURE"));
+    if (manifest && positional.size() > 2)
+        return refuse(QStringLiteral("one MANIFEST expected, %1 given").arg(positional.size() - 1));
+    chosen.pictures = positional.mid(1);
+    chosen.picture = chosen.pictures.first();
+    if (manifest) {
+        chosen.manifest = chosen.picture;
+        chosen.picture.clear();
+        chosen.pictures.clear();
+    }
 
     for (const OptionSpec& option : optionTable) {
         if (!(option.takenBy & spec->bit) || !option.apply)
@@ -439,6 +478,15 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         if (!wrong.isEmpty())
             return refuse(wrong);
     }
+
+    if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())
+        return refuse(QStringLiteral("--name names one picture; several are named after "
+                                     "their files"));
+    if (!chosen.outputDir.isEmpty() && !chosen.output.isEmpty())
+        return refuse(QStringLiteral("-o and --output-dir: one or the other"));
+    if (!chosen.depfile.isEmpty() && chosen.outputDir.isEmpty() &&
+        (chosen.output.isEmpty() || chosen.output == QLatin1String("-")))
+        return refuse(QStringLiteral("--depfile needs -o FILE or --output-dir DIR"));
     return Convert;
 }
 
@@ -452,6 +500,49 @@ QString CommandLine::hint() const
 bool CommandLine::isArrayName(const QString& name)
 {
     return nameProblem(name).isEmpty();
+}
+
+QString CommandLine::applyKey(Converter::Kind kind, const QString& key, const QString& value,
+                              Request* request)
+{
+    const CommandSpec* spec = commandOf(kind);
+    QStringList keys;
+    for (const OptionSpec& option : optionTable) {
+        if (!isManifestKey(option, spec->bit))
+            continue;
+        const QString name = namesOf(option).last();
+        keys << name;
+        if (name != key)
+            continue;
+        QString wrong;
+        if (option.value) {
+            wrong = option.apply(value, request);
+        } else if (value == QLatin1String("true")) {
+            wrong = option.apply(QString(), request);
+        } else if (value != QLatin1String("false")) {
+            return QStringLiteral("%1 \"%2\": expected true or false").arg(key, value);
+        }
+        // The option's message spells it as on the command line.
+        const QString spelt = QStringLiteral("--") + key;
+        if (wrong.startsWith(spelt))
+            wrong.remove(0, 2);
+        return wrong;
+    }
+    return QStringLiteral("unknown key \"%1\" for %2 %3: expected file, kind, %4")
+        .arg(key, QLatin1String(spec->bit == ImageCommand ? "an" : "a"), QLatin1String(spec->name),
+             keys.join(QStringLiteral(", ")));
+}
+
+QString CommandLine::missingKey(Converter::Kind kind, const QStringList& given)
+{
+    const CommandSpec* spec = commandOf(kind);
+    for (const OptionSpec& option : optionTable) {
+        const QString name = namesOf(option).last();
+        if (isManifestKey(option, spec->bit) && (option.requiredBy & spec->bit) &&
+            !given.contains(name))
+            return name;
+    }
+    return QString();
 }
 
 CommandLine::Result CommandLine::refuse(const QString& text)

@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// The arguments of bitloom-convert: a command (image, set or map), its options and one
-// picture. Every option is one entry of the table in CommandLine.cpp.
+// The arguments of bitloom-convert: a command (image, set or map), its options and the
+// pictures, or the command manifest and a manifest. Every option is one entry of the table
+// in CommandLine.cpp, and every option of a picture is also a key of a manifest's entries.
 class CommandLine
 {
   public:
@@ -27,9 +28,16 @@ class CommandLine
     struct Request
     {
         Converter::Settings settings;
-        QString picture; // "-" for standard input
+        QString picture;      // the first of pictures; "-" for standard input
+        QStringList pictures; // in the order given
         QString tileset;
-        QString output; // empty or "-" for standard output
+        QString output;    // empty or "-" for standard output
+        QString outputDir; // one header per picture there, instead of output
+        QString depfile;
+        QString manifest; // the manifest command's file; empty for the other commands
+        int jobs = 0;     // threads; 0 for one a core
+        bool constants = false;
+        bool acceptUnmatched = false; // a map with unmatched cells is no failure
     };
 
     // Reads the arguments, the program's own name first. Never exits.
@@ -50,6 +58,15 @@ class CommandLine
     // Whether name can name the array: a C identifier that is no C keyword and no name
     // that compilers reserve or reject in their default modes.
     static bool isArrayName(const QString& name);
+
+    // A manifest's entries take the options of their kind's command by their long names,
+    // less those of the whole run (help, version, output, output-dir, depfile, jobs,
+    // constants). Applies one key as its option would be applied; a flag's value is true or
+    // false. Returns what is wrong, or an empty string.
+    static QString applyKey(Converter::Kind kind, const QString& key, const QString& value,
+                            Request* request);
+    // The first key that an entry of the kind needs and given lacks; empty when none.
+    static QString missingKey(Converter::Kind kind, const QStringList& given);
 
   private:
     Result refuse(const QString& text);

@@ -30,6 +30,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     problem.clear();
     tilesetFailed = false;
     missing.clear();
+    made = Shape();
 
     int status = 0;
     if (settings.kind == ImageKind) {
@@ -40,6 +41,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         declaration =
             image_declaration_bytes(settings.variant ? variant : ml, settings.spaces ? 1 : 0,
                                     settings.wrap ? 1 : 0, arrayName());
+        made = Shape{picture.width(), picture.height(), 1};
     } else {
         if (settings.width < 1 || settings.height < 1) {
             tilesetFailed = settings.kind == MapKind;
@@ -56,6 +58,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         }
         if (settings.kind == SetKind) {
             declaration = set_declaration_bytes(settings.variant ? variant : ml, arrayName());
+            made = Shape{ml.width, ml.height, ml.count};
         } else {
             OwnedRecord<Map> map;
             OwnedRecord<CellMatches> matches;
@@ -63,6 +66,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
             if (code != 0 && code != 2)
                 return fail(code, MapKind);
             declaration = map_declaration_bytes(map, arrayName());
+            made = Shape{map.width, map.height, map.count};
             if (code == 2) {
                 status = 2;
                 // A cell of element 255 (or 511...) is written as 255 but matched: no gap.

@@ -47,6 +47,16 @@ class Converter
     // Whether message() is about the tileset rather than the picture.
     bool tilesetAtFault() const { return tilesetFailed; }
 
+    // The sizes of the last array made: an image's width and height in pixels, a set's
+    // element width, height and count, a map's columns, rows and cells.
+    struct Shape
+    {
+        int width = 0;
+        int height = 0;
+        int count = 0;
+    };
+    const Shape& shape() const { return made; }
+
     // Cells of the last map that match no element, and the first limit of them, row by
     // row (x the column, y the row).
     int unmatchedCount() const { return missing.size(); }
@@ -60,6 +70,7 @@ class Converter
     QByteArray declaration;
     QString problem;
     bool tilesetFailed = false;
+    Shape made;
 
     QVector<QPoint> missing; // the last map's cells that match no element, row by row
 };

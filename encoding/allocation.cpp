@@ -1,16 +1,18 @@
 #include "allocation.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-long failingCall = 0; // 0: never fail
-long calls = 0;
+// Atomic, since the command line encodes on several threads.
+std::atomic<long> failingCall{0}; // 0: never fail
+std::atomic<long> calls{0};
 
 bool shouldFail()
 {
-    ++calls;
-    return failingCall != 0 && calls == failingCall;
+    const long call = ++calls;
+    return failingCall != 0 && call == failingCall;
 }
 
 } // namespace

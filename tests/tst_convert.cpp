@@ -484,13 +484,14 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
     const QByteArray image("\nTry \"bitloom-convert image --help\".\n");
     const QByteArray set("\nTry \"bitloom-convert set --help\".\n");
     const QByteArray map("\nTry \"bitloom-convert map --help\".\n");
+    const QByteArray manifest("\nTry \"bitloom-convert manifest --help\".\n");
 
-    QTest::newRow("no arguments") << QStringList()
-                                  << "bitloom-convert: missing command: image, set or map" +
-                                         general;
+    QTest::newRow("no arguments")
+        << QStringList()
+        << "bitloom-convert: missing command: image, set, map or manifest" + general;
     QTest::newRow("unknown command")
         << QStringList{"tiles", "plain.png"}
-        << "bitloom-convert: unknown command \"tiles\": image, set or map" + general;
+        << "bitloom-convert: unknown command \"tiles\": image, set, map or manifest" + general;
     QTest::newRow("unknown option") << QStringList{"image", "--invert", "plain.png"}
                                     << "bitloom-convert: Unknown option 'invert'." + image;
     QTest::newRow("variant of a map")
@@ -533,8 +534,24 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
                                          << "bitloom-convert: map needs --tileset PICTURE" + map;
     QTest::newRow("no picture") << QStringList{"image"}
                                 << "bitloom-convert: missing PICTURE" + image;
-    QTest::newRow("two pictures") << QStringList{"image", "plain.png", "plain.png"}
-                                  << "bitloom-convert: one PICTURE expected, 2 given" + image;
+    QTest::newRow("one name for two pictures")
+        << QStringList{"image", "--name", "a", "plain.png", "plain.png"}
+        << "bitloom-convert: --name names one picture; several are named after their files" + image;
+    QTest::newRow("output and output folder")
+        << QStringList{"image", "-o", "a.h", "--output-dir", "out", "plain.png"}
+        << "bitloom-convert: -o and --output-dir: one or the other" + image;
+    QTest::newRow("depfile of standard output")
+        << QStringList{"image", "--depfile", "a.d", "plain.png"}
+        << "bitloom-convert: --depfile needs -o FILE or --output-dir DIR" + image;
+    QTest::newRow("no threads") << QStringList{"set", "--size", "5x3", "-j", "0", "plain.png"}
+                                << "bitloom-convert: --jobs \"0\": expected a number from 1" + set;
+    QTest::newRow("no manifest") << QStringList{"manifest"}
+                                 << "bitloom-convert: missing MANIFEST" + manifest;
+    QTest::newRow("two manifests") << QStringList{"manifest", "a.yaml", "b.yaml"}
+                                   << "bitloom-convert: one MANIFEST expected, 2 given" + manifest;
+    QTest::newRow("option of a picture for a manifest")
+        << QStringList{"manifest", "--size", "8x8", "a.yaml"}
+        << "bitloom-convert: Unknown option 'size'." + manifest;
     QTest::newRow("empty output name") << QStringList{"image", "-o", "", "plain.png"}
                                        << "bitloom-convert: -o needs a FILE" + image;
 }

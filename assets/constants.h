@@ -1,0 +1,28 @@
+#ifndef CONSTANTS_H
+#define CONSTANTS_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <initializer_list>
+
+// One size of an array, written as a preprocessor constant.
+struct SizeConstant
+{
+    const char* suffix; // "WIDTH": the constant is NAME_WIDTH
+    long long value;
+};
+
+// "#define NAME_SUFFIX value\n" for each constant in order, NAME the array's name in
+// capitals. #define rather than an enum: the sizes then also work in #if and keep the
+// type the code gives them.
+QByteArray size_constants(const QString& name, std::initializer_list<SizeConstant> constants);
+
+// The constants of each kind of array: an image's width and height in pixels; a tileset's
+// element width and height in pixels and its number of elements (COUNT); a map's width and
+// height in cells.
+QByteArray image_constants(const QString& name, int width, int height);
+QByteArray set_constants(const QString& name, int width, int height, int count);
+QByteArray map_constants(const QString& name, int columns, int rows);
+
+#endif // CONSTANTS_H

@@ -1,0 +1,458 @@
+#include "Batch.h"
+
+#include "Converter.h"
+#include "constants.h"
+#include "depfile.h"
+#include "files.h"
+#include "manifest.h"
+#include "names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPoint>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The unmatched cells of a map listed one by one; the rest are only counted.
+constexpr int listedCells = 20;
+
+// Calls work(i) for every i below count, on up to threads threads, this one among them.
+template <typename Work> void inParallel(int count, int threads, const Work& work)
+{
+    threads = std::max(1, std::min(threads, count));
+    std::atomic<int> next{0};
+    const auto worker = [&] {
+        for (int i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+// A file that pictures or tilesets are read from: loaded once by whichever thread needs it
+// first, and let go once the last job that needs it is done.
+struct Input
+{
+    QString path;
+    std::mutex lock;
+    bool loaded = false;
+    QImage image;
+    QString problem;
+    std::atomic<int> uses{0};
+
+    QImage acquire()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!loaded) {
+            image = read_picture(path, &problem);
+            loaded = true;
+        }
+        return image;
+    }
+    void release()
+    {
+        if (--uses == 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            image = QImage();
+        }
+    }
+};
+
+struct Result
+{
+    bool converted = false; // false when an input could not be loaded
+    int status = 1;
+    QByteArray text;
+    QString message;
+    bool tilesetAtFault = false;
+    Converter::Shape shape;
+    int unmatched = 0;
+    QVector<QPoint> cells;
+};
+
+QString kindName(Converter::Kind kind)
+{
+    switch (kind) {
+    case Converter::ImageKind:
+        return QStringLiteral("image");
+    case Converter::SetKind:
+        return QStringLiteral("set");
+    case Converter::MapKind:
+        break;
+    }
+    return QStringLiteral("map");
+}
+
+Converter::Kind kindOf(const QString& name)
+{
+    if (name == QLatin1String("set"))
+        return Converter::SetKind;
+    if (name == QLatin1String("map"))
+        return Converter::MapKind;
+    return Converter::ImageKind;
+}
+
+// The include guard of a header: its file name made a name, in capitals, and _H.
+QByteArray guardOf(const QString& path)
+{
+    return constant_prefix(name_from_file(path)).toUtf8() + "_H";
+}
+
+QByteArray constantsOf(const QString& name, Converter::Kind kind, const Converter::Shape& shape)
+{
+    switch (kind) {
+    case Converter::ImageKind:
+        return image_constants(name, shape.width, shape.height);
+    case Converter::SetKind:
+        return set_constants(name, shape.width, shape.height, shape.count);
+    case Converter::MapKind:
+        break;
+    }
+    return map_constants(name, shape.width, shape.height);
+}
+
+} // namespace
+
+Batch::Batch(const CommandLine::Request& run) : options(run) {}
+
+void Batch::addPictures(const CommandLine::Request& request)
+{
+    named = named || request.pictures.size() > 1 || !request.outputDir.isEmpty();
+    for (const QString& picture : request.pictures) {
+        Job job{request, QString()};
+        job.request.picture = picture;
+        jobs.append(job);
+    }
+}
+
+bool Batch::addManifest(const QString& path)
+{
+    named = true;
+    options.constants = true;
+    Manifest manifest;
+    ManifestError problem;
+    if (!read_manifest(path, &manifest, &problem)) {
+        error(manifest_place(path, problem.mark), problem.message);
+        return false;
+    }
+    extraInputs << path;
+    for (const ManifestEntry& entry : manifest.entries) {
+        CommandLine::Request request;
+        request.settings.kind = kindOf(entry.kind);
+        QStringList given;
+        ManifestMark tilesetMark;
+        for (const ManifestKey& key : entry.keys) {
+            const QString wrong =
+                CommandLine::applyKey(request.settings.kind, key.key, key.value, &request);
+            if (!wrong.isEmpty()) {
+                error(manifest_place(path, key.mark), wrong);
+                return false;
+            }
+            given << key.key;
+            if (key.key == QLatin1String("tileset"))
+                tilesetMark = key.valueMark;
+        }
+        const QString missing = CommandLine::missingKey(request.settings.kind, given);
+        if (!missing.isEmpty()) {
+            error(manifest_place(path, entry.mark),
+                  QStringLiteral("%1: a %2 needs %3")
+                      .arg(entry.pattern, kindName(request.settings.kind), missing));
+            return false;
+        }
+        if (!request.tileset.isEmpty()) {
+            const QString tileset = manifest_file(manifest, request.tileset);
+            if (!QFileInfo(tileset).isFile()) {
+                error(manifest_place(path, tilesetMark),
+                      QStringLiteral("tileset %1: no such file").arg(request.tileset));
+                return false;
+            }
+            request.tileset = tileset;
+        }
+        extraInputs << entry.folders;
+        for (const QString& file : entry.files) {
+            Job job{request, manifest_place(path, entry.patternMark)};
+            job.request.picture = file;
+            jobs.append(job);
+        }
+    }
+    return true;
+}
+
+void Batch::error(const QString& place, const QString& text)
+{
+    lines << QStringLiteral("bitloom-convert: %1%2").arg(place, text);
+}
+
+bool Batch::checkNames()
+{
+    // Every identifier that the output defines, with the job that defines it: the arrays,
+    // their constants and the include guards of the headers.
+    QHash<QByteArray, int> owners;
+    const auto claim = [&](const QByteArray& identifier, int owner) {
+        const auto found = owners.constFind(identifier);
+        if (found == owners.constEnd()) {
+            owners.insert(identifier, owner);
+            return true;
+        }
+        const Job& first = jobs.at(found.value());
+        const Job& second = jobs.at(owner);
+        QString firstPlace = first.place;
+        firstPlace.chop(2);
+        error(second.place,
+              QStringLiteral("%1: \"%2\" is also defined for %3%4")
+                  .arg(display_name(second.request.picture), QString::fromUtf8(identifier),
+                       display_name(first.request.picture),
+                       firstPlace.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(firstPlace)));
+        return false;
+    };
+    for (int i = 0; i < jobs.size(); ++i) {
+        Converter::Settings& settings = jobs[i].request.settings;
+        if (named && settings.name.isEmpty())
+            settings.name = name_from_file(jobs[i].request.picture);
+        if (!named)
+            continue;
+        const QByteArray name = settings.name.toUtf8();
+        if (!claim(name, i))
+            return false;
+        if (options.constants) {
+            const QByteArray prefix = constant_prefix(settings.name).toUtf8() + '_';
+            for (const char* suffix : {"WIDTH", "HEIGHT", "COUNT"})
+                if ((settings.kind == Converter::SetKind || qstrcmp(suffix, "COUNT") != 0) &&
+                    !claim(prefix + suffix, i))
+                    return false;
+        }
+        if (!options.outputDir.isEmpty() && !claim(guardOf(settings.name + ".h"), i))
+            return false;
+    }
+    if (named && !options.outputDir.isEmpty())
+        return true;
+    if (named && !is_standard_output(options.output) && !jobs.isEmpty()) {
+        const QByteArray guard = guardOf(options.output);
+        if (owners.contains(guard)) {
+            const Job& owner = jobs.at(owners.value(guard));
+            error(owner.place, QStringLiteral("%1: \"%2\" is also the include guard of %3")
+                                   .arg(display_name(owner.request.picture),
+                                        QString::fromUtf8(guard), options.output));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Batch::checkOutputs(const QStringList& outputs, const QStringList& inputs)
+{
+    const int overwritten = overwritten_input(outputs, inputs);
+    if (overwritten < 0)
+        return true;
+    error(QString(),
+          QStringLiteral("%1: is also an input; not overwritten").arg(outputs.at(overwritten)));
+    return false;
+}
+
+int Batch::run()
+{
+    if (!checkNames())
+        return CommandLine::conversionFailed;
+
+    // The files read, each once, in the order of first use.
+    std::vector<std::unique_ptr<Input>> inputs;
+    QHash<QString, int> inputIndex;
+    const auto inputOf = [&](const QString& path) {
+        const auto found = inputIndex.constFind(path);
+        if (found != inputIndex.constEnd()) {
+            ++inputs[std::size_t(found.value())]->uses;
+            return found.value();
+        }
+        const int index = int(inputs.size());
+        inputs.emplace_back(new Input);
+        inputs.back()->path = path;
+        inputs.back()->uses = 1;
+        inputIndex.insert(path, index);
+        return index;
+    };
+    QVector<int> pictureOf(jobs.size());
+    QVector<int> tilesetOf(jobs.size(), -1);
+    for (int i = 0; i < jobs.size(); ++i) {
+        pictureOf[i] = inputOf(jobs[i].request.picture);
+        if (jobs[i].request.settings.kind == Converter::MapKind)
+            tilesetOf[i] = inputOf(jobs[i].request.tileset);
+    }
+
+    QStringList outputs;
+    if (!options.outputDir.isEmpty()) {
+        for (const Job& job : jobs)
+            outputs << QDir(options.outputDir).filePath(job.request.settings.name + ".h");
+    } else if (!is_standard_output(options.output)) {
+        outputs << options.output;
+    }
+    QStringList read = extraInputs;
+    for (const auto& input : inputs)
+        read << input->path;
+    if (!checkOutputs(outputs, read))
+        return CommandLine::conversionFailed;
+
+    // The largest files first, so that no thread is left with a large one at the end.
+    QVector<int> order(jobs.size());
+    QVector<qint64> sizes(jobs.size());
+    for (int i = 0; i < jobs.size(); ++i) {
+        order[i] = i;
+        sizes[i] = QFileInfo(jobs[i].request.picture).size();
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&sizes](int a, int b) { return sizes[a] > sizes[b]; });
+
+    const int threads = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
+    QVector<Result> results(jobs.size());
+    inParallel(jobs.size(), threads, [&](int at) {
+        const int i = order[at];
+        Input& picture = *inputs[std::size_t(pictureOf[i])];
+        Input* tileset = tilesetOf[i] >= 0 ? inputs[std::size_t(tilesetOf[i])].get() : nullptr;
+        const QImage image = picture.acquire();
+        const QImage tiles = tileset ? tileset->acquire() : QImage();
+        Result& result = results[i];
+        if (!image.isNull() && (!tileset || !tiles.isNull())) {
+            Converter converter(jobs[i].request.settings);
+            result.converted = true;
+            result.status = converter.convert(image, tiles);
+            result.text = converter.text();
+            result.message = converter.message();
+            result.tilesetAtFault = converter.tilesetAtFault();
+            result.shape = converter.shape();
+            result.unmatched = converter.unmatchedCount();
+            result.cells = converter.unmatchedCells(listedCells);
+        }
+        picture.release();
+        if (tileset)
+            tileset->release();
+    });
+
+    // Failures, in the order of the pictures: a file that cannot be loaded is named once.
+    bool failed = false;
+    std::vector<bool> reported(inputs.size(), false);
+    for (int i = 0; i < jobs.size(); ++i) {
+        const Result& result = results[i];
+        const Job& job = jobs[i];
+        if (!result.converted) {
+            for (const int index : {pictureOf[i], tilesetOf[i]}) {
+                if (index < 0 || inputs[std::size_t(index)]->problem.isEmpty() ||
+                    reported[std::size_t(index)])
+                    continue;
+                reported[std::size_t(index)] = true;
+                error(job.place,
+                      QStringLiteral("%1: %2").arg(display_name(inputs[std::size_t(index)]->path),
+                                                   inputs[std::size_t(index)]->problem));
+            }
+            failed = true;
+        } else if (result.status == 1) {
+            const QString& subject =
+                result.tilesetAtFault ? job.request.tileset : job.request.picture;
+            error(job.place, QStringLiteral("%1: %2").arg(display_name(subject), result.message));
+            failed = true;
+        }
+    }
+    if (failed)
+        return CommandLine::conversionFailed;
+
+    // The text of each picture: its constants, then its declaration.
+    const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
+        const Converter::Settings& settings = jobs[i].request.settings;
+        if (options.constants) {
+            const QString name = settings.name.isEmpty() ? kindName(settings.kind) : settings.name;
+            pieces->append(constantsOf(name, settings.kind, results[i].shape));
+        }
+        pieces->append(results[i].text);
+    };
+    const auto guardPieces = [](QVector<QByteArray>* pieces, const QString& path,
+                                const auto& body) {
+        const QByteArray guard = guardOf(path);
+        pieces->append("#ifndef " + guard + "\n#define " + guard + "\n\n");
+        body();
+        pieces->append("\n#endif /* " + guard + " */\n");
+    };
+
+    std::vector<QString> problems(std::size_t(outputs.size()));
+    std::atomic<bool> writeFailed{false};
+    if (!options.outputDir.isEmpty()) {
+        if (!QDir().mkpath(options.outputDir)) {
+            error(QString(), QStringLiteral("%1: cannot make the folder").arg(options.outputDir));
+            return CommandLine::conversionFailed;
+        }
+        inParallel(jobs.size(), threads, [&](int i) {
+            QVector<QByteArray> pieces;
+            guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
+            if (write_output(pieces, outputs[i], &problems[std::size_t(i)]) == WriteOutcome::Failed)
+                writeFailed = true;
+        });
+    } else {
+        QVector<QByteArray> pieces;
+        const auto body = [&] {
+            for (int i = 0; i < jobs.size(); ++i) {
+                if (named && i > 0)
+                    pieces.append("\n");
+                appendText(&pieces, i);
+            }
+        };
+        if (named && !outputs.isEmpty())
+            guardPieces(&pieces, outputs.first(), body);
+        else
+            body();
+        problems.resize(1);
+        if (write_output(pieces, options.output, &problems[0]) == WriteOutcome::Failed)
+            writeFailed = true;
+    }
+    if (writeFailed) {
+        for (const QString& problem : problems)
+            if (!problem.isEmpty())
+                error(QString(), problem);
+        return CommandLine::conversionFailed;
+    }
+
+    if (!options.depfile.isEmpty()) {
+        QStringList dependencies = extraInputs;
+        for (const auto& input : inputs)
+            if (input->path != QLatin1String("-"))
+                dependencies << input->path;
+        QString problem;
+        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem) ==
+            WriteOutcome::Failed) {
+            error(QString(), problem);
+            return CommandLine::conversionFailed;
+        }
+    }
+
+    // Maps with unmatched cells, written all the same.
+    int status = 0;
+    for (int i = 0; i < jobs.size(); ++i) {
+        const Result& result = results[i];
+        if (result.status != 2)
+            continue;
+        const Job& job = jobs[i];
+        if (!options.acceptUnmatched && !job.request.acceptUnmatched)
+            status = 2;
+        error(job.place,
+              QStringLiteral("%1: %2").arg(display_name(job.request.picture), result.message));
+        for (const QPoint& cell : result.cells)
+            lines << QStringLiteral("  row %1, column %2").arg(cell.y()).arg(cell.x());
+        if (result.unmatched > result.cells.size())
+            lines
+                << QStringLiteral("  ... and %1 more").arg(result.unmatched - result.cells.size());
+    }
+    return status;
+}

@@ -1,0 +1,50 @@
+# bitloom_add_assets(TARGET MANIFEST FILE [OUTPUT DIR])
+#
+# Converts every picture that the manifest FILE lists into one header, DIR/NAME.h for a
+# manifest NAME.yaml (DIR defaults to bitloom/ in the current binary folder), adds it to
+# TARGET's sources and DIR to its include folders. The header is made again when the
+# manifest, a picture, a tileset or bitloom-convert changes: bitloom-convert writes a
+# depfile of everything it read. A header whose text would not change is left untouched,
+# so that Ninja's restat rebuilds nothing that includes it.
+
+# Policies recorded with the function: 3.20 transforms the depfile's paths for Ninja
+# (CMP0116) and takes DEPFILE with the Makefile generators.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20...3.28)
+
+function(bitloom_add_assets target)
+    cmake_parse_arguments(PARSE_ARGV 1 BITLOOM "" "MANIFEST;OUTPUT" "")
+    if(BITLOOM_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "bitloom_add_assets: unknown arguments: ${BITLOOM_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT BITLOOM_MANIFEST)
+        message(FATAL_ERROR "bitloom_add_assets: MANIFEST FILE is required")
+    endif()
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "bitloom_add_assets: ${target} is not a target")
+    endif()
+    get_filename_component(manifest "${BITLOOM_MANIFEST}" ABSOLUTE
+        BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(BITLOOM_OUTPUT)
+        get_filename_component(output "${BITLOOM_OUTPUT}" ABSOLUTE
+            BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    else()
+        set(output "${CMAKE_CURRENT_BINARY_DIR}/bitloom")
+    endif()
+    get_filename_component(stem "${manifest}" NAME_WE)
+    set(header "${output}/${stem}.h")
+    file(MAKE_DIRECTORY "${output}")
+
+    add_custom_command(
+        OUTPUT "${header}"
+        COMMAND Bitloom::bitloom-convert manifest -o "${header}" --depfile "${header}.d"
+                "${manifest}"
+        DEPENDS "${manifest}" "$<TARGET_FILE:Bitloom::bitloom-convert>"
+        DEPFILE "${header}.d"
+        COMMENT "Converting the pictures of ${BITLOOM_MANIFEST}"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${header}")
+    target_include_directories(${target} PRIVATE "${output}")
+endfunction()
+
+cmake_policy(POP)
