@@ -21,6 +21,11 @@ QString display_name(const QString& path);
 // null image with *problem set to the window's message when it cannot be loaded.
 QImage read_picture(const QString& path, QString* problem);
 
+// Every frame of an animated picture (a GIF; another picture gives its one frame), at most
+// 1024, with the guards of read_picture. Only a regular file is read so: standard input, a
+// pipe or a device gives a problem.
+QVector<QImage> read_frames(const QString& path, QString* problem);
+
 enum class WriteOutcome
 {
     Written,

@@ -51,26 +51,33 @@ template <typename Work> void inParallel(int count, int threads, const Work& wor
 struct Input
 {
     QString path;
+    bool frames = false; // every frame of the file, not only the first picture
     std::mutex lock;
     bool loaded = false;
-    QImage image;
+    QVector<QImage> images;
     QString problem;
     std::atomic<int> uses{0};
 
-    QImage acquire()
+    QVector<QImage> acquire()
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!loaded) {
-            image = read_picture(path, &problem);
+            if (frames) {
+                images = read_frames(path, &problem);
+            } else {
+                const QImage image = read_picture(path, &problem);
+                if (!image.isNull())
+                    images.append(image);
+            }
             loaded = true;
         }
-        return image;
+        return images;
     }
     void release()
     {
         if (--uses == 0) {
             std::lock_guard<std::mutex> guard(lock);
-            image = QImage();
+            images.clear();
         }
     }
 };
@@ -115,17 +122,49 @@ QByteArray guardOf(const QString& path)
     return constant_prefix(name_from_file(path)).toUtf8() + "_H";
 }
 
-QByteArray constantsOf(const QString& name, Converter::Kind kind, const Converter::Shape& shape)
+QByteArray constantsOf(const QString& name, const Converter::Settings& settings,
+                       const Converter::Shape& shape)
 {
-    switch (kind) {
+    QByteArray text;
+    switch (settings.kind) {
     case Converter::ImageKind:
-        return image_constants(name, shape.width, shape.height);
-    case Converter::SetKind:
-        return set_constants(name, shape.width, shape.height, shape.count);
-    case Converter::MapKind:
+        text = image_constants(name, shape.width, shape.height);
+        if (settings.frames)
+            text += frames_constant(name, shape.count);
         break;
+    case Converter::SetKind:
+        text = set_constants(name, shape.width, shape.height, shape.count);
+        break;
+    case Converter::MapKind:
+        return map_constants(name, shape.width, shape.height);
     }
-    return map_constants(name, shape.width, shape.height);
+    if (settings.chosenLayout() == Layout::Pages)
+        text += pages_constant(name, shape.height);
+    return text;
+}
+
+// The suffixes of the arrays that a picture's settings add to its name.
+QStringList arraySuffixes(const Converter::Settings& settings)
+{
+    QStringList suffixes;
+    if (settings.gray)
+        suffixes << QStringLiteral("_light") << QStringLiteral("_dark");
+    if (settings.mask)
+        suffixes << QStringLiteral("_mask");
+    return suffixes;
+}
+
+// The suffixes of the constants of a picture.
+QStringList constantSuffixes(const Converter::Settings& settings)
+{
+    QStringList suffixes{QStringLiteral("WIDTH"), QStringLiteral("HEIGHT")};
+    if (settings.kind == Converter::SetKind)
+        suffixes << QStringLiteral("COUNT");
+    if (settings.kind == Converter::ImageKind && settings.frames)
+        suffixes << QStringLiteral("FRAMES");
+    if (settings.kind != Converter::MapKind && settings.chosenLayout() == Layout::Pages)
+        suffixes << QStringLiteral("PAGES");
+    return suffixes;
 }
 
 } // namespace
@@ -174,6 +213,14 @@ bool Batch::addManifest(const QString& path)
             error(manifest_place(path, entry.mark),
                   QStringLiteral("%1: a %2 needs %3")
                       .arg(entry.pattern, kindName(request.settings.kind), missing));
+            return false;
+        }
+        QString conflict = CommandLine::conflictOf(request);
+        if (!conflict.isEmpty()) {
+            // Spelt as the keys are.
+            conflict.remove(QStringLiteral("--"));
+            error(manifest_place(path, entry.mark),
+                  QStringLiteral("%1: %2").arg(entry.pattern, conflict));
             return false;
         }
         if (!request.tileset.isEmpty()) {
@@ -231,11 +278,13 @@ bool Batch::checkNames()
         const QByteArray name = settings.name.toUtf8();
         if (!claim(name, i))
             return false;
+        for (const QString& suffix : arraySuffixes(settings))
+            if (!claim(name + suffix.toUtf8(), i))
+                return false;
         if (options.constants) {
             const QByteArray prefix = constant_prefix(settings.name).toUtf8() + '_';
-            for (const char* suffix : {"WIDTH", "HEIGHT", "COUNT"})
-                if ((settings.kind == Converter::SetKind || qstrcmp(suffix, "COUNT") != 0) &&
-                    !claim(prefix + suffix, i))
+            for (const QString& suffix : constantSuffixes(settings))
+                if (!claim(prefix + suffix.toUtf8(), i))
                     return false;
         }
         if (!options.outputDir.isEmpty() && !claim(guardOf(settings.name + ".h"), i))
@@ -274,8 +323,10 @@ int Batch::run()
     // The files read, each once, in the order of first use.
     std::vector<std::unique_ptr<Input>> inputs;
     QHash<QString, int> inputIndex;
-    const auto inputOf = [&](const QString& path) {
-        const auto found = inputIndex.constFind(path);
+    const auto inputOf = [&](const QString& path, bool frames) {
+        // A file read for its frames is another input than the same file read once.
+        const QString key = frames ? QStringLiteral("frames:") + path : path;
+        const auto found = inputIndex.constFind(key);
         if (found != inputIndex.constEnd()) {
             ++inputs[std::size_t(found.value())]->uses;
             return found.value();
@@ -283,16 +334,17 @@ int Batch::run()
         const int index = int(inputs.size());
         inputs.emplace_back(new Input);
         inputs.back()->path = path;
+        inputs.back()->frames = frames;
         inputs.back()->uses = 1;
-        inputIndex.insert(path, index);
+        inputIndex.insert(key, index);
         return index;
     };
     QVector<int> pictureOf(jobs.size());
     QVector<int> tilesetOf(jobs.size(), -1);
     for (int i = 0; i < jobs.size(); ++i) {
-        pictureOf[i] = inputOf(jobs[i].request.picture);
+        pictureOf[i] = inputOf(jobs[i].request.picture, jobs[i].request.settings.frames);
         if (jobs[i].request.settings.kind == Converter::MapKind)
-            tilesetOf[i] = inputOf(jobs[i].request.tileset);
+            tilesetOf[i] = inputOf(jobs[i].request.tileset, false);
     }
 
     QStringList outputs;
@@ -324,13 +376,15 @@ int Batch::run()
         const int i = order[at];
         Input& picture = *inputs[std::size_t(pictureOf[i])];
         Input* tileset = tilesetOf[i] >= 0 ? inputs[std::size_t(tilesetOf[i])].get() : nullptr;
-        const QImage image = picture.acquire();
-        const QImage tiles = tileset ? tileset->acquire() : QImage();
+        const QVector<QImage> images = picture.acquire();
+        const QVector<QImage> tiles = tileset ? tileset->acquire() : QVector<QImage>();
         Result& result = results[i];
-        if (!image.isNull() && (!tileset || !tiles.isNull())) {
+        if (!images.isEmpty() && (!tileset || !tiles.isEmpty())) {
             Converter converter(jobs[i].request.settings);
             result.converted = true;
-            result.status = converter.convert(image, tiles);
+            result.status = picture.frames ? converter.convertFrames(images)
+                                           : converter.convert(images.front(),
+                                                               tileset ? tiles.front() : QImage());
             result.text = converter.text();
             result.message = converter.message();
             result.tilesetAtFault = converter.tilesetAtFault();
@@ -375,7 +429,7 @@ int Batch::run()
         const Converter::Settings& settings = jobs[i].request.settings;
         if (options.constants) {
             const QString name = settings.name.isEmpty() ? kindName(settings.kind) : settings.name;
-            pieces->append(constantsOf(name, settings.kind, results[i].shape));
+            pieces->append(constantsOf(name, settings, results[i].shape));
         }
         pieces->append(results[i].text);
     };

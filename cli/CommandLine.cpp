@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "layouts.h"
 #include "names.h"
 #include "outcomes.h"
 
@@ -20,6 +21,10 @@ enum Command : unsigned
     MapCommand = 4,
     AnyCommand = ImageCommand | SetCommand | MapCommand,
     ManifestCommand = 8,
+    DecodeCommand = 16,
+    PreviewCommand = 32,
+    PictureCommands = ImageCommand | SetCommand, // the one-bit rules and layouts
+    EveryCommand = AnyCommand | ManifestCommand | DecodeCommand | PreviewCommand,
 };
 
 using Request = CommandLine::Request;
@@ -58,16 +63,18 @@ QString nameProblem(const QString& name);
 // Every option of every command, in the order of the help. Adding an option is adding a
 // row here (and, for a new setting, a field of Converter::Settings or of Request).
 const OptionSpec optionTable[] = {
-    {"h,help", nullptr, "Print this help.", AnyCommand | ManifestCommand, 0, nullptr},
-    {"v,version", nullptr, "Print the version.", AnyCommand | ManifestCommand, 0, nullptr},
+    {"h,help", nullptr, "Print this help.", EveryCommand, 0, nullptr},
+    {"v,version", nullptr, "Print the version.", EveryCommand, 0, nullptr},
     {"tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
      MapCommand,
      [](const QString& value, Request* request) {
          request->tileset = value;
          return value.isEmpty() ? QStringLiteral("--tileset needs a PICTURE") : QString();
      }},
-    {"size", "WxH", "Element width and height in pixels, e.g. 8x8.", SetCommand | MapCommand,
-     SetCommand | MapCommand,
+    {"size", "WxH",
+     "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
+     "has no size constants).",
+     SetCommand | MapCommand | DecodeCommand, SetCommand | MapCommand,
      [](const QString& value, Request* request) {
          Converter::Settings& settings = request->settings;
          if (!parseSize(value, &settings.width, &settings.height))
@@ -99,6 +106,7 @@ const OptionSpec optionTable[] = {
      ImageCommand | SetCommand, 0,
      [](const QString&, Request* request) {
          request->settings.variant = true;
+         request->layoutGiven = true;
          return QString();
      }},
     {"no-spaces", nullptr, "No blank after the commas.", ImageCommand, 0,
@@ -119,10 +127,116 @@ const OptionSpec optionTable[] = {
          request->settings.name = value;
          return nameProblem(value);
      }},
+    {"mask", nullptr,
+     "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
+     "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
+     "drawing. Transparent pixels are then 0 in the picture itself, even with --invert, so "
+     "that OR drawing leaves the background alone.",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.mask = true;
+         return QString();
+     }},
+    {"mask-polarity", "and|opaque",
+     "and (the default): 1 where the background shows; opaque: 1 where the picture is "
+     "opaque.",
+     PictureCommands | DecodeCommand, 0,
+     [](const QString& value, Request* request) {
+         MaskPolarity& polarity = request->settings.polarity;
+         if (value == QLatin1String("and"))
+             polarity = MaskPolarity::And;
+         else if (value == QLatin1String("opaque"))
+             polarity = MaskPolarity::Opaque;
+         else
+             return QStringLiteral("--mask-polarity \"%1\": expected and or opaque").arg(value);
+         return QString();
+     }},
+    {"gray", nullptr,
+     "Four shades as two planes, NAME_light and NAME_dark in place of NAME: black (red + "
+     "green + blue up to 191) sets both, dark gray (to 383) only the dark one, light gray (to "
+     "575) only the light one, white neither.",
+     PictureCommands, 0,
+     [](const QString&, Request* request) {
+         request->settings.gray = true;
+         return QString();
+     }},
+    {"threshold", "S",
+     "A pixel is dark when red + green + blue is at most S, from 0 to 765 (default 383).",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         request->settings.threshold = value.toInt(&ok, 10);
+         if (!ok || request->settings.threshold < 0 || request->settings.threshold > 765)
+             return QStringLiteral("--threshold \"%1\": expected a number from 0 to 765")
+                 .arg(value);
+         return QString();
+     }},
+    {"invert", nullptr, "Swap dark and light: 1 for a light pixel.",
+     PictureCommands | DecodeCommand | PreviewCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.invert = true;
+         return QString();
+     }},
+    {"dither", "floyd-steinberg|atkinson|bayer4|bayer8",
+     "Dither photos and gradients: error diffusion (Floyd-Steinberg, Atkinson) or ordered "
+     "(Bayer 4 x 4, 8 x 8), on the same threshold. A set is dithered as one picture.",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         Dither& dither = request->settings.dither;
+         if (value == QLatin1String("floyd-steinberg"))
+             dither = Dither::FloydSteinberg;
+         else if (value == QLatin1String("atkinson"))
+             dither = Dither::Atkinson;
+         else if (value == QLatin1String("bayer4"))
+             dither = Dither::Bayer4;
+         else if (value == QLatin1String("bayer8"))
+             dither = Dither::Bayer8;
+         else
+             return QStringLiteral("--dither \"%1\": expected floyd-steinberg, atkinson, bayer4 "
+                                   "or bayer8")
+                 .arg(value);
+         return QString();
+     }},
+    {"layout", "ml|variant|ml16|xbm|pages",
+     "The bytes: ml (the default: rows of bytes, leftmost pixel in bit 7), variant (as "
+     "--variant), ml16 (rows of unsigned short words, leftmost pixel in bit 15), xbm (rows of "
+     "bytes, leftmost pixel in bit 0) or pages (a byte a column of 8 rows, top row in bit 0, "
+     "as OLED controllers store them).",
+     PictureCommands | DecodeCommand, 0,
+     [](const QString& value, Request* request) {
+         if (!layout_from_name(value, &request->settings.layout))
+             return QStringLiteral("--layout \"%1\": expected ml, variant, ml16, xbm or pages")
+                 .arg(value);
+         request->layoutGiven = true;
+         return QString();
+     }},
+    {"hex", nullptr, "Write the values in hexadecimal: 0x3c (0x3c00 for ml16 words).",
+     PictureCommands, 0,
+     [](const QString&, Request* request) {
+         request->settings.hex = true;
+         return QString();
+     }},
+    {"frames", nullptr,
+     "Every frame of an animated GIF, as NAME[frames][bytes], with NAME_FRAMES among the "
+     "constants (at most 1024 frames).",
+     ImageCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.frames = true;
+         return QString();
+     }},
+    {"scale", "N", "With -o, write the preview as a PNG at N times the size (1 to 64).",
+     PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         request->scale = value.toInt(&ok, 10);
+         if (!ok || request->scale < 1 || request->scale > 64)
+             return QStringLiteral("--scale \"%1\": expected a number from 1 to 64").arg(value);
+         return QString();
+     }},
     {"o,output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand | ManifestCommand, 0,
+     AnyCommand | ManifestCommand | DecodeCommand | PreviewCommand, 0,
      [](const QString& value, Request* request) {
          request->output = value;
          return value.isEmpty() ? QStringLiteral("-o needs a FILE") : QString();
@@ -192,7 +306,24 @@ const CommandSpec commandTable[] = {
      "Converts every picture that a manifest lists, each with its kind and options, on all "
      "cores, into one header for all (-o) or one header per picture (--output-dir), with "
      "the sizes as constants."},
+    {"decode", DecodeCommand, Converter::ImageKind,
+     "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
+     "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
+     "two-dimensional array one under the other."},
+    {"preview", PreviewCommand, Converter::ImageKind,
+     "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
+     "to the calculator's 128 x 64; with -o, writes it as a PNG."},
 };
+
+// "image, set, map, manifest, decode or preview"
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandSpec& command : commandTable)
+        names << QLatin1String(command.name);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
 
 // Options of the whole run, which a manifest's entries do not take.
 const char* const runOptions[] = {"help",    "version", "output",   "output-dir",
@@ -201,8 +332,16 @@ const char* const runOptions[] = {"help",    "version", "output",   "output-dir"
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)
 {
-    return command.bit == ManifestCommand ? QStringLiteral("MANIFEST")
-                                          : QStringLiteral("PICTURE...");
+    switch (command.bit) {
+    case ManifestCommand:
+        return QStringLiteral("MANIFEST");
+    case DecodeCommand:
+        return QStringLiteral("FILE");
+    case PreviewCommand:
+        return QStringLiteral("PICTURE");
+    default:
+        return QStringLiteral("PICTURE...");
+    }
 }
 
 const char exitStatusHelp[] =
@@ -303,6 +442,8 @@ QString generalHelp()
         "  set       a tileset cut into elements, one array row per element\n"
         "  map       a map picture cut into cells, one element index per cell\n"
         "  manifest  every picture a manifest file lists, each with its kind and options\n"
+        "  decode    a declaration back to a PNG picture\n"
+        "  preview   a picture as the calculator shows it, in the terminal or as a PNG\n"
         "\n"
         "Run \"bitloom-convert COMMAND --help\" for the options of a command.\n");
     return text + QLatin1String(exitStatusHelp);
@@ -349,6 +490,10 @@ QString commandHelp(const CommandSpec& command)
     text += row(picture, command.bit == ManifestCommand
                              ? QStringLiteral("The manifest: a YAML file that lists the "
                                               "pictures, from its own folder.")
+                         : command.bit == DecodeCommand
+                             ? QStringLiteral("The C text, or - for standard input.")
+                         : command.bit == PreviewCommand
+                             ? QStringLiteral("The picture file, or - for standard input.")
                              : QStringLiteral("The picture files, or - for standard input."));
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
@@ -382,7 +527,7 @@ QString nameProblem(const QString& name)
 const CommandSpec* commandOf(Converter::Kind kind)
 {
     for (const CommandSpec& command : commandTable)
-        if (command.kind == kind && command.bit != ManifestCommand)
+        if (command.kind == kind && (command.bit & AnyCommand))
             return &command;
     return nullptr;
 }
@@ -409,7 +554,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
 
     // First find the command, knowing every option so that their values are skipped.
     QCommandLineParser first;
-    describe(first, AnyCommand);
+    describe(first, EveryCommand);
     first.parse(arguments);
     const QString name = first.positionalArguments().value(0);
     if (name.isEmpty()) {
@@ -423,16 +568,16 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         }
         if (!first.errorText().isEmpty())
             return refuse(first.errorText());
-        return refuse(QStringLiteral("missing command: image, set, map or manifest"));
+        return refuse(QStringLiteral("missing command: %1").arg(commandNames()));
     }
     const CommandSpec* spec = nullptr;
     for (const CommandSpec& candidate : commandTable)
         if (name == QLatin1String(candidate.name))
             spec = &candidate;
     if (!spec)
-        return refuse(
-            QStringLiteral("unknown command \"%1\": image, set, map or manifest").arg(name));
+        return refuse(QStringLiteral("unknown command \"%1\": %2").arg(name, commandNames()));
     command = name;
+    chosen.command = name;
     chosen.settings.kind = spec->kind;
 
     QCommandLineParser parser;
@@ -450,11 +595,12 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     const bool manifest = spec->bit == ManifestCommand;
+    const QString argument = argumentOf(*spec).remove(QStringLiteral("..."));
     if (positional.size() < 2)
-        return refuse(manifest ? QStringLiteral("missing MANIFEST")
-                               : QStringLiteral("missing PICTURE"));
-    if (manifest && positional.size() > 2)
-        return refuse(QStringLiteral("one MANIFEST expected, %1 given").arg(positional.size() - 1));
+        return refuse(QStringLiteral("missing %1").arg(argument));
+    if (!(spec->bit & AnyCommand) && positional.size() > 2)
+        return refuse(
+            QStringLiteral("one %1 expected, %2 given").arg(argument).arg(positional.size() - 1));
     chosen.pictures = positional.mid(1);
     chosen.picture = chosen.pictures.first();
     if (manifest) {
@@ -479,6 +625,15 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
             return refuse(wrong);
     }
 
+    if (spec->bit & PictureCommands) {
+        const QString conflict = conflictOf(chosen);
+        if (!conflict.isEmpty())
+            return refuse(conflict);
+    }
+    if (chosen.settings.frames && chosen.pictures.contains(QStringLiteral("-")))
+        return refuse(QStringLiteral("--frames reads a file, not standard input"));
+    if (chosen.scale > 0 && chosen.output.isEmpty())
+        return refuse(QStringLiteral("--scale needs -o FILE"));
     if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())
         return refuse(QStringLiteral("--name names one picture; several are named after "
                                      "their files"));
@@ -542,6 +697,21 @@ QString CommandLine::missingKey(Converter::Kind kind, const QStringList& given)
             !given.contains(name))
             return name;
     }
+    return QString();
+}
+
+QString CommandLine::conflictOf(const Request& request)
+{
+    const Converter::Settings& settings = request.settings;
+    if (settings.variant && settings.layout != Layout::Ml && settings.layout != Layout::Variant)
+        return QStringLiteral("--variant and --layout %1: one or the other")
+            .arg(layout_name(settings.layout));
+    if (settings.gray && settings.threshold != default_threshold)
+        return QStringLiteral("--gray has its own thresholds: no --threshold");
+    if (settings.gray && settings.dither != Dither::None)
+        return QStringLiteral("--gray and --dither: one or the other");
+    if (!settings.mask && settings.polarity != MaskPolarity::And)
+        return QStringLiteral("--mask-polarity needs --mask");
     return QString();
 }
 

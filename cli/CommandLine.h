@@ -34,10 +34,13 @@ class CommandLine
         QString output;    // empty or "-" for standard output
         QString outputDir; // one header per picture there, instead of output
         QString depfile;
+        QString command;  // image, set, map, manifest, decode or preview
         QString manifest; // the manifest command's file; empty for the other commands
         int jobs = 0;     // threads; 0 for one a core
         bool constants = false;
         bool acceptUnmatched = false; // a map with unmatched cells is no failure
+        bool layoutGiven = false;     // --layout or --variant was given
+        int scale = 0;                // preview: the PNG's scale; 0 when not given
     };
 
     // Reads the arguments, the program's own name first. Never exits.
@@ -65,6 +68,10 @@ class CommandLine
     // false. Returns what is wrong, or an empty string.
     static QString applyKey(Converter::Kind kind, const QString& key, const QString& value,
                             Request* request);
+    // What is wrong with the options of an image or set taken together (--variant with
+    // another --layout, --gray with --threshold or --dither, --mask-polarity without
+    // --mask); empty when nothing.
+    static QString conflictOf(const Request& request);
     // The first key that an entry of the kind needs and given lacks; empty when none.
     static QString missingKey(Converter::Kind kind, const QStringList& given);
 

@@ -4,7 +4,74 @@
 #include "matching.h"
 #include "outcomes.h"
 
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace {
+
+using Planes = std::vector<std::pair<QString, BitPlane>>;
+
+// The planes of one picture under the settings, each with the suffix of its array, in the
+// order they are declared: the picture (or its light and dark planes), then the mask.
+Planes planesOf(const QImage& picture, const Converter::Settings& settings)
+{
+    Planes planes;
+    if (settings.gray) {
+        GrayPlanes gray = gray_planes(picture, settings.invert, settings.mask);
+        planes.emplace_back(QStringLiteral("_light"), std::move(gray.light));
+        planes.emplace_back(QStringLiteral("_dark"), std::move(gray.dark));
+    } else {
+        OneBitRules rules;
+        rules.threshold = settings.threshold;
+        rules.invert = settings.invert;
+        rules.dither = settings.dither;
+        // Transparent pixels stay 0, so that OR drawing over the mask keeps the background.
+        rules.transparentClear = settings.mask;
+        planes.emplace_back(QString(), one_bit_plane(picture, rules));
+    }
+    if (settings.mask)
+        planes.emplace_back(QStringLiteral("_mask"), mask_plane(picture, settings.polarity));
+    return planes;
+}
+
+// A plane as a picture whose set bits are black, for the window's slicing.
+QImage monoPicture(const BitPlane& plane)
+{
+    QImage image(plane.width, plane.height, QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < plane.height; ++y)
+        std::memcpy(image.scanLine(y), plane.row(y), std::size_t(plane.stride));
+    return image;
+}
+
+ArrayFormat formatOf(const Converter::Settings& settings)
+{
+    ArrayFormat format;
+    // Sets keep the window's blanks and never wrap.
+    format.spaces = settings.kind != Converter::ImageKind || settings.spaces;
+    format.wrap = settings.kind == Converter::ImageKind && settings.wrap;
+    format.hex = settings.hex;
+    format.words = layout_words(settings.chosenLayout());
+    return format;
+}
+
+// One array's declaration: a single picture's bytes, or one row each.
+QByteArray declarationOf(const std::vector<std::vector<unsigned char>>& rows, bool twoLevels,
+                         const QString& name, const ArrayFormat& format)
+{
+    const int size = int(rows.front().size());
+    if (!twoLevels)
+        return array_declaration_bytes(rows.front().data(), size, name, format);
+    std::vector<const unsigned char*> pointers;
+    pointers.reserve(rows.size());
+    for (const auto& row : rows)
+        pointers.push_back(row.data());
+    return rows_declaration_bytes(pointers.data(), int(pointers.size()), size, name, format);
+}
 
 // The window's pages, for the window's messages.
 RecordKind recordKind(Converter::Kind kind)
@@ -22,6 +89,12 @@ RecordKind recordKind(Converter::Kind kind)
 
 } // namespace
 
+bool Converter::Settings::extended() const
+{
+    return layout != Layout::Ml || mask || gray || threshold != default_threshold || invert ||
+           dither != Dither::None || hex || frames;
+}
+
 Converter::Converter(const Settings& settings) : settings(settings) {}
 
 int Converter::convert(const QImage& picture, const QImage& tileset)
@@ -33,6 +106,11 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     made = Shape();
 
     int status = 0;
+    if (settings.kind != MapKind && settings.extended()) {
+        if (settings.kind == ImageKind)
+            return convertPlanes({picture});
+        return convertSetPlanes(picture);
+    }
     if (settings.kind == ImageKind) {
         OwnedRecord<Image> ml, variant;
         const int code = encode_image(picture, &ml, &variant);
@@ -82,6 +160,104 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     if (declaration.isEmpty())
         return fail(-1, settings.kind);
     return status;
+}
+
+int Converter::convertFrames(const QVector<QImage>& frames)
+{
+    declaration.clear();
+    problem.clear();
+    tilesetFailed = false;
+    missing.clear();
+    made = Shape();
+    return convertPlanes(frames);
+}
+
+int Converter::convertPlanes(const QVector<QImage>& pictures)
+{
+    if (pictures.isEmpty() || pictures.front().width() < 1 || pictures.front().height() < 1)
+        return fail(1, ImageKind);
+    const int width = pictures.front().width();
+    const int height = pictures.front().height();
+    for (const QImage& picture : pictures) {
+        if (picture.size() != pictures.front().size()) {
+            problem = QStringLiteral("The frames differ in size.");
+            return 1;
+        }
+    }
+    const Layout layout = settings.chosenLayout();
+    const qint64 size = layout_size(layout, width, height);
+    if (size <= 0 || size > INT_MAX / 2 || qint64(pictures.size()) * size > INT_MAX / 2)
+        return fail(-1, ImageKind);
+
+    // arrays[a][f]: the bytes of array a for frame f.
+    std::vector<QString> suffixes;
+    std::vector<std::vector<std::vector<unsigned char>>> arrays;
+    for (const QImage& picture : pictures) {
+        const Planes planes = planesOf(picture, settings);
+        if (arrays.empty()) {
+            arrays.resize(planes.size());
+            for (const auto& plane : planes)
+                suffixes.push_back(plane.first);
+        }
+        for (std::size_t a = 0; a < planes.size(); ++a)
+            arrays[a].push_back(pack_plane(planes[a].second, layout));
+    }
+    const ArrayFormat format = formatOf(settings);
+    for (std::size_t a = 0; a < arrays.size(); ++a) {
+        const QByteArray text =
+            declarationOf(arrays[a], settings.frames, arrayName() + suffixes[a], format);
+        if (text.isEmpty()) {
+            declaration.clear();
+            return fail(-1, ImageKind);
+        }
+        declaration += text;
+    }
+    made = Shape{width, height, int(pictures.size())};
+    return 0;
+}
+
+int Converter::convertSetPlanes(const QImage& picture)
+{
+    if (settings.width < 1 || settings.height < 1) {
+        problem = element_size_message();
+        return 1;
+    }
+    const Layout layout = settings.chosenLayout();
+    const qint64 size = layout_size(layout, settings.width, settings.height);
+    if (size <= 0 || size > INT_MAX / 2)
+        return fail(-1, SetKind);
+    if (picture.width() < 1 || picture.height() < 1)
+        return fail(1, SetKind);
+    // Each plane of the whole picture is cut as the window cuts a tileset: its set bits
+    // are the dark pixels of a black and white picture.
+    const Planes planes = planesOf(picture, settings);
+    const ArrayFormat format = formatOf(settings);
+    for (const auto& plane : planes) {
+        const QImage mono = monoPicture(plane.second);
+        if (mono.isNull())
+            return fail(-1, SetKind);
+        OwnedRecord<Set> ml, variant;
+        const int code =
+            encode_set(mono, settings.width, settings.height, settings.borders, &ml, &variant);
+        if (code != 0) {
+            declaration.clear();
+            return fail(code, SetKind);
+        }
+        std::vector<std::vector<unsigned char>> rows(std::size_t(ml.count));
+        for (int i = 0; i < ml.count; ++i) {
+            BitPlane element;
+            unpack_plane(ml.elements[i], ml.size, ml.width, ml.height, Layout::Ml, &element);
+            rows[std::size_t(i)] = pack_plane(element, layout);
+        }
+        const QByteArray text = declarationOf(rows, true, arrayName() + plane.first, format);
+        if (text.isEmpty()) {
+            declaration.clear();
+            return fail(-1, SetKind);
+        }
+        declaration += text;
+        made = Shape{ml.width, ml.height, ml.count};
+    }
+    return 0;
 }
 
 QVector<QPoint> Converter::unmatchedCells(int limit) const

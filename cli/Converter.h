@@ -2,6 +2,8 @@
 #define CONVERTER_H
 
 #include "encoding.h"
+#include "layouts.h"
+#include "pixels.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -31,6 +33,23 @@ class Converter
         int width = 0;        // set and map: element size in pixels
         int height = 0;
         BorderKind borders = FullBorders; // set and map: layout of the tileset picture
+
+        // Image and set: the rules and layouts beside the window's. With all of them at
+        // their defaults the text is the window's.
+        Layout layout = Layout::Ml; // variant above, when set, wins
+        bool mask = false;          // a NAME_mask array after the picture's
+        MaskPolarity polarity = MaskPolarity::And;
+        bool gray = false; // NAME_light and NAME_dark in place of NAME
+        int threshold = default_threshold;
+        bool invert = false;
+        Dither dither = Dither::None;
+        bool hex = false;
+        bool frames = false; // image: every frame of the file, one array row each
+
+        // The layout the bytes are written in.
+        Layout chosenLayout() const { return variant ? Layout::Variant : layout; }
+        // Whether any option beyond the window's is set.
+        bool extended() const;
     };
 
     explicit Converter(const Settings& settings);
@@ -39,6 +58,9 @@ class Converter
     // 0 on success, 1 on failure with message() telling why, and 2 for a map with cells
     // that match no element, whose text() is complete all the same.
     int convert(const QImage& picture, const QImage& tileset = QImage());
+    // Converts the frames of an animated picture into one array of frames (an image
+    // whose settings ask for frames), returning as convert does.
+    int convertFrames(const QVector<QImage>& frames);
 
     // The declaration, ASCII only; empty after a failure.
     const QByteArray& text() const { return declaration; }
@@ -47,8 +69,9 @@ class Converter
     // Whether message() is about the tileset rather than the picture.
     bool tilesetAtFault() const { return tilesetFailed; }
 
-    // The sizes of the last array made: an image's width and height in pixels, a set's
-    // element width, height and count, a map's columns, rows and cells.
+    // The sizes of the last array made: an image's width and height in pixels (and the
+    // number of frames), a set's element width, height and count, a map's columns, rows
+    // and cells.
     struct Shape
     {
         int width = 0;
@@ -64,6 +87,8 @@ class Converter
 
   private:
     int fail(int code, Kind kind);
+    int convertPlanes(const QVector<QImage>& pictures);
+    int convertSetPlanes(const QImage& picture);
     QString arrayName() const;
 
     Settings settings;

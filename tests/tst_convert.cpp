@@ -488,12 +488,15 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
 
     QTest::newRow("no arguments")
         << QStringList()
-        << "bitloom-convert: missing command: image, set, map or manifest" + general;
+        << "bitloom-convert: missing command: image, set, map, manifest, decode or preview" +
+               general;
     QTest::newRow("unknown command")
         << QStringList{"tiles", "plain.png"}
-        << "bitloom-convert: unknown command \"tiles\": image, set, map or manifest" + general;
-    QTest::newRow("unknown option") << QStringList{"image", "--invert", "plain.png"}
-                                    << "bitloom-convert: Unknown option 'invert'." + image;
+        << "bitloom-convert: unknown command \"tiles\": image, set, map, manifest, decode or "
+           "preview" +
+               general;
+    QTest::newRow("unknown option") << QStringList{"image", "--reverse", "plain.png"}
+                                    << "bitloom-convert: Unknown option 'reverse'." + image;
     QTest::newRow("variant of a map")
         << QStringList{"map", "--variant", "--tileset", "plain.png", "--size", "5x3", "plain.png"}
         << "bitloom-convert: Unknown option 'variant'." + map;
