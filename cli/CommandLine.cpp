@@ -131,7 +131,7 @@ const OptionSpec optionTable[] = {
      "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
      "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
      "drawing. Transparent pixels are then 0 in the picture itself, even with --invert, so "
-     "that OR drawing leaves the background alone.",
+     "that OR drawing leaves the background alone; preview shows them clear.",
      PictureCommands | PreviewCommand, 0,
      [](const QString&, Request* request) {
          request->settings.mask = true;
@@ -251,7 +251,8 @@ const OptionSpec optionTable[] = {
      }},
     {"constants", nullptr,
      "Write each array's sizes before it as #define constants: NAME_WIDTH and NAME_HEIGHT "
-     "(an image's size, a set's element size, a map's size in cells) and a set's NAME_COUNT. "
+     "(an image's size, a set's element size, a map's size in cells), a set's NAME_COUNT, the "
+     "NAME_FRAMES of --frames and the NAME_PAGES of --layout pages. "
      "Always so for a manifest.",
      AnyCommand, 0,
      [](const QString&, Request* request) {
@@ -383,7 +384,7 @@ QString spelling(const OptionSpec& option)
 QString wrapWords(const QStringList& words, const QString& first, int indent)
 {
     QString text = first;
-    int column = first.size();
+    int column = first.size() - (first.lastIndexOf(QLatin1Char('\n')) + 1);
     bool lineStart = true;
     for (const QString& word : words) {
         if (!lineStart && column + 1 + word.size() > 79) {
@@ -449,6 +450,9 @@ QString generalHelp()
     return text + QLatin1String(exitStatusHelp);
 }
 
+// The widest option column of a command's help.
+constexpr int widestColumn = 36;
+
 QString commandHelp(const CommandSpec& command)
 {
     const QString lead =
@@ -472,7 +476,9 @@ QString commandHelp(const CommandSpec& command)
         QString column = QStringLiteral("  ") + spelt.join(QStringLiteral(", "));
         if (option.value)
             column += QStringLiteral(" <%1>").arg(QLatin1String(option.value));
-        width = qMax(width, column.size());
+        // A long list of values gets a line of its own rather than widening every row.
+        if (column.size() <= widestColumn)
+            width = qMax(width, column.size());
         columns << column;
         helps << QString::fromLatin1(option.help);
     }
@@ -480,7 +486,9 @@ QString commandHelp(const CommandSpec& command)
     width = qMax(width, picture.size()) + 2;
     const auto row = [width](const QString& column, const QString& help) {
         QString first = column;
-        if (first.size() < width)
+        if (first.size() + 2 > width)
+            first += QLatin1Char('\n') + QString(width, QLatin1Char(' '));
+        else
             first += QString(width - first.size(), QLatin1Char(' '));
         return wrapWords(help.split(QLatin1Char(' ')), first, width);
     };

@@ -1,5 +1,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
+#include "Decode.h"
+#include "Preview.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +37,18 @@ int main(int argc, char* argv[])
         printLine(line.hint());
         return CommandLine::usageError;
     }
+
+    // Commands of one file each, beside the conversions.
+    const auto single = [](auto&& command) {
+        const int status = command.run();
+        for (const QString& message : command.messages())
+            printLine(message);
+        return status;
+    };
+    if (line.request().command == QLatin1String("decode"))
+        return single(Decode(line.request()));
+    if (line.request().command == QLatin1String("preview"))
+        return single(Preview(line.request()));
 
     Batch batch(line.request());
     int status = CommandLine::conversionFailed;
