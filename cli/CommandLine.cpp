@@ -121,8 +121,9 @@ const OptionSpec optionTable[] = {
      }},
     {"name", "NAME",
      "Name of the array (default: the command's name; for several pictures or with "
-     "--output-dir, the file's name, player-run.png giving player_run).",
-     AnyCommand, 0,
+     "--output-dir, the file's name, player-run.png giving player_run). For decode: the "
+     "picture to read, of a text that holds several.",
+     AnyCommand | DecodeCommand, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // The arguments of bitloom-convert: a command (image, set or map), its options and the
-// pictures, or the command manifest and a manifest. Every option is one entry of the table
-// in CommandLine.cpp, and every option of a picture is also a key of a manifest's entries.
+// pictures; the command manifest and a manifest; or decode and preview with their file. Every
+// option is one entry of the table in CommandLine.cpp, and every option of a picture is also a key
+// of a manifest's entries.
 class CommandLine
 {
   public:

@@ -9,6 +9,8 @@
 #include <QImageWriter>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -86,6 +88,23 @@ int Decode::run()
                          .arg(wrong.line)
                          .arg(wrong.column)
                          .arg(wrong.message));
+
+    if (!settings.name.isEmpty()) {
+        // Only the arrays of the picture asked for: NAME and its mask or gray planes.
+        const QString& name = settings.name;
+        std::vector<ParsedArray> kept;
+        for (ParsedArray& array : parsed.arrays) {
+            const QString suffix = array.name.mid(name.size());
+            if (array.name.startsWith(name) &&
+                (suffix.isEmpty() || suffix == QLatin1String("_mask") ||
+                 suffix == QLatin1String("_light") || suffix == QLatin1String("_dark")))
+                kept.push_back(std::move(array));
+        }
+        if (kept.empty())
+            return error(
+                QStringLiteral("%1: the text holds no picture %2").arg(display_name(file), name));
+        parsed.arrays = std::move(kept);
+    }
 
     DecodeSettings decoding;
     decoding.width = settings.width;

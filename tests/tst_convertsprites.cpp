@@ -165,6 +165,7 @@ class TestConvertSprites : public QObject
     void decodeGivesThePictureBack_data();
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
+    void decodeReadsTheNamedPicture();
     void badDecodeInputNamesLineAndColumn_data();
     void badDecodeInputNamesLineAndColumn();
     void badOptionsAreUsageErrors_data();
@@ -530,6 +531,33 @@ void TestConvertSprites::decodeOfPlainListNeedsSizeAndLayout()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, QByteArray("bitloom-convert: list.txt: The list holds 9 bytes a picture, "
                                  "but a 9 x 3 picture in the ml layout takes 6.\n"));
+}
+
+void TestConvertSprites::decodeReadsTheNamedPicture()
+{
+    // One header of two masked pictures: the second is read back by its name.
+    QVERIFY(pictureFromRows({"#-", ".#"}).save(path("first.png")));
+    QVERIFY(pictureFromRows({"-#.", "#.-"}).save(path("second.png")));
+    Run run = convert(
+        dir.path(), {"image", "--constants", "--mask", "-o", "both.h", "first.png", "second.png"});
+    QCOMPARE(run.status, 0);
+    run = convert(dir.path(), {"decode", "--name", "second", "-o", "second-back.png", "both.h"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QImage back(path("second-back.png"));
+    QCOMPARE(back.size(), QSize(3, 2));
+    QCOMPARE(qAlpha(back.pixel(0, 0)), 0);
+    QCOMPARE(back.pixel(1, 0), qRgb(0, 0, 0));
+    QCOMPARE(back.pixel(2, 0), qRgb(255, 255, 255));
+    QCOMPARE(back.pixel(0, 1), qRgb(0, 0, 0));
+    QCOMPARE(qAlpha(back.pixel(2, 1)), 0);
+
+    run = convert(dir.path(), {"decode", "-o", "first-back.png", "both.h"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QImage(path("first-back.png")).size(), QSize(2, 2));
+    run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
 }
 
 void TestConvertSprites::badDecodeInputNamesLineAndColumn_data()
