@@ -166,6 +166,8 @@ class TestConvertSprites : public QObject
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
     void decodeReadsTheNamedPicture();
+    void decodedStripReadsBackAsSet_data();
+    void decodedStripReadsBackAsSet();
     void badDecodeInputNamesLineAndColumn_data();
     void badDecodeInputNamesLineAndColumn();
     void badOptionsAreUsageErrors_data();
@@ -558,6 +560,49 @@ void TestConvertSprites::decodeReadsTheNamedPicture()
     run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
+}
+
+void TestConvertSprites::decodedStripReadsBackAsSet_data()
+{
+    QTest::addColumn<QStringList>("written"); // the options and picture of the first text
+    QTest::addColumn<QString>("size");        // of an element or frame
+    QTest::addColumn<QStringList>("options"); // of the layout and planes
+
+    QTest::newRow("set") << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"}
+                         << "4x3" << QStringList();
+    QTest::newRow("set, pages, mask")
+        << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"} << "4x3"
+        << QStringList{"--layout", "pages", "--mask"};
+    QTest::newRow("set, xbm, gray")
+        << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"} << "4x3"
+        << QStringList{"--layout", "xbm", "--gray"};
+    QTest::newRow("frames, ml16") << QStringList{"image", "--frames", "walk.gif"} << "5x3"
+                                  << QStringList{"--layout", "ml16"};
+    QTest::newRow("frames, gray, variant") << QStringList{"image", "--frames", "walk.gif"} << "5x3"
+                                           << QStringList{"--layout", "variant", "--gray"};
+}
+
+// decode puts the frames or elements one under the other, which set --borders none cuts
+// back into the same rows.
+void TestConvertSprites::decodedStripReadsBackAsSet()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QString, size);
+    QFETCH(QStringList, options);
+
+    const QStringList named{"--name", "strip"};
+    Run first = convert(dir.path(), written + named + options + QStringList{"-o", "strip.h"});
+    QCOMPARE(first.err, QByteArray());
+    QCOMPARE(first.status, 0);
+    const QStringList layout = options.mid(0, options.indexOf("--layout") >= 0 ? 2 : 0);
+    Run decoded = convert(dir.path(), QStringList{"decode", "--size", size, "-o", "strip.png"} +
+                                          layout + QStringList{"strip.h"});
+    QCOMPARE(decoded.err, QByteArray());
+    QCOMPARE(decoded.status, 0);
+    const Run again = convert(dir.path(), QStringList{"set", "--size", size, "--borders", "none"} +
+                                              named + options + QStringList{"strip.png"});
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.out, contents(path("strip.h")));
 }
 
 void TestConvertSprites::badDecodeInputNamesLineAndColumn_data()
