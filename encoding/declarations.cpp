@@ -661,6 +661,13 @@ PictureArrays picture_arrays(const ParsedText& parsed)
     found.dark = findArray(parsed, found.name + QStringLiteral("_dark"));
     if (found.light == nullptr || found.dark == nullptr)
         found.light = found.dark = nullptr;
+    if (found.picture == nullptr && found.dark == nullptr) {
+        // A mask or one gray plane alone is still a one-bit picture: read the first array.
+        PictureArrays alone;
+        alone.picture = &parsed.arrays.front();
+        alone.name = alone.picture->name;
+        return alone;
+    }
     return found;
 }
 

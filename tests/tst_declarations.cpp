@@ -131,6 +131,8 @@ class TestDeclarations : public QObject
     void longListReadsAnyTokenAnywhere_data();
     void longListReadsAnyTokenAnywhere();
     void decodeTellsWhatDoesNotFit();
+    void loneMaskOrPlaneReadsAsPicture_data();
+    void loneMaskOrPlaneReadsAsPicture();
     void everyCutOrChangedTextParsesOrTellsWhere();
     void xbmFileReadsBackInImageMagickAndQt();
     void everyLayoutCompilesAsC();
@@ -572,6 +574,31 @@ void TestDeclarations::longListReadsAnyTokenAnywhere()
             QCOMPARE(error.column, tokenColumn + offset);
         }
     }
+}
+
+void TestDeclarations::loneMaskOrPlaneReadsAsPicture_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("mask") << QByteArray("ship_mask");
+    QTest::newRow("dark plane") << QByteArray("ship_dark");
+    QTest::newRow("light plane") << QByteArray("ship_light");
+}
+
+void TestDeclarations::loneMaskOrPlaneReadsAsPicture()
+{
+    QFETCH(QByteArray, name);
+    const ParsedText text = parsed("static const unsigned char " + name + "[2] = { 128, 64 };\n");
+    const PictureArrays arrays = picture_arrays(text);
+    QCOMPARE(arrays.picture, &text.arrays.front());
+    QCOMPARE(arrays.name, QString::fromLatin1(name));
+    QVERIFY(arrays.mask == nullptr && arrays.light == nullptr && arrays.dark == nullptr);
+    DecodeSettings settings;
+    settings.width = 2;
+    settings.height = 2;
+    QString problem;
+    const QVector<QImage> pictures = decode_pictures(text, settings, &problem);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(rowsOf(one_bit_plane(pictures[0])), QStringList({"#.", ".#"}));
 }
 
 void TestDeclarations::decodeTellsWhatDoesNotFit()
