@@ -560,6 +560,12 @@ void TestConvertSprites::decodeReadsTheNamedPicture()
     run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
+
+    const QByteArray before = contents(path("both.h"));
+    run = convert(dir.path(), {"decode", "-o", "both.h", "both.h"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: is also an input; not overwritten\n"));
+    QCOMPARE(contents(path("both.h")), before);
 }
 
 void TestConvertSprites::decodedStripReadsBackAsSet_data()
