@@ -3,7 +3,7 @@
 # but only those that are missing. Uses sudo only when not run as root.
 set -eu
 
-packages="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins libbenchmark-dev fonts-dejavu-core xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib dbus-x11 netpbm hyperfine desktop-file-utils procps clang libclang-rt-14-dev"
+packages="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins libdeflate-dev libbenchmark-dev fonts-dejavu-core xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib dbus-x11 netpbm hyperfine desktop-file-utils procps clang libclang-rt-14-dev"
 if [ "$#" -gt 0 ]; then
     packages="$packages $*"
 fi
