@@ -422,6 +422,11 @@ void PngRoadTest::everyKind_data()
             }
         }
     }
+    // Larger pictures, where every filter meets every case of its predictor.
+    for (int colour : {0, 2, 6}) {
+        Samples big = makeSamples(61, 40, 8, colour, 1, 1000 + quint32(colour));
+        QTest::addRow("colour type %d, 61 x 40", colour) << writePng(big, Options()) << true;
+    }
     // Kinds that Qt reads its own way, left to it.
     Samples rgb16 = makeSamples(9, 4, 16, 2, 1, 99);
     Options withTrns;
