@@ -5,6 +5,7 @@
 #include "loading.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -281,30 +282,34 @@ bool unfilter(unsigned type, Bytes* line, const Bytes* above, std::size_t n, std
     }
 }
 
-// Packs one row's judgements, darkAt(x) for x < width (1 dark, 0 light, 2 refused), into
-// ML bits, MSB first, the bits after the last pixel 0. Returns all judgements or-ed.
-template <typename DarkAt> inline unsigned packRow(std::uint32_t width, Bytes* out, DarkAt darkAt)
+// Packs eight judgements (bytes of 0 and 1, the first pixel's lowest) into one ML byte,
+// the first pixel in bit 7: the multiplication moves byte i's bit to bit 63 - i.
+inline Bytes packEight(std::uint64_t judged)
 {
-    unsigned seen = 0;
-    std::uint32_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        unsigned byte = 0;
-        for (std::uint32_t b = 0; b < 8; ++b) {
-            const unsigned judged = darkAt(x + b);
-            seen |= judged;
-            byte = (byte << 1) | (judged & 1u);
-        }
-        *out++ = Bytes(byte);
-    }
-    if (x < width) {
-        unsigned byte = 0;
-        int b = 0;
-        for (; x < width; ++x, ++b) {
-            const unsigned judged = darkAt(x);
-            seen |= judged;
-            byte = (byte << 1) | (judged & 1u);
-        }
-        *out = Bytes(byte << (8 - b));
+    return Bytes(((judged & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+}
+
+inline std::uint64_t load64(const Bytes* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Judges one row into scratch (a byte a pixel, zero after the last up to a whole byte of
+// pixels), then packs it into out. Returns the judgements or-ed in each byte.
+template <typename Judge>
+inline std::uint64_t judgeRow(const Bytes* samples, std::uint32_t width, std::size_t rowBytes,
+                              Judge judge, Bytes* scratch, Bytes* out)
+{
+    for (std::uint32_t x = 0; x < width; ++x)
+        scratch[x] = Bytes(judge(samples, x));
+    std::uint64_t seen = 0;
+    for (std::size_t k = 0; k < rowBytes; ++k) {
+        const std::uint64_t judged = load64(scratch + 8 * k);
+        seen |= judged;
+        out[k] = packEight(judged);
     }
     return seen;
 }
@@ -409,6 +414,22 @@ void classify(const Png& png, Classes& classes)
         classes[png.gray] = 1;
 }
 
+// Asks for huge pages for a large fresh buffer: faulting in a 4 KiB page costs about as
+// much as filling it, and the inflated data of a large picture takes tens of megabytes.
+void preferHugePages(void* data, std::size_t n)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + n) & ~(huge - 1);
+    if (data != nullptr && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)n;
+#endif
+}
+
 // A heap buffer released at the end of its scope unless taken.
 struct Buffer
 {
@@ -463,21 +484,23 @@ std::uint64_t inflatedSize(const Png& png)
 // judgements or-ed, or 4 for a bad filter type.
 template <typename Judge>
 unsigned judgeRows(const Png& png, Bytes* raw, const Bytes* zeros, std::size_t bpp, Bytes* ml,
-                   std::size_t rowBytes, Judge judge)
+                   std::size_t rowBytes, Bytes* scratch, Judge judge)
 {
     const std::size_t n = lineBytes(png.width, png);
-    unsigned seen = 0;
+    std::uint64_t seen = 0;
     const Bytes* above = zeros;
     for (std::uint32_t y = 0; y < png.height; ++y) {
         Bytes* line = raw + std::size_t(y) * (n + 1);
         if (!unfilter(line[0], line + 1, above, n, bpp))
             return 4;
-        const Bytes* samples = line + 1;
-        seen |= packRow(png.width, ml + std::size_t(y) * rowBytes,
-                        [&](std::uint32_t x) { return judge(samples, x); });
-        above = samples;
+        seen |=
+            judgeRow(line + 1, png.width, rowBytes, judge, scratch, ml + std::size_t(y) * rowBytes);
+        above = line + 1;
     }
-    return seen;
+    seen |= seen >> 32;
+    seen |= seen >> 16;
+    seen |= seen >> 8;
+    return unsigned(seen & 0xffu);
 }
 
 // The same for the seven passes of an interlaced picture, each pixel set at its place.
@@ -596,8 +619,11 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     Buffer raw(allocation::raw(std::size_t(rawSize)));
     Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
     Buffer bits(inPlace ? nullptr : allocation::zeroed(mlSize, 1));
-    if (raw.data == nullptr || zeros.data == nullptr || (!inPlace && bits.data == nullptr))
+    Buffer scratch(inPlace ? nullptr : allocation::zeroed(rowBytes, 8));
+    if (raw.data == nullptr || zeros.data == nullptr ||
+        (!inPlace && (bits.data == nullptr || scratch.data == nullptr)))
         return -1;
+    preferHugePages(raw.data, std::size_t(rawSize));
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr)
         return -1;
@@ -622,7 +648,8 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
         withJudge(kind, classes, [&](auto judge) {
             seen = png.interlaced
                        ? judgePasses(png, raw.data, zeros.data, bpp, bits.data, rowBytes, judge)
-                       : judgeRows(png, raw.data, zeros.data, bpp, bits.data, rowBytes, judge);
+                       : judgeRows(png, raw.data, zeros.data, bpp, bits.data, rowBytes,
+                                   scratch.data, judge);
         });
         if (seen & 6u)
             return 1;
