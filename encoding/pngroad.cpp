@@ -458,7 +458,6 @@ struct Pass
 };
 constexpr Pass adam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-constexpr Pass whole = {0, 0, 1, 1};
 
 inline std::uint32_t passSide(std::uint32_t side, std::uint32_t start, std::uint32_t step)
 {
