@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Converter.h"
+#include "Front.h"
 #include "loading.h"
 
 #include <QCoreApplication>
@@ -49,19 +50,10 @@ bool writeText(const QByteArray& text, const QString& path)
 
 } // namespace
 
-int main(int argc, char* argv[])
+#ifndef BITLOOM_CONVERT_FRONT
+// Loads the pictures the arguments name, converts them and writes the text.
+int convertPictures(const CommandLine& line)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
-
-    CommandLine line;
-    if (!line.parse(QCoreApplication::arguments())) {
-        printError(line.error());
-        printLine(line.hint());
-        return 1;
-    }
-
     // Loaded as the window loads a dropped file: any format Qt can read, detected, and
     // refused before decoding when too large.
     const auto load = [](const QString& path, QImage* image) {
@@ -101,3 +93,62 @@ int main(int argc, char* argv[])
     }
     return status;
 }
+#endif
+
+#ifdef BITLOOM_CONVERT_MODULE
+// The entry the front calls when the PNG road does not take the picture.
+extern "C" __attribute__((visibility("default"))) int
+bitloom_convert_pictures(const CommandLine* line)
+{
+    return convertPictures(*line);
+}
+#else
+#ifdef BITLOOM_CONVERT_FRONT
+// Whether an argument may ask for help or the version, whose texts need Qt's application
+// object: --help, --help-all, --version, or a short option cluster holding h, ? or v.
+bool mayAskForHelp(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--help") || argument.startsWith("--version"))
+            return true;
+        if (argument.startsWith('-') && !argument.startsWith("--") &&
+            (argument.contains('h') || argument.contains('v') || argument.contains('?')))
+            return true;
+    }
+    return false;
+}
+#endif
+
+int main(int argc, char* argv[])
+{
+#ifdef BITLOOM_CONVERT_FRONT
+    // Qt's application object takes about a millisecond to make, as long as a sprite's
+    // whole conversion: the PNG road goes without it.
+    if (!mayAskForHelp(argc, argv)) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        CommandLine line;
+        QByteArray text;
+        if (line.parse(arguments) && png_road_text(line, &text))
+            return writeText(text, line.output()) ? 0 : 1;
+    }
+#endif
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
+
+    CommandLine line;
+    if (!line.parse(QCoreApplication::arguments())) {
+        printError(line.error());
+        printLine(line.hint());
+        return 1;
+    }
+#ifdef BITLOOM_CONVERT_FRONT
+    return convert_in_module(line);
+#else
+    return convertPictures(line);
+#endif
+}
+#endif
