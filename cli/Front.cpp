@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +31,12 @@ bool png_road_text(const CommandLine& line, QByteArray* text)
 {
     const Converter::Settings& settings = line.settings();
     if (settings.kind != Converter::ImageKind)
+        return false;
+    // Regular files only: a pipe or FIFO opened here and closed again would lose its
+    // writer's data or its writer, before the general road reads it once.
+    const QByteArray path = QFile::encodeName(line.picture());
+    struct stat status;
+    if (stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     QFile file(line.picture());
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
