@@ -7,9 +7,12 @@
 #include <libdeflate.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -22,6 +25,10 @@ constexpr std::uint32_t libpngLargestChunk = 8000000;
 // More chunks than this is no picture anyone drew: left to the general road, whose reader
 // skips what it does not keep.
 constexpr int largestChunkCount = 4096;
+// From this many bytes of scan lines on, rows are judged on other cores while the next
+// ones are unfiltered (below it, starting the threads costs more than they save).
+constexpr std::uint64_t pipelineBytes = std::uint64_t(4) << 20;
+constexpr unsigned pipelineJudges = 2;
 
 constexpr std::uint32_t chunkType(const char (&name)[5])
 {
@@ -479,6 +486,15 @@ std::uint64_t inflatedSize(const Png& png)
     return total;
 }
 
+// The or-ed judgements of every byte of a row's scratch, folded into one.
+inline unsigned folded(std::uint64_t seen)
+{
+    seen |= seen >> 32;
+    seen |= seen >> 16;
+    seen |= seen >> 8;
+    return unsigned(seen & 0xffu);
+}
+
 // Unfilters and judges the rows of a whole picture (not interlaced) into ml. Returns the
 // judgements or-ed, or 4 for a bad filter type.
 template <typename Judge>
@@ -496,10 +512,61 @@ unsigned judgeRows(const Png& png, Bytes* raw, const Bytes* zeros, std::size_t b
             judgeRow(line + 1, png.width, rowBytes, judge, scratch, ml + std::size_t(y) * rowBytes);
         above = line + 1;
     }
-    seen |= seen >> 32;
-    seen |= seen >> 16;
-    seen |= seen >> 8;
-    return unsigned(seen & 0xffu);
+    return folded(seen);
+}
+
+// The same with the judging on other threads, each taking every pipelineJudges-th row as
+// soon as it is unfiltered here; scratch holds a row for each. False when a thread cannot
+// be started (nothing written then).
+template <typename Judge>
+bool judgeRowsPipelined(const Png& png, Bytes* raw, const Bytes* zeros, std::size_t bpp, Bytes* ml,
+                        std::size_t rowBytes, Bytes* scratch, Judge judge, unsigned* result)
+{
+    const std::size_t n = lineBytes(png.width, png);
+    std::atomic<std::uint32_t> ready{0};
+    std::atomic<bool> stop{false};
+    std::uint64_t seen[pipelineJudges] = {};
+    const auto judging = [&](unsigned k) {
+        Bytes* own = scratch + std::size_t(k) * rowBytes * 8;
+        for (std::uint32_t y = k; y < png.height; y += pipelineJudges) {
+            while (ready.load(std::memory_order_acquire) <= y) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                std::this_thread::yield();
+            }
+            seen[k] |= judgeRow(raw + std::size_t(y) * (n + 1) + 1, png.width, rowBytes, judge, own,
+                                ml + std::size_t(y) * rowBytes);
+        }
+    };
+    std::thread judges[pipelineJudges];
+    try {
+        for (unsigned k = 0; k < pipelineJudges; ++k)
+            judges[k] = std::thread(judging, k);
+    } catch (const std::system_error&) {
+        stop = true;
+        for (std::thread& judge : judges)
+            if (judge.joinable())
+                judge.join();
+        return false;
+    }
+    bool filtered = true;
+    const Bytes* above = zeros;
+    for (std::uint32_t y = 0; y < png.height && filtered; ++y) {
+        Bytes* line = raw + std::size_t(y) * (n + 1);
+        filtered = unfilter(line[0], line + 1, above, n, bpp);
+        if (filtered)
+            ready.store(y + 1, std::memory_order_release);
+        above = line + 1;
+    }
+    if (!filtered)
+        stop = true;
+    for (std::thread& judge : judges)
+        judge.join();
+    std::uint64_t all = 0;
+    for (std::uint64_t s : seen)
+        all |= s;
+    *result = filtered ? folded(all) : 4u;
+    return true;
 }
 
 // The same for the seven passes of an interlaced picture, each pixel set at its place.
@@ -618,7 +685,10 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     Buffer raw(allocation::raw(std::size_t(rawSize)));
     Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
     Buffer bits(inPlace ? nullptr : allocation::zeroed(mlSize, 1));
-    Buffer scratch(inPlace ? nullptr : allocation::zeroed(rowBytes, 8));
+    const bool pipelined = !inPlace && !png.interlaced && rawSize >= pipelineBytes &&
+                           std::thread::hardware_concurrency() > pipelineJudges;
+    Buffer scratch(inPlace ? nullptr
+                           : allocation::zeroed(rowBytes, 8 * (pipelined ? pipelineJudges : 1)));
     if (raw.data == nullptr || zeros.data == nullptr ||
         (!inPlace && (bits.data == nullptr || scratch.data == nullptr)))
         return -1;
@@ -645,10 +715,12 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     } else {
         unsigned seen = 0;
         withJudge(kind, classes, [&](auto judge) {
-            seen = png.interlaced
-                       ? judgePasses(png, raw.data, zeros.data, bpp, bits.data, rowBytes, judge)
-                       : judgeRows(png, raw.data, zeros.data, bpp, bits.data, rowBytes,
-                                   scratch.data, judge);
+            if (png.interlaced)
+                seen = judgePasses(png, raw.data, zeros.data, bpp, bits.data, rowBytes, judge);
+            else if (!pipelined || !judgeRowsPipelined(png, raw.data, zeros.data, bpp, bits.data,
+                                                       rowBytes, scratch.data, judge, &seen))
+                seen = judgeRows(png, raw.data, zeros.data, bpp, bits.data, rowBytes, scratch.data,
+                                 judge);
         });
         if (seen & 6u)
             return 1;

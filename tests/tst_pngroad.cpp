@@ -427,6 +427,18 @@ void PngRoadTest::everyKind_data()
         Samples big = makeSamples(61, 40, 8, colour, 1, 1000 + quint32(colour));
         QTest::addRow("colour type %d, 61 x 40", colour) << writePng(big, Options()) << true;
     }
+    // Large enough for the rows to be judged on other cores while the next are unfiltered,
+    // and the same with an unknown filter type on a row half-way, which stops every core.
+    {
+        const Samples large = makeSamples(1300, 1100, 8, 2, 1, 77);
+        QTest::addRow("rgb8 1300 x 1100") << writePng(large, Options()) << true;
+        QByteArray raw = imageData(large, false);
+        raw[550 * (1 + 3 * 1300)] = char(7);
+        QTest::addRow("rgb8 1300 x 1100, unknown filter type on row 550")
+            << signature + header(1300, 1100, 8, 2, false) + chunk("IDAT", zlibStream(raw)) +
+                   chunk("IEND", QByteArray())
+            << false;
+    }
     // Kinds that Qt reads its own way, left to it.
     Samples rgb16 = makeSamples(9, 4, 16, 2, 1, 99);
     Options withTrns;
@@ -451,7 +463,9 @@ void PngRoadTest::everyKind()
     const bool took = compareRoads(file, &general);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(general, LoadOutcome::Loaded);
+    QCOMPARE(general, QByteArray(QTest::currentDataTag()).contains("filter type")
+                          ? LoadOutcome::Unreadable
+                          : LoadOutcome::Loaded);
     QCOMPARE(took, taken);
 }
 
