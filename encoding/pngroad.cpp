@@ -651,11 +651,7 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
         return 1;
 
     const std::uint64_t rawSize = inflatedSize(png);
-    // A stream made with a window smaller than zlib's largest may not reach further back
-    // than its window, which zlib checks and libdeflate does not: taken only where the
-    // whole image data fits in the window.
-    const Bytes cmf = png.idatBytes > 0 ? png.firstIdat[0] : 0;
-    if (png.idatBytes < 2 || ((cmf >> 4) < 7 && rawSize > (std::uint64_t(1) << ((cmf >> 4) + 8))))
+    if (png.idatBytes < 2)
         return 1;
 
     const std::uint64_t W = png.width, H = png.height;
@@ -679,6 +675,12 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
         }
         stream = gathered.data;
     }
+    // A stream made with a window smaller than zlib's largest may not reach further back
+    // than its window, which zlib may check and libdeflate does not: taken only where the
+    // whole image data fits in the window.
+    const unsigned window = stream[0] >> 4;
+    if (window < 7 && rawSize > (std::uint64_t(1) << (window + 8)))
+        return 1;
 
     // One-bit rows become the ML bytes in the buffer they are inflated into.
     const bool inPlace = kind == Kind::Index1 && !png.interlaced;

@@ -648,6 +648,10 @@ void PngRoadTest::damaged_data()
         withIdatLast = signature + header(9, 6, 8, 2, false) + chunk("IDAT", stream.left(5)) +
                        chunk("tEXt", QByteArray("k\0v", 3)) + chunk("IDAT", stream.mid(5)) +
                        chunk("IEND", QByteArray());
+        QTest::newRow("empty IDAT first")
+            << signature + header(9, 6, 8, 2, false) + chunk("IDAT", QByteArray()) +
+                   chunk("IDAT", stream) + chunk("IEND", QByteArray())
+            << LoadOutcome::Loaded << true;
         QTest::newRow("IDAT split by another chunk")
             << withIdatLast << LoadOutcome::Unreadable << false;
     }
