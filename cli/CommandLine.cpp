@@ -430,10 +430,16 @@ QString commandHelp(const CommandSpec& command)
     for (int i = 0; i < columns.size(); ++i)
         text += row(columns[i], helps[i]);
     text += QStringLiteral("\nArguments:\n");
-    text += row(picture, command.bit == ManifestCommand
-                             ? QStringLiteral("The manifest: a YAML file that lists the "
-                                              "pictures, from its own folder.")
-                             : QStringLiteral("The picture files, or - for standard input."));
+    QString argument = QStringLiteral("The picture files, or - for standard input.");
+    if (command.bit == ManifestCommand)
+        argument = QStringLiteral("The manifest: a YAML file that lists the pictures, from its "
+                                  "own folder.");
+    else if (command.bit == TilesCommand)
+        argument = QStringLiteral("The level picture, or - for standard input.");
+    else if (command.bit == TiledCommand)
+        argument = QStringLiteral("The map saved by Tiled: TMX, or Tiled's JSON map format for a "
+                                  "name ending in .json.");
+    text += row(picture, argument);
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
 

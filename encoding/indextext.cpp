@@ -57,7 +57,8 @@ QString index_wrap_warning(int elements, const IndexFormat& format)
             .arg(largest + 1)
             .arg(format.bytes == 1 ? QStringLiteral(" (--index-bytes 2 writes them whole)")
                                    : QString());
-    if (elements > empty)
+    // The default empty value and the last element sharing it is the window's way.
+    if (format.empty >= 0 && elements > empty)
         return QStringLiteral("%1 elements: element %2 is written as %2, the value of a cell that "
                               "matches nothing (--empty chooses another)")
             .arg(elements)

@@ -26,8 +26,8 @@ QByteArray index_declaration_bytes(const int* indices, int count, const QString&
                                    const IndexFormat& format);
 
 // The warning for a tileset of elements elements whose indices do not all fit the format
-// (more elements than values below the largest): which element first wraps round, or is
-// written as the empty value. Empty when they all fit.
+// (more elements than values): which element first wraps round, or, for an empty value
+// chosen, the element written as it. Empty when they all fit.
 QString index_wrap_warning(int elements, const IndexFormat& format);
 
 #endif // INDEXTEXT_H
