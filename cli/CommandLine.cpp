@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "files.h"
 #include "names.h"
 #include "outcomes.h"
 
@@ -574,6 +575,12 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     const QString indices = Converter::indexProblem(chosen.settings);
     if (!indices.isEmpty())
         return refuse(indices);
+    if (!chosen.tiled.isEmpty() &&
+        (chosen.tileset == QLatin1String("-") || is_standard_output(chosen.tiled)))
+        return refuse(QStringLiteral("--tiled writes files: the Tiled map and the tileset "
+                                     "picture it names must be files"));
+    if (is_standard_output(chosen.tilesetOut) && (spec->bit & TilesCommand))
+        return refuse(QStringLiteral("--tileset-out needs a file for the tileset picture"));
     if (chosen.pictures.size() > 1 && !chosen.tiled.isEmpty())
         return refuse(QStringLiteral("--tiled writes the map of one picture"));
     if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())

@@ -358,6 +358,10 @@ class TestConvertLevels : public QObject
             << QStringList{"--index-bytes", "2", "--empty", "65536"} << 64 << QByteArray()
             << QByteArray("bitloom-convert: --empty \"65536\": expected a number from 0 to "
                           "65535\nTry \"bitloom-convert map --help\".\n");
+        QTest::newRow("Tiled map to standard output")
+            << QStringList{"--tiled", "-"} << 64 << QByteArray()
+            << QByteArray("bitloom-convert: --tiled writes files: the Tiled map and the tileset "
+                          "picture it names must be files\nTry \"bitloom-convert map --help\".\n");
         QTest::newRow("three bytes")
             << QStringList{"--index-bytes", "3"} << 64 << QByteArray()
             << QByteArray("bitloom-convert: --index-bytes \"3\": expected 1 or 2\nTry "
