@@ -188,6 +188,9 @@ bool Batch::addManifest(const QString& path)
             }
             request.tileset = tileset;
         }
+        // The Tiled map, like every path of the manifest, from the manifest's folder.
+        if (!request.tiled.isEmpty())
+            request.tiled = manifest_file(manifest, request.tiled);
         extraInputs << entry.folders;
         for (const QString& file : entry.files) {
             Job job{request, manifest_place(path, entry.patternMark)};

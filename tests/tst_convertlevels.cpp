@@ -397,13 +397,33 @@ class TestConvertLevels : public QObject
                                        "    borders: none\n"
                                        "    flips: true\n"
                                        "    index-bytes: 2\n"
-                                       "    empty: 9\n");
+                                       "    empty: 9\n"
+                                       "    tiled: maps/level.tmx\n");
+        QDir().mkpath(path("maps"));
         const Run run = convert(dir.path(), {"manifest", "levels.yaml"});
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray("#define LEVEL_WIDTH 2\n#define LEVEL_HEIGHT 1\n"
                                      "static const unsigned short level[2] = { 0, 0 };\n"
                                      "static const unsigned char level_flips[2] = { 0, 1 };\n"));
+        QVERIFY(
+            readFile(path("maps/level.tmx")).contains("<data encoding=\"csv\">\n1,2147483649\n"));
+        QVERIFY(readFile(path("maps/tile.tsx")).contains("<image source=\"../tile.png\""));
+
+        // One Tiled map for two pictures would lose one of them: refused, nothing written.
+        QVERIFY(QFile::copy(path("level.png"), path("level2.png")));
+        writeFile(path("twice.yaml"), "assets:\n"
+                                      "  - file: level*.png\n"
+                                      "    kind: map\n"
+                                      "    tileset: tile.png\n"
+                                      "    size: 8x8\n"
+                                      "    tiled: maps/twice.tmx\n");
+        const Run twice = convert(dir.path(), {"manifest", "twice.yaml", "-o", "twice.h"});
+        QCOMPARE(twice.status, 1);
+        QVERIFY2(twice.err.contains("maps/twice.tmx: written for more than one picture"),
+                 twice.err.constData());
+        QVERIFY(!QFileInfo::exists(path("maps/twice.tmx")));
+        QVERIFY(!QFileInfo::exists(path("twice.h")));
     }
 
     void largeTileset_data()
