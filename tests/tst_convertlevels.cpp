@@ -673,6 +673,21 @@ class TestConvertLevels : public QObject
                        tiledHome.path());
         QVERIFY2(exported.status == 0, exported.err.constData());
         QCOMPARE(tiledCsv(readFile(work.filePath("art.csv"))), ids);
+
+        // Saved by Tiled as JSON with the tileset embedded, and read back: the same cells,
+        // the unmatched ones as --empty.
+        const Run saved =
+            runProgram(tiled, work.path(),
+                       {"--embed-tilesets", "--export-map", "json", "maps/art.tmx", "art.json"},
+                       tiledHome.path());
+        QVERIFY2(saved.status == 0, saved.err.constData());
+        const Run back = convert(work.path(), {"tiled", "art.json", "--index-bytes", "2", "--empty",
+                                               "65535", "--name", "art"});
+        QCOMPARE(back.err, QByteArray());
+        QCOMPARE(back.status, 0);
+        const ParsedText read = parsed(back.out);
+        QCOMPARE(values(arrayNamed(read, "art_art")), indices);
+        QCOMPARE(values(arrayNamed(read, "art_art_flips")), flips);
     }
 
     void tiledMapsReadBack_data()
