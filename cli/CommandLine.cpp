@@ -168,7 +168,7 @@ const OptionSpec optionTable[] = {
          return QString();
      }},
     {"index-bytes", "1|2",
-     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 255 elements, "
+     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 256 elements, "
      "with a warning) or 2 (unsigned short, up to 65,535 elements).",
      MapCommand | LevelCommands, 0,
      [](const QString& value, Request* request) {
