@@ -273,7 +273,9 @@ QString argumentOf(const CommandSpec& command)
 {
     if (command.bit == ManifestCommand)
         return QStringLiteral("MANIFEST");
-    if (command.bit & LevelCommands)
+    if (command.bit == TiledCommand)
+        return QStringLiteral("MAP");
+    if (command.bit == TilesCommand)
         return QStringLiteral("LEVEL");
     return QStringLiteral("PICTURE...");
 }
