@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "files.h"
 #include "names.h"
 #include "outcomes.h"
 
@@ -20,6 +21,10 @@ enum Command : unsigned
     MapCommand = 4,
     AnyCommand = ImageCommand | SetCommand | MapCommand,
     ManifestCommand = 8,
+    TilesCommand = 16,
+    TiledCommand = 32,
+    LevelCommands = TilesCommand | TiledCommand,
+    EveryCommand = AnyCommand | ManifestCommand | LevelCommands,
 };
 
 using Request = CommandLine::Request;
@@ -58,16 +63,16 @@ QString nameProblem(const QString& name);
 // Every option of every command, in the order of the help. Adding an option is adding a
 // row here (and, for a new setting, a field of Converter::Settings or of Request).
 const OptionSpec optionTable[] = {
-    {"h,help", nullptr, "Print this help.", AnyCommand | ManifestCommand, 0, nullptr},
-    {"v,version", nullptr, "Print the version.", AnyCommand | ManifestCommand, 0, nullptr},
+    {"h,help", nullptr, "Print this help.", EveryCommand, 0, nullptr},
+    {"v,version", nullptr, "Print the version.", EveryCommand, 0, nullptr},
     {"tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
      MapCommand,
      [](const QString& value, Request* request) {
          request->tileset = value;
          return value.isEmpty() ? QStringLiteral("--tileset needs a PICTURE") : QString();
      }},
-    {"size", "WxH", "Element width and height in pixels, e.g. 8x8.", SetCommand | MapCommand,
-     SetCommand | MapCommand,
+    {"size", "WxH", "Element width and height in pixels, e.g. 8x8.",
+     SetCommand | MapCommand | TilesCommand, SetCommand | MapCommand | TilesCommand,
      [](const QString& value, Request* request) {
          Converter::Settings& settings = request->settings;
          if (!parseSize(value, &settings.width, &settings.height))
@@ -79,7 +84,7 @@ const OptionSpec optionTable[] = {
     {"borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand, 0,
+     SetCommand | MapCommand | TilesCommand, 0,
      [](const QString& value, Request* request) {
          BorderKind& borders = request->settings.borders;
          if (value == QLatin1String("none"))
@@ -113,8 +118,9 @@ const OptionSpec optionTable[] = {
      }},
     {"name", "NAME",
      "Name of the array (default: the command's name; for several pictures or with "
-     "--output-dir, the file's name, player-run.png giving player_run).",
-     AnyCommand, 0,
+     "--output-dir, the file's name, player-run.png giving player_run; level for tiles and "
+     "tiled).",
+     AnyCommand | LevelCommands, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);
@@ -122,7 +128,7 @@ const OptionSpec optionTable[] = {
     {"o,output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand | ManifestCommand, 0,
+     AnyCommand | ManifestCommand | LevelCommands, 0,
      [](const QString& value, Request* request) {
          request->output = value;
          return value.isEmpty() ? QStringLiteral("-o needs a FILE") : QString();
@@ -139,7 +145,7 @@ const OptionSpec optionTable[] = {
      "Write each array's sizes before it as #define constants: NAME_WIDTH and NAME_HEIGHT "
      "(an image's size, a set's element size, a map's size in cells) and a set's NAME_COUNT. "
      "Always so for a manifest.",
-     AnyCommand, 0,
+     AnyCommand | LevelCommands, 0,
      [](const QString&, Request* request) {
          request->constants = true;
          return QString();
@@ -151,6 +157,62 @@ const OptionSpec optionTable[] = {
      [](const QString&, Request* request) {
          request->acceptUnmatched = true;
          return QString();
+     }},
+    {"flips", nullptr,
+     "Match cells also against the elements mirrored left-right, top-bottom or both (and, "
+     "for square elements, transposed), and write NAME_flips after the map, one byte a cell: "
+     "bit 0 mirrored left-right, bit 1 top-bottom, bit 2 transposed (first).",
+     MapCommand | TilesCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.flips = true;
+         return QString();
+     }},
+    {"index-bytes", "1|2",
+     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 256 elements, "
+     "with a warning) or 2 (unsigned short, up to 65,535 elements).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int bytes = value.toInt(&ok, 10);
+         if (!ok || (bytes != 1 && bytes != 2))
+             return QStringLiteral("--index-bytes \"%1\": expected 1 or 2").arg(value);
+         request->settings.indexBytes = bytes;
+         return QString();
+     }},
+    {"empty", "N",
+     "Value of a cell that matches no element (default 255; 65535 with --index-bytes 2).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int empty = value.toInt(&ok, 10);
+         if (!ok || empty < 0 || empty > 65535)
+             return QStringLiteral("--empty \"%1\": expected a number from 0 to 65535").arg(value);
+         request->settings.empty = empty;
+         return QString();
+     }},
+    {"tiled", "MAP.tmx",
+     "Also write the level as a Tiled map, and its tileset beside it as TILESET.tsx naming "
+     "the tileset picture (ids index + 1, 0 for no element, flips in Tiled's flip bits).",
+     MapCommand | TilesCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tiled = value;
+         return value.isEmpty() ? QStringLiteral("--tiled needs a MAP.tmx") : QString();
+     }},
+    {"tileset-out", "PICTURE",
+     "Write the tileset picture made from the level's distinct cells there (PNG), under the "
+     "border layout.",
+     TilesCommand, TilesCommand,
+     [](const QString& value, Request* request) {
+         request->tilesetOut = value;
+         return value.isEmpty() ? QStringLiteral("--tileset-out needs a PICTURE") : QString();
+     }},
+    {"tile-property", "NAME",
+     "Also write NAME_PROPERTY, one byte per element: the tile property's value (a number "
+     "from 0 to 255, true or false; 0 where unset).",
+     TiledCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tileProperty = value;
+         return value.isEmpty() ? QStringLiteral("--tile-property needs a NAME") : QString();
      }},
     {"depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
@@ -188,6 +250,14 @@ const CommandSpec commandTable[] = {
     {"map", MapCommand, Converter::MapKind,
      "Cuts a map picture into cells of the element size and converts it into one array of "
      "element indices, 255 for a cell that matches no element of the tileset."},
+    {"tiles", TilesCommand, Converter::MapKind,
+     "Cuts a level picture into cells, keeps each distinct cell once (up to flips with "
+     "--flips) in order of first appearance, writes them as a tileset picture, and writes "
+     "the set NAME_tiles and the map NAME of the level against it."},
+    {"tiled", TiledCommand, Converter::MapKind,
+     "Reads a map saved by Tiled (TMX or JSON) and writes its tileset as the set NAME_tiles "
+     "and one index array NAME_LAYER per tile layer (Tiled id - firstgid), with "
+     "NAME_LAYER_flips where a cell is flipped."},
     {"manifest", ManifestCommand, Converter::ImageKind,
      "Converts every picture that a manifest lists, each with its kind and options, on all "
      "cores, into one header for all (-o) or one header per picture (--output-dir), with "
@@ -201,8 +271,13 @@ const char* const runOptions[] = {"help",    "version", "output",   "output-dir"
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)
 {
-    return command.bit == ManifestCommand ? QStringLiteral("MANIFEST")
-                                          : QStringLiteral("PICTURE...");
+    if (command.bit == ManifestCommand)
+        return QStringLiteral("MANIFEST");
+    if (command.bit == TiledCommand)
+        return QStringLiteral("MAP");
+    if (command.bit == TilesCommand)
+        return QStringLiteral("LEVEL");
+    return QStringLiteral("PICTURE...");
 }
 
 const char exitStatusHelp[] =
@@ -282,6 +357,16 @@ QString usageLine(const CommandSpec& command, const QString& first, int indent)
     return wrapWords(words, first, indent);
 }
 
+// "image, set, ... or manifest": the commands, for messages.
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandSpec& command : commandTable)
+        names << QLatin1String(command.name);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 QString generalHelp()
 {
     QString text;
@@ -302,6 +387,8 @@ QString generalHelp()
         "  image     one picture, one byte array\n"
         "  set       a tileset cut into elements, one array row per element\n"
         "  map       a map picture cut into cells, one element index per cell\n"
+        "  tiles     a level picture's distinct cells as a tileset, and its map\n"
+        "  tiled     a map saved by Tiled, one index array per layer\n"
         "  manifest  every picture a manifest file lists, each with its kind and options\n"
         "\n"
         "Run \"bitloom-convert COMMAND --help\" for the options of a command.\n");
@@ -346,10 +433,16 @@ QString commandHelp(const CommandSpec& command)
     for (int i = 0; i < columns.size(); ++i)
         text += row(columns[i], helps[i]);
     text += QStringLiteral("\nArguments:\n");
-    text += row(picture, command.bit == ManifestCommand
-                             ? QStringLiteral("The manifest: a YAML file that lists the "
-                                              "pictures, from its own folder.")
-                             : QStringLiteral("The picture files, or - for standard input."));
+    QString argument = QStringLiteral("The picture files, or - for standard input.");
+    if (command.bit == ManifestCommand)
+        argument = QStringLiteral("The manifest: a YAML file that lists the pictures, from its "
+                                  "own folder.");
+    else if (command.bit == TilesCommand)
+        argument = QStringLiteral("The level picture, or - for standard input.");
+    else if (command.bit == TiledCommand)
+        argument = QStringLiteral("The map saved by Tiled: TMX, or Tiled's JSON map format for a "
+                                  "name ending in .json.");
+    text += row(picture, argument);
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
 
@@ -409,7 +502,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
 
     // First find the command, knowing every option so that their values are skipped.
     QCommandLineParser first;
-    describe(first, AnyCommand);
+    describe(first, EveryCommand);
     first.parse(arguments);
     const QString name = first.positionalArguments().value(0);
     if (name.isEmpty()) {
@@ -423,16 +516,16 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         }
         if (!first.errorText().isEmpty())
             return refuse(first.errorText());
-        return refuse(QStringLiteral("missing command: image, set, map or manifest"));
+        return refuse(QStringLiteral("missing command: %1").arg(commandNames()));
     }
     const CommandSpec* spec = nullptr;
     for (const CommandSpec& candidate : commandTable)
         if (name == QLatin1String(candidate.name))
             spec = &candidate;
     if (!spec)
-        return refuse(
-            QStringLiteral("unknown command \"%1\": image, set, map or manifest").arg(name));
+        return refuse(QStringLiteral("unknown command \"%1\": %2").arg(name, commandNames()));
     command = name;
+    chosen.command = name;
     chosen.settings.kind = spec->kind;
 
     QCommandLineParser parser;
@@ -451,10 +544,12 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     const QStringList positional = parser.positionalArguments();
     const bool manifest = spec->bit == ManifestCommand;
     if (positional.size() < 2)
-        return refuse(manifest ? QStringLiteral("missing MANIFEST")
-                               : QStringLiteral("missing PICTURE"));
-    if (manifest && positional.size() > 2)
-        return refuse(QStringLiteral("one MANIFEST expected, %1 given").arg(positional.size() - 1));
+        return refuse(
+            QStringLiteral("missing %1").arg(argumentOf(*spec).remove(QStringLiteral("..."))));
+    if ((manifest || (spec->bit & LevelCommands)) && positional.size() > 2)
+        return refuse(QStringLiteral("one %1 expected, %2 given")
+                          .arg(argumentOf(*spec))
+                          .arg(positional.size() - 1));
     chosen.pictures = positional.mid(1);
     chosen.picture = chosen.pictures.first();
     if (manifest) {
@@ -479,6 +574,17 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
             return refuse(wrong);
     }
 
+    const QString indices = Converter::indexProblem(chosen.settings);
+    if (!indices.isEmpty())
+        return refuse(indices);
+    if (!chosen.tiled.isEmpty() &&
+        (chosen.tileset == QLatin1String("-") || is_standard_output(chosen.tiled)))
+        return refuse(QStringLiteral("--tiled writes files: the Tiled map and the tileset "
+                                     "picture it names must be files"));
+    if (is_standard_output(chosen.tilesetOut) && (spec->bit & TilesCommand))
+        return refuse(QStringLiteral("--tileset-out needs a file for the tileset picture"));
+    if (chosen.pictures.size() > 1 && !chosen.tiled.isEmpty())
+        return refuse(QStringLiteral("--tiled writes the map of one picture"));
     if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())
         return refuse(QStringLiteral("--name names one picture; several are named after "
                                      "their files"));

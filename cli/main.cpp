@@ -1,5 +1,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
+#include "TiledCommand.h"
+#include "TilesCommand.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +36,17 @@ int main(int argc, char* argv[])
         printLine(QStringLiteral("bitloom-convert: %1").arg(line.error()));
         printLine(line.hint());
         return CommandLine::usageError;
+    }
+
+    if (line.request().command == QLatin1String("tiles") ||
+        line.request().command == QLatin1String("tiled")) {
+        TilesCommand tiles(line.request());
+        TiledCommand tiled(line.request());
+        const bool fromPicture = line.request().command == QLatin1String("tiles");
+        const int status = fromPicture ? tiles.run() : tiled.run();
+        for (const QString& message : fromPicture ? tiles.messages() : tiled.messages())
+            printLine(message);
+        return status;
     }
 
     Batch batch(line.request());

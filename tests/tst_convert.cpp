@@ -488,10 +488,10 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
 
     QTest::newRow("no arguments")
         << QStringList()
-        << "bitloom-convert: missing command: image, set, map or manifest" + general;
+        << "bitloom-convert: missing command: image, set, map, tiles, tiled or manifest" + general;
     QTest::newRow("unknown command")
-        << QStringList{"tiles", "plain.png"}
-        << "bitloom-convert: unknown command \"tiles\": image, set, map or manifest" + general;
+        << QStringList{"tile", "plain.png"}
+        << "bitloom-convert: unknown command \"tile\": image, set, map, tiles, tiled or manifest" + general;
     QTest::newRow("unknown option") << QStringList{"image", "--invert", "plain.png"}
                                     << "bitloom-convert: Unknown option 'invert'." + image;
     QTest::newRow("variant of a map")
