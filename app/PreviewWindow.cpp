@@ -336,7 +336,19 @@ void PreviewWindow::showMap()
 
 void PreviewWindow::showText()
 {
-    text->setPlainText(declaration());
+    // A text view lays out a long line at once: past the shown length only the beginning
+    // is shown, and Copy still copies all of it.
+    constexpr int shownLength = 1 << 14;
+    const QString whole = declaration();
+    if (whole.size() <= shownLength) {
+        text->setPlainText(whole);
+        return;
+    }
+    text->setPlainText(whole.left(shownLength) +
+                       QStringLiteral("\n\n[The first %1 of %2 characters. Copy copies the whole "
+                                      "text.]")
+                           .arg(shownLength)
+                           .arg(whole.size()));
 }
 
 QString PreviewWindow::declaration() const
