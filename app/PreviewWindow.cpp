@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -115,14 +116,16 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         auto* row = new QHBoxLayout();
         row->addWidget(elementBox);
         row->addWidget(elementLabel, 1);
-        viewForm->addRow(QStringLiteral("&Element"), row);
+        auto* label = new QLabel(QStringLiteral("&Element"), this);
+        label->setBuddy(elementBox);
+        viewForm->addRow(label, row);
         connect(elementBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &PreviewWindow::showElement);
     }
     if (subject.kind == PreviewSubject::MapRow) {
         unmatchedList = named(new QListWidget(this), QStringLiteral("Cells that matched nothing"));
         unmatchedList->setMaximumHeight(120);
-        auto* label = new QLabel(QStringLiteral("&Cells that matched nothing"), this);
+        auto* label = new QLabel(QStringLiteral("Cells that matched &nothing"), this);
         label->setBuddy(unmatchedList);
         left->addWidget(label);
         left->addWidget(unmatchedList);
@@ -140,6 +143,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     text->setTabChangesFocus(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setTabStopDistance(4 * text->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     auto* textLabel = new QLabel(QStringLiteral("&Declaration"), this);
     textLabel->setBuddy(text);
     right->addWidget(textLabel);
@@ -172,12 +176,19 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     zoomBox->setValue(ScreenView::fittingZoom(width, height));
     connect(zoomBox, QOverload<int>::of(&QSpinBox::valueChanged), screen, &ScreenView::setZoom);
     screen->setZoom(zoomBox->value());
+    // The screen whole at its first zoom when it is not larger than most screens allow.
+    const QSize whole = screen->sizeHint() + QSize(4, 4);
+    scroll->setMinimumSize(qMin(whole.width(), 680), qMin(whole.height(), 400));
+
+    // Escape closes the preview, as it closes a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     if (subject.kind == PreviewSubject::MapRow)
         showMap();
     else
         retune();
-    resize(900, 520);
+    resize(sizeHint().expandedTo(QSize(900, 520)));
 }
 
 PreviewWindow::~PreviewWindow()
