@@ -347,10 +347,14 @@ void PreviewWindow::showMap()
 
 void PreviewWindow::showText()
 {
+    showText(declaration());
+}
+
+void PreviewWindow::showText(const QString& whole)
+{
     // A text view lays out a long line at once: past the shown length only the beginning
     // is shown, and Copy still copies all of it.
     constexpr int shownLength = 1 << 14;
-    const QString whole = declaration();
     if (whole.size() <= shownLength) {
         text->setPlainText(whole);
         return;
@@ -420,7 +424,9 @@ QString PreviewWindow::command() const
 
 void PreviewWindow::copy()
 {
+    // The Image page's check boxes may have changed since the text was shown.
     const QString declared = declaration();
+    showText(declared);
     if (putOnClipboard(declared))
         confirmCopy(copyButton, declared);
 }

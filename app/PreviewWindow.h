@@ -78,6 +78,7 @@ class PreviewWindow : public QWidget
     void showMap();
     void retune();
     void showText();
+    void showText(const QString& whole);
     const Set* shownSet() const;
 
     PreviewSubject subject;

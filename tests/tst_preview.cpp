@@ -133,6 +133,8 @@ class PreviewTest : public QObject
     void copyCommandGivesTheSameText_data();
     void copyCommandGivesTheSameText();
     void everyControlNamedAndReachedByKeys();
+    void maskedTextsCompile_data();
+    void maskedTextsCompile();
 
   private:
     PreviewWindow* openByEnter(QListWidget* list, int row);
@@ -268,6 +270,15 @@ void PreviewTest::largePictureScrolls()
     QCOMPARE(screen->width(), 2 * ScreenView::border + 600 * screen->zoom());
     QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    // Its long text is shown by its beginning; Copy copies the whole of it.
+    const QString whole = preview->declaration();
+    QVERIFY(whole.size() > 100000);
+    const QString shown = preview->findChild<QPlainTextEdit*>()->toPlainText();
+    QVERIFY(shown.size() < whole.size());
+    QVERIFY(whole.startsWith(shown.left(shown.indexOf(QStringLiteral("\n\n[")))));
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
     // Scrolled to the far corner by keys, the last pixels are drawn as the picture has them.
     scroll->setFocus();
     QTest::keyClick(scroll, Qt::Key_End);
@@ -611,6 +622,52 @@ void PreviewTest::everyControlNamedAndReachedByKeys()
     for (QWidget* widget : reached)
         QVERIFY2(widget && !accessibleName(widget).isEmpty() && !widget->accessibleName().isEmpty(),
                  widget ? widget->metaObject()->className() : "none");
+}
+
+void PreviewTest::maskedTextsCompile_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("use");
+    QTest::newRow("image") << int(ImagePage) << "image[0] + image_mask[1]";
+    QTest::newRow("set") << int(SetPage) << "set[1][0] + set_mask[0][1]";
+}
+
+// The texts of the rules, a mask with them, as a C compiler takes them.
+void PreviewTest::maskedTextsCompile()
+{
+    QFETCH(int, page);
+    QFETCH(QString, use);
+    QImage sprites(8, 2, QImage::Format_ARGB32);
+    sprites.fill(qRgba(0, 0, 0, 0));
+    for (int x = 0; x < 8; x += 3)
+        sprites.setPixel(x, x % 2, qRgba(0, 0, 0, 255));
+    const QString path = dir.filePath("sprites.png");
+    QVERIFY(sprites.save(path));
+    if (page == ImagePage)
+        dropFile(dropArea(*window, ImagePage), path);
+    else
+        addSet(path, 4, 2);
+    PreviewWindow* preview = openByEnter(resultList(*window, Page(page)), 0);
+    QVERIFY(preview);
+    for (QCheckBox* box : preview->findChildren<QCheckBox*>())
+        if (box->accessibleName() == QStringLiteral("Mask"))
+            QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(preview->rules().mask);
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
+    const QString text = QGuiApplication::clipboard()->text();
+    QVERIFY(text.contains(QStringLiteral("_mask[")));
+
+    QFile c(dir.filePath("use.c"));
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(text.toUtf8() + "int use(void) { return " + use.toUtf8() + "; }\n");
+    c.close();
+    QProcess gcc;
+    gcc.setProcessChannelMode(QProcess::MergedChannels);
+    gcc.start(QStringLiteral("gcc"), {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-c",
+                                      c.fileName(), "-o", dir.filePath("use.o")});
+    QVERIFY(gcc.waitForFinished(30000));
+    QVERIFY2(gcc.exitCode() == 0, gcc.readAll().constData());
 }
 
 QTEST_MAIN(PreviewTest)
