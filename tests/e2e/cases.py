@@ -717,6 +717,35 @@ def previews_by_keys(context):
     app.close()
 
 
+def escape_closes_open_dialog_at_once(context):
+    """Escape closes the Open dialog and the window answers the next keys within a second."""
+    app = context.start()
+    area = desktop.centre(app.drop_area())
+    for attempt in range(2):
+        # Without a window manager a closed dialog hands the keys back to no window.
+        desktop.click(*area)
+        wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+        desktop.press_keys("ctrl+o")
+        wait_until("the Open dialog with the keys", lambda: window_has_keys(app, "Open a picture"))
+        desktop.press_keys("Escape")
+        wait_until("the Open dialog to close at Escape",
+                   lambda: not window_shown(app, "Open a picture"), timeout=1)
+        desktop.click(*area)
+        wait_until("the window to take the keys again", lambda: window_has_keys(app, "Bitloom"),
+                   timeout=1)
+        desktop.press_keys("F1")
+        # Help is a window of the program other than the main one, and it takes the keys.
+        main = set(shown_windows(app, "Bitloom"))
+
+        def help_has_keys():
+            focus = desktop.run("xdotool", "getwindowfocus", check=False).strip()
+            return focus not in main and focus in shown_windows(app, ".*")
+        wait_until("Help at F1 after the dialog", help_has_keys, timeout=1)
+        desktop.press_keys("Escape")
+        wait_until("Help to close at Escape", lambda: not help_has_keys(), timeout=1)
+    app.close()
+
+
 CASES = {case.__name__: case for case in (
     image_copies_follow_check_boxes,
     set_under_each_border_layout,
@@ -729,6 +758,7 @@ CASES = {case.__name__: case for case in (
     paste_from_another_program,
     open_dialog_by_keys,
     previews_by_keys,
+    escape_closes_open_dialog_at_once,
 )}
 
 
