@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -134,6 +135,8 @@ class PreviewTest : public QObject
     void copyCommandGivesTheSameText();
     void everyControlNamedAndReachedByKeys();
     void maskedTextsCompile_data();
+    void commandWritesTheCopiedText_data();
+    void commandWritesTheCopiedText();
     void maskedTextsCompile();
 
   private:
@@ -668,6 +671,84 @@ void PreviewTest::maskedTextsCompile()
                                       c.fileName(), "-o", dir.filePath("use.o")});
     QVERIFY(gcc.waitForFinished(30000));
     QVERIFY2(gcc.exitCode() == 0, gcc.readAll().constData());
+}
+
+void PreviewTest::commandWritesTheCopiedText_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("image") << int(ImagePage) << "";
+    QTest::newRow("image, no spaces") << int(ImagePage) << "no spaces";
+    QTest::newRow("set") << int(SetPage) << "";
+    QTest::newRow("image, rules") << int(ImagePage) << "rules";
+    QTest::newRow("set, rules") << int(SetPage) << "rules";
+}
+
+// The copied command line, run by sh with the built bitloom-convert, writes the very text
+// that Copy copies.
+void PreviewTest::commandWritesTheCopiedText()
+{
+#ifndef BITLOOM_CONVERT_DIR
+    QSKIP("bitloom-convert is not built");
+#else
+    QFETCH(int, page);
+    QFETCH(QString, change);
+    auto shell = [](const QString& line, QByteArray* out) {
+        QProcess sh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), QStringLiteral(BITLOOM_CONVERT_DIR ":") +
+                                                       environment.value(QStringLiteral("PATH")));
+        sh.setProcessEnvironment(environment);
+        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
+        if (!sh.waitForFinished(30000))
+            return -1;
+        *out = sh.readAllStandardOutput();
+        return sh.exitCode();
+    };
+    if (change == "rules") {
+        QByteArray help;
+        shell(QStringLiteral("bitloom-convert image --help"), &help);
+        if (!help.contains("--threshold"))
+            QSKIP("this bitloom-convert has no one-bit rules yet");
+    }
+
+    // Gray levels with some transparency, in a file whose name needs quoting.
+    QImage sprites(8, 2, QImage::Format_ARGB32);
+    for (int x = 0; x < 8; ++x) {
+        sprites.setPixel(x, 0, qRgba(x * 32, x * 32, x * 32, x == 2 ? 0 : 255));
+        sprites.setPixel(x, 1, qRgba(255 - x * 32, 200, 10, 255));
+    }
+    const QString path = dir.filePath(QStringLiteral("it's a sprite.png"));
+    QVERIFY(sprites.save(path));
+    if (page == ImagePage) {
+        if (change == "no spaces")
+            QVERIFY(click(buttonWithText<QCheckBox>(window.get(), "Add spaces between values")));
+        dropFile(dropArea(*window, ImagePage), path);
+    } else {
+        addSet(path, 4, 2);
+    }
+    PreviewWindow* preview = openByEnter(resultList(*window, Page(page)), 0);
+    QVERIFY(preview);
+    if (change == "rules") {
+        for (QWidget* widget : preview->findChildren<QWidget*>()) {
+            if (widget->accessibleName() == QStringLiteral("Threshold"))
+                qobject_cast<QSpinBox*>(widget)->setValue(500);
+            if (widget->accessibleName() == QStringLiteral("Dithering"))
+                qobject_cast<QComboBox*>(widget)->setCurrentIndex(2);
+            if (widget->accessibleName() == QStringLiteral("Mask"))
+                qobject_cast<QCheckBox*>(widget)->setChecked(true);
+        }
+        QVERIFY(!preview->rules().isDefault());
+    }
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "Copy co&mmand")));
+    const QString line = QGuiApplication::clipboard()->text();
+    QByteArray written;
+    QCOMPARE(shell(line, &written), 0);
+    QCOMPARE(QString::fromUtf8(written), copied);
+#endif
 }
 
 QTEST_MAIN(PreviewTest)
