@@ -3,10 +3,12 @@
 #include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
-#include "matching.h"
 #include "layouts.h"
+#include "matching.h"
 #include "pixels.h"
+#include "pngroad.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -514,6 +516,46 @@ void decodeDeclaration(benchmark::State& state, Layout layout)
     }
 }
 
+// A 4096 x 4096 PNG of blobs of 8 x 8 pixels, which compresses like real art: one bit a
+// pixel, or 24-bit colour as many editors save black and white.
+QByteArray blobPng(bool oneBit)
+{
+    QRandomGenerator random(8);
+    QImage small(side / 8, side / 8, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, random.bounded(2) ? qRgb(230, 200, 180) : qRgb(40, 20, 90));
+    const QImage picture = small.scaled(side, side)
+                               .convertToFormat(oneBit ? QImage::Format_Mono : QImage::Format_RGB32,
+                                                Qt::ThresholdDither);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The PNG road against the general one: QImage's loading from the same bytes, then
+// encode_image. Both make the ML and the variant bytes.
+void decodePng(benchmark::State& state, bool oneBit, bool general)
+{
+    const QByteArray file = blobPng(oneBit);
+    for (auto _ : state) {
+        Image ml{}, variant{};
+        if (general) {
+            QImage image;
+            image.loadFromData(file, "PNG");
+            encode_image(image, &ml, &variant);
+        } else {
+            encode_png(reinterpret_cast<const unsigned char*>(file.constData()),
+                       std::size_t(file.size()), &ml, &variant, nullptr);
+        }
+        benchmark::DoNotOptimize(ml.data);
+        freeImage(ml);
+        freeImage(variant);
+    }
+}
+
 // Keeps every run's time so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -558,6 +600,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("encode_ml/reference/") + f.name).c_str(),
                                      encodeImage, f.format, true)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (bool oneBit : {true, false}) {
+        const std::string kind = oneBit ? "1-bit" : "24-bit";
+        benchmark::RegisterBenchmark(("encode_png/" + kind).c_str(), decodePng, oneBit, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("encode_png/general/" + kind).c_str(), decodePng, oneBit,
+                                     true)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("encode_set/8x8", encodeSet, false)->Unit(benchmark::kMillisecond);
@@ -634,6 +684,12 @@ int main(int argc, char** argv)
         printRatio(reporter, (std::string("encode_ml ") + f.name + " vs reference").c_str(),
                    std::string("encode_ml/reference/") + f.name, std::string("encode_ml/") + f.name,
                    std::string(f.name) == "RGB32" ? 5.0 : 1.0, false);
+    for (const char* kind : {"1-bit", "24-bit"})
+        printRatio(
+            reporter,
+            (std::string("encode_png ") + kind + " PNG vs QImage load + encode_image").c_str(),
+            std::string("encode_png/general/") + kind, std::string("encode_png/") + kind, 1.0,
+            false);
     printRatio(reporter, "encode_set 8x8 vs reference", "encode_set/reference/8x8",
                "encode_set/8x8", 1.0, false);
     printRatio(reporter, "encode_map 16 elements vs reference", "encode_map/reference/16",

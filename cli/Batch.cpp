@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "Converter.h"
+#include "TiledOutput.h"
 #include "constants.h"
 #include "depfile.h"
 #include "files.h"
@@ -92,6 +93,8 @@ struct Result
     Converter::Shape shape;
     int unmatched = 0;
     QVector<QPoint> cells;
+    QString warning;
+    TiledLevel tiled; // with --tiled: the map to write
 };
 
 QString kindName(Converter::Kind kind)
@@ -232,6 +235,9 @@ bool Batch::addManifest(const QString& path)
             }
             request.tileset = tileset;
         }
+        // The Tiled map, like every path of the manifest, from the manifest's folder.
+        if (!request.tiled.isEmpty())
+            request.tiled = manifest_file(manifest, request.tiled);
         extraInputs << entry.folders;
         for (const QString& file : entry.files) {
             Job job{request, manifest_place(path, entry.patternMark)};
@@ -281,6 +287,8 @@ bool Batch::checkNames()
         for (const QString& suffix : arraySuffixes(settings))
             if (!claim(name + suffix.toUtf8(), i))
                 return false;
+        if (settings.kind == Converter::MapKind && settings.flips && !claim(name + "_flips", i))
+            return false;
         if (options.constants) {
             const QByteArray prefix = constant_prefix(settings.name).toUtf8() + '_';
             for (const QString& suffix : constantSuffixes(settings))
@@ -354,10 +362,25 @@ int Batch::run()
     } else if (!is_standard_output(options.output)) {
         outputs << options.output;
     }
+    // The Tiled maps and their tilesets, each written for one picture only.
+    QStringList tiledOutputs;
+    for (const Job& job : jobs) {
+        if (job.request.tiled.isEmpty())
+            continue;
+        for (const QString& path :
+             {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (tiledOutputs.contains(absolute) || outputs.contains(path)) {
+                error(job.place, QStringLiteral("%1: written for more than one picture").arg(path));
+                return CommandLine::conversionFailed;
+            }
+            tiledOutputs << absolute;
+        }
+    }
     QStringList read = extraInputs;
     for (const auto& input : inputs)
         read << input->path;
-    if (!checkOutputs(outputs, read))
+    if (!checkOutputs(outputs + tiledOutputs, read))
         return CommandLine::conversionFailed;
 
     // The largest files first, so that no thread is left with a large one at the end.
@@ -381,6 +404,8 @@ int Batch::run()
         Result& result = results[i];
         if (!images.isEmpty() && (!tileset || !tiles.isEmpty())) {
             Converter converter(jobs[i].request.settings);
+            if (!jobs[i].request.tiled.isEmpty())
+                converter.keepCells();
             result.converted = true;
             result.status = picture.frames ? converter.convertFrames(images)
                                            : converter.convert(images.front(),
@@ -391,6 +416,24 @@ int Batch::run()
             result.shape = converter.shape();
             result.unmatched = converter.unmatchedCount();
             result.cells = converter.unmatchedCells(listedCells);
+            result.warning = converter.warning();
+            if (!jobs[i].request.tiled.isEmpty() && result.status != 1) {
+                const CommandLine::Request& request = jobs[i].request;
+                TiledLevel& level = result.tiled;
+                level.tmx = request.tiled;
+                level.picture = request.tileset;
+                level.pictureSize = tiles.front().size();
+                level.borders = request.settings.borders;
+                level.elements = converter.cells().elements;
+                level.cellWidth = request.settings.width;
+                level.cellHeight = request.settings.height;
+                level.columns = result.shape.width;
+                level.rows = result.shape.height;
+                level.layer = request.settings.name.isEmpty() ? QStringLiteral("level")
+                                                              : request.settings.name;
+                level.indices = converter.cells().indices;
+                level.flips = converter.cells().flips;
+            }
         }
         picture.release();
         if (tileset)
@@ -423,6 +466,14 @@ int Batch::run()
     }
     if (failed)
         return CommandLine::conversionFailed;
+
+    for (int i = 0; i < jobs.size(); ++i) {
+        QString problem;
+        if (!jobs[i].request.tiled.isEmpty() && !write_tiled_level(results[i].tiled, &problem)) {
+            error(jobs[i].place, problem);
+            return CommandLine::conversionFailed;
+        }
+    }
 
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
@@ -491,10 +542,13 @@ int Batch::run()
         }
     }
 
-    // Maps with unmatched cells, written all the same.
+    // Maps with unmatched cells or indices that wrap, written all the same.
     int status = 0;
     for (int i = 0; i < jobs.size(); ++i) {
         const Result& result = results[i];
+        if (!result.warning.isEmpty())
+            error(jobs[i].place, QStringLiteral("%1: %2").arg(display_name(jobs[i].request.tileset),
+                                                              result.warning));
         if (result.status != 2)
             continue;
         const Job& job = jobs[i];

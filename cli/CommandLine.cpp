@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "files.h"
 #include "layouts.h"
 #include "names.h"
 #include "outcomes.h"
@@ -21,10 +22,13 @@ enum Command : unsigned
     MapCommand = 4,
     AnyCommand = ImageCommand | SetCommand | MapCommand,
     ManifestCommand = 8,
-    DecodeCommand = 16,
-    PreviewCommand = 32,
+    TilesCommand = 16,
+    TiledCommand = 32,
+    LevelCommands = TilesCommand | TiledCommand,
+    DecodeCommand = 64,
+    PreviewCommand = 128,
     PictureCommands = ImageCommand | SetCommand, // the one-bit rules and layouts
-    EveryCommand = AnyCommand | ManifestCommand | DecodeCommand | PreviewCommand,
+    EveryCommand = AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand,
 };
 
 using Request = CommandLine::Request;
@@ -74,7 +78,7 @@ const OptionSpec optionTable[] = {
     {"size", "WxH",
      "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
      "has no size constants).",
-     SetCommand | MapCommand | DecodeCommand, SetCommand | MapCommand,
+     SetCommand | MapCommand | TilesCommand | DecodeCommand, SetCommand | MapCommand | TilesCommand,
      [](const QString& value, Request* request) {
          Converter::Settings& settings = request->settings;
          if (!parseSize(value, &settings.width, &settings.height))
@@ -86,7 +90,7 @@ const OptionSpec optionTable[] = {
     {"borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand, 0,
+     SetCommand | MapCommand | TilesCommand, 0,
      [](const QString& value, Request* request) {
          BorderKind& borders = request->settings.borders;
          if (value == QLatin1String("none"))
@@ -121,9 +125,9 @@ const OptionSpec optionTable[] = {
      }},
     {"name", "NAME",
      "Name of the array (default: the command's name; for several pictures or with "
-     "--output-dir, the file's name, player-run.png giving player_run). For decode: the "
-     "picture to read, of a text that holds several.",
-     AnyCommand | DecodeCommand, 0,
+     "--output-dir, the file's name, player-run.png giving player_run; level for tiles and "
+     "tiled). For decode: the picture to read, of a text that holds several.",
+     AnyCommand | LevelCommands | DecodeCommand, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);
@@ -237,7 +241,7 @@ const OptionSpec optionTable[] = {
     {"o,output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand | ManifestCommand | DecodeCommand | PreviewCommand, 0,
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0,
      [](const QString& value, Request* request) {
          request->output = value;
          return value.isEmpty() ? QStringLiteral("-o needs a FILE") : QString();
@@ -255,7 +259,7 @@ const OptionSpec optionTable[] = {
      "(an image's size, a set's element size, a map's size in cells), a set's NAME_COUNT, the "
      "NAME_FRAMES of --frames and the NAME_PAGES of --layout pages. "
      "Always so for a manifest.",
-     AnyCommand, 0,
+     AnyCommand | LevelCommands, 0,
      [](const QString&, Request* request) {
          request->constants = true;
          return QString();
@@ -267,6 +271,62 @@ const OptionSpec optionTable[] = {
      [](const QString&, Request* request) {
          request->acceptUnmatched = true;
          return QString();
+     }},
+    {"flips", nullptr,
+     "Match cells also against the elements mirrored left-right, top-bottom or both (and, "
+     "for square elements, transposed), and write NAME_flips after the map, one byte a cell: "
+     "bit 0 mirrored left-right, bit 1 top-bottom, bit 2 transposed (first).",
+     MapCommand | TilesCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.flips = true;
+         return QString();
+     }},
+    {"index-bytes", "1|2",
+     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 256 elements, "
+     "with a warning) or 2 (unsigned short, up to 65,535 elements).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int bytes = value.toInt(&ok, 10);
+         if (!ok || (bytes != 1 && bytes != 2))
+             return QStringLiteral("--index-bytes \"%1\": expected 1 or 2").arg(value);
+         request->settings.indexBytes = bytes;
+         return QString();
+     }},
+    {"empty", "N",
+     "Value of a cell that matches no element (default 255; 65535 with --index-bytes 2).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int empty = value.toInt(&ok, 10);
+         if (!ok || empty < 0 || empty > 65535)
+             return QStringLiteral("--empty \"%1\": expected a number from 0 to 65535").arg(value);
+         request->settings.empty = empty;
+         return QString();
+     }},
+    {"tiled", "MAP.tmx",
+     "Also write the level as a Tiled map, and its tileset beside it as TILESET.tsx naming "
+     "the tileset picture (ids index + 1, 0 for no element, flips in Tiled's flip bits).",
+     MapCommand | TilesCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tiled = value;
+         return value.isEmpty() ? QStringLiteral("--tiled needs a MAP.tmx") : QString();
+     }},
+    {"tileset-out", "PICTURE",
+     "Write the tileset picture made from the level's distinct cells there (PNG), under the "
+     "border layout.",
+     TilesCommand, TilesCommand,
+     [](const QString& value, Request* request) {
+         request->tilesetOut = value;
+         return value.isEmpty() ? QStringLiteral("--tileset-out needs a PICTURE") : QString();
+     }},
+    {"tile-property", "NAME",
+     "Also write NAME_PROPERTY, one byte per element: the tile property's value (a number "
+     "from 0 to 255, true or false; 0 where unset).",
+     TiledCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tileProperty = value;
+         return value.isEmpty() ? QStringLiteral("--tile-property needs a NAME") : QString();
      }},
     {"depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
@@ -304,6 +364,14 @@ const CommandSpec commandTable[] = {
     {"map", MapCommand, Converter::MapKind,
      "Cuts a map picture into cells of the element size and converts it into one array of "
      "element indices, 255 for a cell that matches no element of the tileset."},
+    {"tiles", TilesCommand, Converter::MapKind,
+     "Cuts a level picture into cells, keeps each distinct cell once (up to flips with "
+     "--flips) in order of first appearance, writes them as a tileset picture, and writes "
+     "the set NAME_tiles and the map NAME of the level against it."},
+    {"tiled", TiledCommand, Converter::MapKind,
+     "Reads a map saved by Tiled (TMX or JSON) and writes its tileset as the set NAME_tiles "
+     "and one index array NAME_LAYER per tile layer (Tiled id - firstgid), with "
+     "NAME_LAYER_flips where a cell is flipped."},
     {"manifest", ManifestCommand, Converter::ImageKind,
      "Converts every picture that a manifest lists, each with its kind and options, on all "
      "cores, into one header for all (-o) or one header per picture (--output-dir), with "
@@ -317,16 +385,6 @@ const CommandSpec commandTable[] = {
      "to the calculator's 128 x 64; with -o, writes it as a PNG."},
 };
 
-// "image, set, map, manifest, decode or preview"
-QString commandNames()
-{
-    QStringList names;
-    for (const CommandSpec& command : commandTable)
-        names << QLatin1String(command.name);
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-}
-
 // Options of the whole run, which a manifest's entries do not take.
 const char* const runOptions[] = {"help",    "version", "output",   "output-dir",
                                   "depfile", "jobs",    "constants"};
@@ -334,16 +392,17 @@ const char* const runOptions[] = {"help",    "version", "output",   "output-dir"
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)
 {
-    switch (command.bit) {
-    case ManifestCommand:
+    if (command.bit == ManifestCommand)
         return QStringLiteral("MANIFEST");
-    case DecodeCommand:
+    if (command.bit == TiledCommand)
+        return QStringLiteral("MAP");
+    if (command.bit == TilesCommand)
+        return QStringLiteral("LEVEL");
+    if (command.bit == DecodeCommand)
         return QStringLiteral("FILE");
-    case PreviewCommand:
+    if (command.bit == PreviewCommand)
         return QStringLiteral("PICTURE");
-    default:
-        return QStringLiteral("PICTURE...");
-    }
+    return QStringLiteral("PICTURE...");
 }
 
 const char exitStatusHelp[] =
@@ -423,6 +482,16 @@ QString usageLine(const CommandSpec& command, const QString& first, int indent)
     return wrapWords(words, first, indent);
 }
 
+// "image, set, ... or manifest": the commands, for messages.
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandSpec& command : commandTable)
+        names << QLatin1String(command.name);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 QString generalHelp()
 {
     QString text;
@@ -443,6 +512,8 @@ QString generalHelp()
         "  image     one picture, one byte array\n"
         "  set       a tileset cut into elements, one array row per element\n"
         "  map       a map picture cut into cells, one element index per cell\n"
+        "  tiles     a level picture's distinct cells as a tileset, and its map\n"
+        "  tiled     a map saved by Tiled, one index array per layer\n"
         "  manifest  every picture a manifest file lists, each with its kind and options\n"
         "  decode    a declaration back to a PNG picture\n"
         "  preview   a picture as the calculator shows it, in the terminal or as a PNG\n"
@@ -496,14 +567,20 @@ QString commandHelp(const CommandSpec& command)
     for (int i = 0; i < columns.size(); ++i)
         text += row(columns[i], helps[i]);
     text += QStringLiteral("\nArguments:\n");
-    text += row(picture, command.bit == ManifestCommand
-                             ? QStringLiteral("The manifest: a YAML file that lists the "
-                                              "pictures, from its own folder.")
-                         : command.bit == DecodeCommand
-                             ? QStringLiteral("The C text, or - for standard input.")
-                         : command.bit == PreviewCommand
-                             ? QStringLiteral("The picture file, or - for standard input.")
-                             : QStringLiteral("The picture files, or - for standard input."));
+    QString argument = QStringLiteral("The picture files, or - for standard input.");
+    if (command.bit == ManifestCommand)
+        argument = QStringLiteral("The manifest: a YAML file that lists the pictures, from its "
+                                  "own folder.");
+    else if (command.bit == TilesCommand)
+        argument = QStringLiteral("The level picture, or - for standard input.");
+    else if (command.bit == TiledCommand)
+        argument = QStringLiteral("The map saved by Tiled: TMX, or Tiled's JSON map format for a "
+                                  "name ending in .json.");
+    else if (command.bit == DecodeCommand)
+        argument = QStringLiteral("The C text, or - for standard input.");
+    else if (command.bit == PreviewCommand)
+        argument = QStringLiteral("The picture file, or - for standard input.");
+    text += row(picture, argument);
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
 
@@ -643,6 +720,17 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         return refuse(QStringLiteral("--frames reads a file, not standard input"));
     if (chosen.scale > 0 && chosen.output.isEmpty())
         return refuse(QStringLiteral("--scale needs -o FILE"));
+    const QString indices = Converter::indexProblem(chosen.settings);
+    if (!indices.isEmpty())
+        return refuse(indices);
+    if (!chosen.tiled.isEmpty() &&
+        (chosen.tileset == QLatin1String("-") || is_standard_output(chosen.tiled)))
+        return refuse(QStringLiteral("--tiled writes files: the Tiled map and the tileset "
+                                     "picture it names must be files"));
+    if (is_standard_output(chosen.tilesetOut) && (spec->bit & TilesCommand))
+        return refuse(QStringLiteral("--tileset-out needs a file for the tileset picture"));
+    if (chosen.pictures.size() > 1 && !chosen.tiled.isEmpty())
+        return refuse(QStringLiteral("--tiled writes the map of one picture"));
     if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())
         return refuse(QStringLiteral("--name names one picture; several are named after "
                                      "their files"));

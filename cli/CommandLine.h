@@ -35,9 +35,12 @@ class CommandLine
         QString output;    // empty or "-" for standard output
         QString outputDir; // one header per picture there, instead of output
         QString depfile;
-        QString command;  // image, set, map, manifest, decode or preview
-        QString manifest; // the manifest command's file; empty for the other commands
-        int jobs = 0;     // threads; 0 for one a core
+        QString manifest;     // the manifest command's file; empty for the other commands
+        QString command;      // the command's name: "map", "tiles", ...
+        QString tiled;        // map and tiles: the Tiled map (.tmx) to write beside the text
+        QString tilesetOut;   // tiles: the tileset picture to write
+        QString tileProperty; // tiled: the tile property written one byte per element
+        int jobs = 0;         // threads; 0 for one a core
         bool constants = false;
         bool acceptUnmatched = false; // a map with unmatched cells is no failure
         bool layoutGiven = false;     // --layout or --variant was given

@@ -1,6 +1,7 @@
 #include "Converter.h"
 
 #include "generating.h"
+#include "indextext.h"
 #include "matching.h"
 #include "outcomes.h"
 
@@ -103,6 +104,8 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     problem.clear();
     tilesetFailed = false;
     missing.clear();
+    caution.clear();
+    kept = Cells();
     made = Shape();
 
     int status = 0;
@@ -140,10 +143,34 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         } else {
             OwnedRecord<Map> map;
             OwnedRecord<CellMatches> matches;
-            code = match_map(picture, &ml, false, &map, &matches);
+            const QString wrong = indexProblem(settings);
+            if (!wrong.isEmpty()) {
+                problem = wrong;
+                return 1;
+            }
+            code = match_map(picture, &ml, settings.flips, &map, &matches);
             if (code != 0 && code != 2)
                 return fail(code, MapKind);
-            declaration = map_declaration_bytes(map, arrayName());
+            const IndexFormat format{settings.indexBytes, settings.empty};
+            if (!settings.flips && settings.indexBytes == 1 && settings.empty < 0) {
+                declaration = map_declaration_bytes(map, arrayName());
+            } else {
+                declaration =
+                    index_declaration_bytes(matches.indices, matches.count, arrayName(), format);
+                if (settings.flips && !declaration.isEmpty()) {
+                    const QByteArray flips = array_declaration_bytes(
+                        matches.flips, matches.count, arrayName() + QStringLiteral("_flips"),
+                        ArrayFormat());
+                    declaration = flips.isEmpty() ? QByteArray() : declaration + flips;
+                }
+            }
+            caution = index_wrap_warning(ml.count, format);
+            if (keeping) {
+                kept.indices.assign(matches.indices, matches.indices + matches.count);
+                if (matches.flips)
+                    kept.flips.assign(matches.flips, matches.flips + matches.count);
+                kept.elements = ml.count;
+            }
             made = Shape{map.width, map.height, map.count};
             if (code == 2) {
                 status = 2;
@@ -168,6 +195,8 @@ int Converter::convertFrames(const QVector<QImage>& frames)
     problem.clear();
     tilesetFailed = false;
     missing.clear();
+    caution.clear();
+    kept = Cells();
     made = Shape();
     return convertPlanes(frames);
 }
@@ -258,6 +287,21 @@ int Converter::convertSetPlanes(const QImage& picture)
         made = Shape{ml.width, ml.height, ml.count};
     }
     return 0;
+}
+
+QString Converter::indexProblem(const Settings& settings)
+{
+    if (settings.indexBytes != 1 && settings.indexBytes != 2)
+        return QStringLiteral("--index-bytes %1: expected 1 or 2").arg(settings.indexBytes);
+    const int largest = largest_index(IndexFormat{settings.indexBytes, -1});
+    if (settings.empty > largest)
+        return QStringLiteral("--empty %1: %2 indices hold 0 to %3%4")
+            .arg(settings.empty)
+            .arg(settings.indexBytes == 2 ? QStringLiteral("two-byte") : QStringLiteral("one-byte"))
+            .arg(largest)
+            .arg(settings.indexBytes == 1 ? QStringLiteral(" (--index-bytes 2 holds up to 65535)")
+                                          : QString());
+    return QString();
 }
 
 QVector<QPoint> Converter::unmatchedCells(int limit) const

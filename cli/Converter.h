@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // Turns loaded pictures into the declaration text that the window puts on the clipboard
 // for the same picture and settings. Reading and writing files is left to the caller.
 class Converter
@@ -50,7 +52,15 @@ class Converter
         Layout chosenLayout() const { return variant ? Layout::Variant : layout; }
         // Whether any option beyond the window's is set.
         bool extended() const;
+        // Map only; with their defaults the text is the window's.
+        bool flips = false; // match flipped elements too; NAME_flips after the map
+        int indexBytes = 1; // 1: unsigned char indices, 2: unsigned short
+        int empty = -1;     // value of an unmatched cell; -1 for 255 (65535 with two bytes)
     };
+
+    // What is wrong with a map's index settings (an empty value out of range), or an
+    // empty string.
+    static QString indexProblem(const Settings& settings);
 
     explicit Converter(const Settings& settings);
 
@@ -85,6 +95,21 @@ class Converter
     int unmatchedCount() const { return missing.size(); }
     QVector<QPoint> unmatchedCells(int limit) const;
 
+    // A warning of the last map that was written all the same (its indices wrap); empty
+    // when none.
+    const QString& warning() const { return caution; }
+
+    // Keeps every cell's full index (-1 for none) and flip byte of the maps converted from
+    // now on, for cells().
+    void keepCells() { keeping = true; }
+    struct Cells
+    {
+        std::vector<int> indices;
+        std::vector<unsigned char> flips; // empty without flips
+        int elements = 0;                 // elements of the tileset
+    };
+    const Cells& cells() const { return kept; }
+
   private:
     int fail(int code, Kind kind);
     int convertPlanes(const QVector<QImage>& pictures);
@@ -98,6 +123,9 @@ class Converter
     Shape made;
 
     QVector<QPoint> missing; // the last map's cells that match no element, row by row
+    QString caution;
+    bool keeping = false;
+    Cells kept;
 };
 
 #endif // CONVERTER_H

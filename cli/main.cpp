@@ -2,6 +2,8 @@
 #include "CommandLine.h"
 #include "Decode.h"
 #include "Preview.h"
+#include "TiledCommand.h"
+#include "TilesCommand.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +51,16 @@ int main(int argc, char* argv[])
         return single(Decode(line.request()));
     if (line.request().command == QLatin1String("preview"))
         return single(Preview(line.request()));
+    if (line.request().command == QLatin1String("tiles") ||
+        line.request().command == QLatin1String("tiled")) {
+        TilesCommand tiles(line.request());
+        TiledCommand tiled(line.request());
+        const bool fromPicture = line.request().command == QLatin1String("tiles");
+        const int status = fromPicture ? tiles.run() : tiled.run();
+        for (const QString& message : fromPicture ? tiles.messages() : tiled.messages())
+            printLine(message);
+        return status;
+    }
 
     Batch batch(line.request());
     int status = CommandLine::conversionFailed;

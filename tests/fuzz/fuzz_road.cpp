@@ -1,8 +1,9 @@
 // libFuzzer target for the road of a dropped picture: the bytes are loaded as the window
-// and bitloom-convert load a file (format detection and the checks of every format), then
-// go through encode_image, encode_set (element size, layout and pixel format from the
-// input's first bytes, see RoadInput.h), encode_map against the tileset cut from the same
-// picture, and generate and the declarations (as text and as
+// and bitloom-convert load a file (format detection and the checks of every format, and
+// the PNG road, whose records must then be encode_image's of Qt's picture), then go
+// through encode_image, encode_set (element size, layout and pixel format from the input's
+// first bytes, see RoadInput.h), encode_map against the tileset cut from the same picture,
+// and generate and the declarations (as text and as
 // bytes) of every result. Besides crashes and sanitizer reports it checks what the records
 // and texts must be: the return codes, the sizes, every byte against a slow pixel-by-pixel
 // reading of the picture, and that each text parses back to the bytes it was made from.
@@ -14,6 +15,7 @@
 #include "generating.h"
 #include "loading.h"
 #include "pictureguard.h"
+#include "pngroad.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -581,6 +583,34 @@ bool decode(const QByteArray& bytes, QImage& image)
     return pixels(image.size()) <= maximumPixels;
 }
 
+// The PNG road on the same bytes: a file it takes, Qt's reader must have read, and its
+// records must be those encode_image makes of Qt's picture.
+void comparePngRoad(const QByteArray& bytes, const QImage& loaded)
+{
+    OwnedRecord<Image> ml, variant;
+    PngSize size{0, 0};
+    const int code = encode_png(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                std::size_t(bytes.size()), &ml, &variant, &size);
+    if (code == 1)
+        return;
+    if (code != 0)
+        broken("encode_png returned %d on a picture of at most %lld pixels", code,
+               (long long)maximumPixels);
+    if (loaded.isNull())
+        broken("the PNG road took a file that Qt's reader refuses");
+    if (size.width != loaded.width() || size.height != loaded.height())
+        broken("the PNG road read %d x %d, Qt %d x %d", size.width, size.height, loaded.width(),
+               loaded.height());
+    OwnedRecord<Image> generalMl, generalVariant;
+    if (encode_image(loaded, &generalMl, &generalVariant) != 0)
+        broken("encode_image failed on a picture the PNG road took");
+    if (ml.size != generalMl.size || std::memcmp(ml.data, generalMl.data, std::size_t(ml.size)))
+        broken("the PNG road's ML bytes differ from encode_image's");
+    if (variant.size != generalVariant.size ||
+        std::memcmp(variant.data, generalVariant.data, std::size_t(variant.size)))
+        broken("the PNG road's variant bytes differ from encode_image's");
+}
+
 // The decoders' complaints about broken files are expected here by the thousand.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -603,6 +633,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QImage image;
     if (!decode(bytes, image))
         return -1;
+    comparePngRoad(bytes, image);
     // A failed load is a null picture, which still goes down the road: the empty cases.
     if (input.format != QImage::Format_Invalid && !image.isNull())
         image = image.convertToFormat(input.format);

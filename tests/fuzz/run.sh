@@ -14,7 +14,7 @@ regressions=tests/fuzz/regressions
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_road
+cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad
 
 options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
 log="$build/fuzz.log"
@@ -45,6 +45,18 @@ if ! "$build/fuzz_road" $options -max_total_time="$seconds" -artifact_prefix="$r
     "$build/corpus" tests/fuzz/corpus >"$log" 2>&1; then
     report
     echo "The fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
+
+# The PNG road alone, from the same seeds, for half as long again.
+mkdir -p "$build/pngcorpus"
+echo "Fuzzing the PNG road for $((seconds / 2)) seconds (log in $log)"
+# shellcheck disable=SC2086
+if ! "$build/fuzz_pngroad" $options -max_total_time="$((seconds / 2))" \
+    -artifact_prefix="$regressions/" "$build/pngcorpus" tests/fuzz/corpus >"$log" 2>&1; then
+    report
+    echo "The PNG road fuzzer found a failing input; it is kept in $regressions/." >&2
     exit 1
 fi
 grep -e '^stat::' "$log"
