@@ -4,6 +4,7 @@
 #include "indextext.h"
 #include "matching.h"
 #include "outcomes.h"
+#include "tuning.h"
 
 #include <climits>
 #include <cstring>
@@ -19,34 +20,27 @@ using Planes = std::vector<std::pair<QString, BitPlane>>;
 Planes planesOf(const QImage& picture, const Converter::Settings& settings)
 {
     Planes planes;
+    PictureRules rules;
+    rules.threshold = settings.threshold;
+    rules.invert = settings.invert;
+    rules.dither = settings.dither;
+    rules.mask = settings.mask;
+    rules.polarity = settings.polarity;
+    BitPlane mask;
     if (settings.gray) {
         GrayPlanes gray = gray_planes(picture, settings.invert, settings.mask);
         planes.emplace_back(QStringLiteral("_light"), std::move(gray.light));
         planes.emplace_back(QStringLiteral("_dark"), std::move(gray.dark));
+        if (settings.mask)
+            mask = mask_plane(picture, settings.polarity);
     } else {
-        OneBitRules rules;
-        rules.threshold = settings.threshold;
-        rules.invert = settings.invert;
-        rules.dither = settings.dither;
-        // Transparent pixels stay 0, so that OR drawing over the mask keeps the background.
-        rules.transparentClear = settings.mask;
-        planes.emplace_back(QString(), one_bit_plane(picture, rules));
+        // The window's preview tunes a picture by the same function, so its Copy and
+        // this text agree.
+        planes.emplace_back(QString(), tuned_plane(picture, rules, &mask));
     }
     if (settings.mask)
-        planes.emplace_back(QStringLiteral("_mask"), mask_plane(picture, settings.polarity));
+        planes.emplace_back(QStringLiteral("_mask"), std::move(mask));
     return planes;
-}
-
-// A plane as a picture whose set bits are black, for the window's slicing.
-QImage monoPicture(const BitPlane& plane)
-{
-    QImage image(plane.width, plane.height, QImage::Format_Mono);
-    if (image.isNull())
-        return image;
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    for (int y = 0; y < plane.height; ++y)
-        std::memcpy(image.scanLine(y), plane.row(y), std::size_t(plane.stride));
-    return image;
 }
 
 ArrayFormat formatOf(const Converter::Settings& settings)
@@ -262,7 +256,7 @@ int Converter::convertSetPlanes(const QImage& picture)
     const Planes planes = planesOf(picture, settings);
     const ArrayFormat format = formatOf(settings);
     for (const auto& plane : planes) {
-        const QImage mono = monoPicture(plane.second);
+        const QImage mono = plane_picture(plane.second);
         if (mono.isNull())
             return fail(-1, SetKind);
         OwnedRecord<Set> ml, variant;

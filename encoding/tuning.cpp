@@ -4,16 +4,10 @@
 #include "generating.h"
 #include "layouts.h"
 
-namespace {
-
-// A black-and-white picture whose dark pixels are the set bits of the plane: what
-// encode_set cuts reads back exactly these bits.
-QImage planePicture(const BitPlane& plane)
+QImage plane_picture(const BitPlane& plane)
 {
     return picture_from_planes(plane, nullptr, nullptr, MaskPolarity::And, false);
 }
-
-} // namespace
 
 OneBitRules one_bit_rules(const PictureRules& rules)
 {
@@ -64,12 +58,12 @@ int tuned_set(const QImage& image, int w, int h, BorderKind borders, const Pictu
     BitPlane maskBits;
     const BitPlane plane = tuned_plane(image, rules, &maskBits);
     Set variant = {};
-    int code = encode_set(planePicture(plane), w, h, borders, ml, &variant);
+    int code = encode_set(plane_picture(plane), w, h, borders, ml, &variant);
     release_set(&variant);
     if (code != 0 || !rules.mask || !mask)
         return code;
     Set maskVariant = {};
-    code = encode_set(planePicture(maskBits), w, h, borders, mask, &maskVariant);
+    code = encode_set(plane_picture(maskBits), w, h, borders, mask, &maskVariant);
     release_set(&maskVariant);
     if (code != 0)
         release_set(ml);

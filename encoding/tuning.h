@@ -27,6 +27,10 @@ struct PictureRules
     }
 };
 
+// A black-and-white picture whose dark pixels are the set bits of the plane: encode_set
+// cuts exactly these bits back out of it.
+QImage plane_picture(const BitPlane& plane);
+
 // The rules of the picture's own bits (transparentClear follows mask).
 OneBitRules one_bit_rules(const PictureRules& rules);
 
