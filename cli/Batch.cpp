@@ -6,6 +6,7 @@
 #include "files.h"
 #include "manifest.h"
 #include "names.h"
+#include "pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,7 +398,8 @@ int Batch::run()
         inParallel(jobs.size(), threads, [&](int i) {
             QVector<QByteArray> pieces;
             guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
-            if (write_output(pieces, outputs[i], &problems[std::size_t(i)]) == WriteOutcome::Failed)
+            if (write_output(pieces, outputs[i], &problems[std::size_t(i)], options.sync) ==
+                WriteOutcome::Failed)
                 writeFailed = true;
         });
     } else {
@@ -414,7 +416,8 @@ int Batch::run()
         else
             body();
         problems.resize(1);
-        if (write_output(pieces, options.output, &problems[0]) == WriteOutcome::Failed)
+        if (write_output(pieces, options.output, &problems[0], options.sync) ==
+            WriteOutcome::Failed)
             writeFailed = true;
     }
     if (writeFailed) {
@@ -430,8 +433,8 @@ int Batch::run()
             if (input->path != QLatin1String("-"))
                 dependencies << input->path;
         QString problem;
-        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem) ==
-            WriteOutcome::Failed) {
+        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem,
+                         options.sync) == WriteOutcome::Failed) {
             error(QString(), problem);
             return CommandLine::conversionFailed;
         }

@@ -170,6 +170,13 @@ const OptionSpec optionTable[] = {
              return QStringLiteral("--jobs \"%1\": expected a number from 1").arg(value);
          return QString();
      }},
+    {"sync", nullptr,
+     "Have every file written on disk before exiting (fsync), not only handed to the system.",
+     AnyCommand | ManifestCommand, 0,
+     [](const QString&, Request* request) {
+         request->sync = true;
+         return QString();
+     }},
 };
 
 struct CommandSpec
@@ -195,8 +202,8 @@ const CommandSpec commandTable[] = {
 };
 
 // Options of the whole run, which a manifest's entries do not take.
-const char* const runOptions[] = {"help",    "version", "output",   "output-dir",
-                                  "depfile", "jobs",    "constants"};
+const char* const runOptions[] = {"help",    "version", "output",    "output-dir",
+                                  "depfile", "jobs",    "constants", "sync"};
 
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)

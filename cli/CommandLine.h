@@ -38,6 +38,7 @@ class CommandLine
         int jobs = 0;     // threads; 0 for one a core
         bool constants = false;
         bool acceptUnmatched = false; // a map with unmatched cells is no failure
+        bool sync = false;            // files written are on disk (fsync) before the exit
     };
 
     // Reads the arguments, the program's own name first. Never exits.
@@ -61,7 +62,7 @@ class CommandLine
 
     // A manifest's entries take the options of their kind's command by their long names,
     // less those of the whole run (help, version, output, output-dir, depfile, jobs,
-    // constants). Applies one key as its option would be applied; a flag's value is true or
+    // constants, sync). Applies one key as its option would be applied; a flag's value is true or
     // false. Returns what is wrong, or an empty string.
     static QString applyKey(Converter::Kind kind, const QString& key, const QString& value,
                             Request* request);

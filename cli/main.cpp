@@ -1,5 +1,5 @@
-#include "Batch.h"
 #include "CommandLine.h"
+#include "Front.h"
 
 #include <QCoreApplication>
 
@@ -36,15 +36,5 @@ int main(int argc, char* argv[])
         return CommandLine::usageError;
     }
 
-    Batch batch(line.request());
-    int status = CommandLine::conversionFailed;
-    if (line.request().manifest.isEmpty()) {
-        batch.addPictures(line.request());
-        status = batch.run();
-    } else if (batch.addManifest(line.request().manifest)) {
-        status = batch.run();
-    }
-    for (const QString& message : batch.messages())
-        printLine(message);
-    return status;
+    return convert_request(line.request());
 }

@@ -1,0 +1,34 @@
+#include "pictures.h"
+
+#include "loading.h"
+#include "outcomes.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+QImage read_picture(const QString& path, QString* problem)
+{
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    QImage image;
+    struct stat status;
+    const bool regular = path != QLatin1String("-") &&
+                         ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                         S_ISREG(status.st_mode);
+    if (regular) {
+        image = load_picture(path, &outcome);
+    } else {
+        QFile file;
+        const bool opened = path == QLatin1String("-")
+                                ? file.open(stdin, QIODevice::ReadOnly)
+                                : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+        if (opened)
+            image = load_picture(&file, &outcome);
+    }
+    if (outcome != LoadOutcome::Loaded) {
+        *problem = loading_message(outcome);
+        return QImage();
+    }
+    problem->clear();
+    return image;
+}
