@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -166,11 +167,59 @@ template <typename Values> std::int64_t valuesBound(std::int64_t n)
 // feed replaces the blank once the line, counted from "{ ", holds 75 characters or more.
 // Writes the values from up to to of an initialiser of count values, line the characters of
 // the current line so far; the last of all is written without its comma.
+// Every byte value with its comma and, for spaced, a blank, as eight chars stored in one go
+// (the text itself is length long), for bytes written without wrapping.
+template <bool spaced> struct Separated
+{
+    char text[256][8];
+    unsigned char length[256];
+
+    Separated()
+    {
+        // Made here, not from Digits: the order of the two tables' making is not fixed.
+        for (int value = 0; value < 256; ++value) {
+            std::memset(text[value], ' ', 8);
+            int n = 0;
+            if (value >= 100)
+                text[value][n++] = char('0' + value / 100);
+            if (value >= 10)
+                text[value][n++] = char('0' + value / 10 % 10);
+            text[value][n++] = char('0' + value % 10);
+            text[value][n++] = ',';
+            length[value] = (unsigned char)(n + (spaced ? 1 : 0));
+        }
+    }
+
+    static const Separated table;
+};
+
+template <bool spaced> const Separated<spaced> Separated<spaced>::table;
+
+// The values from up to to, each with its comma and, for spaced, a blank; no line breaks.
+// Stores run up to three characters past the text's end, within the slack.
+template <bool spaced> char* writeSeparated(char* out, const unsigned char* data, int from, int to)
+{
+    const Separated<spaced>& table = Separated<spaced>::table;
+    for (int i = from; i < to; ++i) {
+        std::memcpy(out, table.text[data[i]], 8);
+        out += table.length[data[i]];
+    }
+    return out;
+}
+
 template <typename Char, typename Values>
 Char* writeValueRange(Char* out, const Values& values, int from, int to, int count, bool spaces,
                       bool wrap, int* line)
 {
     const int commas = std::min(to, count - 1);
+    // Without wrapping the line's length does not matter: bytes go the table's way.
+    if constexpr (std::is_same<Char, char>::value && std::is_same<Values, DecimalBytes>::value) {
+        if (!wrap && from < commas) {
+            out = spaces ? writeSeparated<true>(out, values.data, from, commas)
+                         : writeSeparated<false>(out, values.data, from, commas);
+            from = commas;
+        }
+    }
     for (int i = from; i < commas; ++i) {
         const int n = values.putComma(out, i);
         out += n;
