@@ -35,7 +35,8 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     int status = 0;
     if (settings.kind == ImageKind) {
         OwnedRecord<Image> ml, variant;
-        const int code = encode_image(picture, &ml, &variant);
+        // Only the record that is written is made.
+        const int code = encode_image(picture, &ml, settings.variant ? &variant : nullptr);
         if (code != 0)
             return fail(code, ImageKind);
         declaration =

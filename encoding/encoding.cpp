@@ -4,11 +4,11 @@
 #include "matching.h"
 #include "mlbits.h"
 
+#include "bitstreams.h"
+#include "pixels.h"
 #include <QColor>
 #include <QRgb>
 #include <QVector>
-#include "bitstreams.h"
-#include "pixels.h"
 
 #include <climits>
 #include <cstdint>
@@ -98,6 +98,8 @@ int encode_image(QImage image, Image* ml, Image* variant)
 
     ml->size = int(mlSize);
     ml->data = encode_ml(image);
+    if (variant == nullptr)
+        return ml->data == nullptr ? -1 : 0;
     variant->size = int(variantSize);
     variant->data = static_cast<Bytes*>(allocation::zeroed(std::size_t(variantSize), 1));
     if (ml->data == nullptr || variant->data == nullptr) {

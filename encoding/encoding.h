@@ -42,9 +42,10 @@ enum BorderKind
     FullBorders = 2, // a one-pixel line between neighbours and around the outside
 };
 
-// Encodes a picture into its ML record and its variant record (both zeroed on entry).
-// Returns 0 on success, 1 for a picture without pixels (records untouched) and -1 when
-// a buffer cannot be allocated or a size does not fit in an int (pointers left null).
+// Encodes a picture into its ML record and its variant record (both zeroed on entry; a
+// null variant is not made). Returns 0 on success, 1 for a picture without pixels (records
+// untouched) and -1 when a buffer cannot be allocated or a size does not fit in an int (pointers
+// left null).
 int encode_image(QImage image, Image* ml, Image* variant);
 
 // Cuts a tileset into w x h elements under the given layout and encodes each of them
