@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "Converter.h"
+#include "PngImage.h"
 #include "constants.h"
 #include "depfile.h"
 #include "files.h"
@@ -325,19 +326,28 @@ int Batch::run()
         const int i = order[at];
         Input& picture = *inputs[std::size_t(pictureOf[i])];
         Input* tileset = tilesetOf[i] >= 0 ? inputs[std::size_t(tilesetOf[i])].get() : nullptr;
-        const QImage image = picture.acquire();
-        const QImage tiles = tileset ? tileset->acquire() : QImage();
         Result& result = results[i];
-        if (!image.isNull() && (!tileset || !tiles.isNull())) {
-            Converter converter(jobs[i].request.settings);
+        Converter converter(jobs[i].request.settings);
+        const auto take = [&](int status) {
             result.converted = true;
-            result.status = converter.convert(image, tiles);
+            result.status = status;
             result.text = converter.text();
             result.message = converter.message();
             result.tilesetAtFault = converter.tilesetAtFault();
             result.shape = converter.shape();
             result.unmatched = converter.unmatchedCount();
             result.cells = converter.unmatchedCells(listedCells);
+        };
+        // An image of a PNG file that the PNG road takes needs no picture.
+        PngImage png;
+        if (jobs[i].request.settings.kind == Converter::ImageKind &&
+            png.read(picture.path, jobs[i].request.settings.variant)) {
+            take(converter.convertImage(png.record(), png.width(), png.height()));
+        } else {
+            const QImage image = picture.acquire();
+            const QImage tiles = tileset ? tileset->acquire() : QImage();
+            if (!image.isNull() && (!tileset || !tiles.isNull()))
+                take(converter.convert(image, tiles));
         }
         picture.release();
         if (tileset)

@@ -39,10 +39,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         const int code = encode_image(picture, &ml, settings.variant ? &variant : nullptr);
         if (code != 0)
             return fail(code, ImageKind);
-        declaration =
-            image_declaration_bytes(settings.variant ? variant : ml, settings.spaces ? 1 : 0,
-                                    settings.wrap ? 1 : 0, arrayName());
-        made = Shape{picture.width(), picture.height(), 1};
+        return convertImage(settings.variant ? variant : ml, picture.width(), picture.height());
     } else {
         if (settings.width < 1 || settings.height < 1) {
             tilesetFailed = settings.kind == MapKind;
@@ -83,6 +80,19 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     if (declaration.isEmpty())
         return fail(-1, settings.kind);
     return status;
+}
+
+int Converter::convertImage(const Image& record, int width, int height)
+{
+    declaration.clear();
+    problem.clear();
+    tilesetFailed = false;
+    missing.clear();
+    declaration = image_declaration_bytes(record, settings.spaces ? 1 : 0, settings.wrap ? 1 : 0,
+                                          arrayName());
+    made = Shape{width, height, 1};
+    // The rendering refuses a text too long for one string (a gigabyte or so).
+    return declaration.isEmpty() ? fail(-1, ImageKind) : 0;
 }
 
 QVector<QPoint> Converter::unmatchedCells(int limit) const

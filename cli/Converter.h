@@ -40,6 +40,10 @@ class Converter
     // that match no element, whose text() is complete all the same.
     int convert(const QImage& picture, const QImage& tileset = QImage());
 
+    // The same for an image whose record of the kind asked for (ML or variant) is already
+    // made, from a picture of the given size.
+    int convertImage(const Image& record, int width, int height);
+
     // The declaration, ASCII only; empty after a failure.
     const QByteArray& text() const { return declaration; }
     // The window's message for the last failure or warning; empty after a success.

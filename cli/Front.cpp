@@ -1,17 +1,14 @@
 #include "Front.h"
 
+#include "PngImage.h"
 #include "files.h"
 #include "generating.h"
-#include "pngroad.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,17 +20,12 @@ void printLine(const QString& text)
 }
 
 // Whether the request is one the PNG road can answer alone: an image command on one regular
-// file, with only the options of the text itself and of its output. Pipes, FIFOs and
-// standard input are left to the general road, which reads them once.
+// picture, with only the options of the text itself and of its output.
 bool forPngRoad(const CommandLine::Request& request)
 {
     if (request.settings.kind != Converter::ImageKind || !request.manifest.isEmpty() ||
         request.pictures.size() != 1 || !request.outputDir.isEmpty() ||
-        !request.depfile.isEmpty() || request.constants || request.picture == QLatin1String("-"))
-        return false;
-    struct stat status;
-    if (::stat(QFile::encodeName(request.picture).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_size < 8)
+        !request.depfile.isEmpty() || request.constants)
         return false;
     // An output that is also the input: the general road refuses it with its message.
     return is_standard_output(request.output) ||
@@ -44,33 +36,18 @@ bool forPngRoad(const CommandLine::Request& request)
 // does not take the file; else true with the exit status in *status.
 bool convertOnPngRoad(const CommandLine::Request& request, int* status)
 {
-    QFile file(request.picture);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
-    if (data == nullptr)
-        return false;
     const Converter::Settings& settings = request.settings;
-    Image ml{0, nullptr};
-    Image variant{0, nullptr};
-    const int code =
-        encode_png(data, std::size_t(size), &ml, settings.variant ? &variant : nullptr, nullptr);
-    file.unmap(const_cast<uchar*>(data));
-    file.close();
-    if (code != 0)
+    PngImage png;
+    if (!png.read(request.picture, settings.variant))
         return false;
-    const Image& record = settings.variant ? variant : ml;
     const QString name = settings.name.isEmpty() ? QStringLiteral("image") : settings.name;
     QString problem;
     const WriteOutcome outcome = write_output(
         [&](const TextSink& write) {
-            return write_image_declaration(record, settings.spaces ? 1 : 0, settings.wrap ? 1 : 0,
-                                           name, write);
+            return write_image_declaration(png.record(), settings.spaces ? 1 : 0,
+                                           settings.wrap ? 1 : 0, name, write);
         },
         request.output, &problem, request.sync);
-    std::free(ml.data);
-    std::free(variant.data);
     *status = 0;
     if (outcome == WriteOutcome::Failed) {
         printLine(QStringLiteral("bitloom-convert: %1").arg(problem));

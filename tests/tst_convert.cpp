@@ -196,6 +196,7 @@ class TestConvert : public QObject
     void inputFromPipeIsReadOnce();
     void pngRoadGivesGeneralText_data();
     void pngRoadGivesGeneralText();
+    void severalPngPicturesGiveGeneralText();
     void outputKeepsModeAndLink();
     void missingGeneralRoadIsReported();
 
@@ -1232,6 +1233,30 @@ void TestConvert::pngRoadGivesGeneralText()
                                options.contains(QStringLiteral("--no-spaces")) ? 0 : 1,
                                options.contains(QStringLiteral("--wrap")) ? 1 : 0, array)
                  .toUtf8());
+}
+
+void TestConvert::severalPngPicturesGiveGeneralText()
+{
+    // Several pictures (and a manifest's) go the PNG road one by one in the general road's
+    // module; the same pictures as BMP files, which only Qt reads, give the same text.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("png"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bmp"))));
+    const QImage pictures[] = {pattern(13, 6).convertToFormat(QImage::Format_Mono),
+                               pattern(9, 3).convertToFormat(QImage::Format_Indexed8),
+                               pattern(16, 5)};
+    QStringList png, bmp;
+    for (int i = 0; i < 3; ++i) {
+        png << save(pictures[i], QStringLiteral("png/p%1.png").arg(i));
+        bmp << save(pictures[i], QStringLiteral("bmp/p%1.bmp").arg(i));
+    }
+    for (const QStringList& options : {QStringList{"--constants"}, QStringList{"--variant"}}) {
+        const Run fast = convert(dir.path(), QStringList{"image"} + options + png);
+        const Run general = convert(dir.path(), QStringList{"image"} + options + bmp);
+        QCOMPARE(fast.status, 0);
+        QCOMPARE(fast.err, QByteArray());
+        QVERIFY(fast.out.contains("p2[10] = "));
+        QCOMPARE(fast.out, general.out);
+    }
 }
 
 void TestConvert::outputKeepsModeAndLink()
