@@ -48,8 +48,8 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         }
         OwnedRecord<Set> ml, variant;
         const QImage& set = settings.kind == SetKind ? picture : tileset;
-        int code =
-            encode_set(set, settings.width, settings.height, settings.borders, &ml, &variant);
+        int code = encode_set(set, settings.width, settings.height, settings.borders, &ml,
+                              settings.kind == SetKind && settings.variant ? &variant : nullptr);
         if (code != 0) {
             tilesetFailed = settings.kind == MapKind;
             return fail(code, SetKind);

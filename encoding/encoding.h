@@ -49,9 +49,9 @@ enum BorderKind
 int encode_image(QImage image, Image* ml, Image* variant);
 
 // Cuts a tileset into w x h elements under the given layout and encodes each of them
-// into the ML record and the variant record (both zeroed on entry). Returns 0 on
-// success, 1 when w or h is below 1 or not one whole element fits (records untouched)
-// and -1 when a buffer cannot be allocated or a count does not fit in an int.
+// into the ML record and the variant record (both zeroed on entry; a null variant is not
+// made). Returns 0 on success, 1 when w or h is below 1 or not one whole element fits (records
+// untouched) and -1 when a buffer cannot be allocated or a count does not fit in an int.
 int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* variant);
 
 // Cuts a map picture into cells of the tileset's element size, edge to edge, and stores
