@@ -2,11 +2,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -21,15 +19,16 @@
 #include <QStackedLayout>
 #include <QString>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
+#include "CopyConfirmation.h"
 #include "DataFiles.h"
 #include "DropArea.h"
 #include "ImageEntry.h"
 #include "PictureFormats.h"
+#include "PreviewWindow.h"
 #include "WindowInput.h"
 #include "encoding.h"
 #include "generating.h"
@@ -43,8 +42,8 @@ template <typename Record> Record* newRecord()
     return static_cast<Record*>(std::calloc(1, sizeof(Record)));
 }
 
-// Shows for a moment, at the entry's button that asked for it (the left or only one, or
-// the right half), what a declaration put on the clipboard: "image[8] copied".
+// Confirms a copy at the entry's button that asked for it (the left or only one, or the
+// right half).
 void confirmCopy(QObject* sender, bool rightHalf, const QString& declaration)
 {
     auto* entry = qobject_cast<ImageEntry*>(sender);
@@ -52,35 +51,17 @@ void confirmCopy(QObject* sender, bool rightHalf, const QString& declaration)
         return;
     const QList<QPushButton*> buttons = entry->findChildren<QPushButton*>();
     const int index = rightHalf ? 1 : 0;
-    if (index >= buttons.size())
-        return;
-    QPushButton* button = buttons[index];
-    // The declared name and sizes stand between the type and " = ".
-    const QString type = QStringLiteral("unsigned char ");
-    const int start = declaration.indexOf(type) + type.size();
-    const int end = declaration.indexOf(QStringLiteral(" = "), start);
-    if (start < type.size() || end < 0)
-        return;
-    const QString text = declaration.mid(start, end - start) + QStringLiteral(" copied");
-    QToolTip::showText(button->mapToGlobal(button->rect().center()), text, button, QRect(), 2000);
-}
-
-// Puts the text on the clipboard; true when it did.
-bool putOnClipboard(const QString& text)
-{
-    // An empty declaration means the record has no bytes: the clipboard keeps what it holds.
-    if (text.isEmpty())
-        return false;
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    return true;
+    if (index < buttons.size())
+        confirmCopy(buttons[index], declaration);
 }
 
 // Puts a new entry at the top of a result list; its tooltip names where the picture
 // came from.
-void insertEntry(QListWidget* list, ImageEntry* entry, const QString& source)
+void insertEntry(QListWidget* list, ImageEntry* entry, const PreviewSubject& subject)
 {
     auto* item = new QListWidgetItem();
-    item->setToolTip(source);
+    item->setToolTip(subject.source);
+    item->setData(Qt::UserRole, QVariant::fromValue(subject));
     list->insertItem(0, item);
     list->setItemWidget(item, entry);
     item->setSizeHint(entry->sizeHint());
@@ -173,6 +154,7 @@ void MainWindow::setupImageInterface()
     imageList = new QListWidget(this);
     imageList->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     page->addWidget(imageList, 2);
+    connect(imageList, &QListWidget::itemActivated, this, &MainWindow::preview);
 }
 
 void MainWindow::setupSetInterface()
@@ -208,6 +190,7 @@ void MainWindow::setupSetInterface()
     borderGroup->button(FullBorders)->setChecked(true);
 
     setList = new QListWidget(this);
+    connect(setList, &QListWidget::itemActivated, this, &MainWindow::preview);
     setList->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     // A list view makes its first row current when it gains focus without a current
     // index, unless a current index was set explicitly; setting "none" keeps the choice
@@ -233,6 +216,7 @@ void MainWindow::setupMapInterface()
 
     mapList = new QListWidget(this);
     page->addWidget(mapList, 2);
+    connect(mapList, &QListWidget::itemActivated, this, &MainWindow::preview);
 }
 
 void MainWindow::help()
@@ -306,7 +290,14 @@ void MainWindow::encodeImage(QImage image)
     const QString size = QStringLiteral("%1 bytes").arg(ml->size);
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyImage);
-    insertEntry(imageList, entry, imageArea->source());
+    PreviewSubject subject;
+    subject.kind = PreviewSubject::ImageRow;
+    subject.picture = image;
+    subject.record = ml;
+    subject.source = imageArea->source();
+    subject.spaces = [this] { return int(spacesCheck->checkState()); };
+    subject.wrap = [this] { return int(wrapCheck->checkState()); };
+    insertEntry(imageList, entry, subject);
 }
 
 void MainWindow::copyImage(void* image)
@@ -362,7 +353,15 @@ void MainWindow::encodeSet(QImage image)
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copySet);
     // Inserting does not make the new row current: the user chooses the map's tileset.
-    insertEntry(setList, entry, setArea->source());
+    PreviewSubject subject;
+    subject.kind = PreviewSubject::SetRow;
+    subject.picture = image;
+    subject.record = ml;
+    subject.elementWidth = width;
+    subject.elementHeight = height;
+    subject.borders = borders;
+    subject.source = setArea->source();
+    insertEntry(setList, entry, subject);
 }
 
 void MainWindow::copySet(void* set)
@@ -412,7 +411,13 @@ void MainWindow::encodeMap(QImage image)
     const QString size = QStringLiteral("%1 bytes").arg(map->count);
     auto* entry = new ImageEntry(image, map, nullptr, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyMap);
-    insertEntry(mapList, entry, mapArea->source());
+    PreviewSubject subject;
+    subject.kind = PreviewSubject::MapRow;
+    subject.picture = image;
+    subject.record = map;
+    subject.tileset = set;
+    subject.source = mapArea->source();
+    insertEntry(mapList, entry, subject);
 }
 
 void MainWindow::copyMap(void* map)
@@ -422,6 +427,15 @@ void MainWindow::copyMap(void* map)
     const QString text = map_declaration(*static_cast<Map*>(map));
     if (putOnClipboard(text))
         confirmCopy(sender(), false, text);
+}
+
+void MainWindow::preview(QListWidgetItem* item)
+{
+    if (!item || !item->data(Qt::UserRole).canConvert<PreviewSubject>())
+        return;
+    auto* window = new PreviewWindow(item->data(Qt::UserRole).value<PreviewSubject>(), this);
+    window->show();
+    window->activateWindow();
 }
 
 void MainWindow::updateSelectedTileset(QListWidgetItem* item)

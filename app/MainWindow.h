@@ -35,6 +35,8 @@ class MainWindow : public QWidget
 
   private slots:
     void updateSelectedTileset(QListWidgetItem* item);
+    // Opens a preview window of the activated row.
+    void preview(QListWidgetItem* item);
 
   private:
     void setupAdvancedInterface();

@@ -25,3 +25,13 @@ QByteArray map_constants(const QString& name, int columns, int rows)
 {
     return size_constants(name, {{"WIDTH", columns}, {"HEIGHT", rows}});
 }
+
+QByteArray frames_constant(const QString& name, int frames)
+{
+    return size_constants(name, {{"FRAMES", frames}});
+}
+
+QByteArray pages_constant(const QString& name, int height)
+{
+    return size_constants(name, {{"PAGES", (static_cast<long long>(height) + 7) / 8}});
+}

@@ -25,4 +25,10 @@ QByteArray image_constants(const QString& name, int width, int height);
 QByteArray set_constants(const QString& name, int width, int height, int count);
 QByteArray map_constants(const QString& name, int columns, int rows);
 
+// The constants that some options add after those: the number of frames of an animated
+// image (FRAMES), and the number of pages, 8 rows each, of a picture in the pages layout
+// (PAGES), its height padded to a multiple of 8 and divided by 8.
+QByteArray frames_constant(const QString& name, int frames);
+QByteArray pages_constant(const QString& name, int height);
+
 #endif // CONSTANTS_H

@@ -32,3 +32,21 @@ QImage read_picture(const QString& path, QString* problem)
     problem->clear();
     return image;
 }
+
+QVector<QImage> read_frames(const QString& path, QString* problem)
+{
+    struct stat status;
+    if (path == QLatin1String("-") || ::stat(QFile::encodeName(path).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        *problem = QStringLiteral("Frames are read from a regular file only.");
+        return {};
+    }
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    const QVector<QImage> frames = load_frames(path, 1024, &outcome);
+    if (outcome != LoadOutcome::Loaded) {
+        *problem = loading_message(outcome);
+        return {};
+    }
+    problem->clear();
+    return frames;
+}

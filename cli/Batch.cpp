@@ -2,6 +2,7 @@
 
 #include "Converter.h"
 #include "PngImage.h"
+#include "TiledOutput.h"
 #include "constants.h"
 #include "depfile.h"
 #include "files.h"
@@ -53,26 +54,33 @@ template <typename Work> void inParallel(int count, int threads, const Work& wor
 struct Input
 {
     QString path;
+    bool frames = false; // every frame of the file, not only the first picture
     std::mutex lock;
     bool loaded = false;
-    QImage image;
+    QVector<QImage> images;
     QString problem;
     std::atomic<int> uses{0};
 
-    QImage acquire()
+    QVector<QImage> acquire()
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!loaded) {
-            image = read_picture(path, &problem);
+            if (frames) {
+                images = read_frames(path, &problem);
+            } else {
+                const QImage image = read_picture(path, &problem);
+                if (!image.isNull())
+                    images.append(image);
+            }
             loaded = true;
         }
-        return image;
+        return images;
     }
     void release()
     {
         if (--uses == 0) {
             std::lock_guard<std::mutex> guard(lock);
-            image = QImage();
+            images.clear();
         }
     }
 };
@@ -87,6 +95,8 @@ struct Result
     Converter::Shape shape;
     int unmatched = 0;
     QVector<QPoint> cells;
+    QString warning;
+    TiledLevel tiled; // with --tiled: the map to write
 };
 
 QString kindName(Converter::Kind kind)
@@ -117,17 +127,49 @@ QByteArray guardOf(const QString& path)
     return constant_prefix(name_from_file(path)).toUtf8() + "_H";
 }
 
-QByteArray constantsOf(const QString& name, Converter::Kind kind, const Converter::Shape& shape)
+QByteArray constantsOf(const QString& name, const Converter::Settings& settings,
+                       const Converter::Shape& shape)
 {
-    switch (kind) {
+    QByteArray text;
+    switch (settings.kind) {
     case Converter::ImageKind:
-        return image_constants(name, shape.width, shape.height);
-    case Converter::SetKind:
-        return set_constants(name, shape.width, shape.height, shape.count);
-    case Converter::MapKind:
+        text = image_constants(name, shape.width, shape.height);
+        if (settings.frames)
+            text += frames_constant(name, shape.count);
         break;
+    case Converter::SetKind:
+        text = set_constants(name, shape.width, shape.height, shape.count);
+        break;
+    case Converter::MapKind:
+        return map_constants(name, shape.width, shape.height);
     }
-    return map_constants(name, shape.width, shape.height);
+    if (settings.chosenLayout() == Layout::Pages)
+        text += pages_constant(name, shape.height);
+    return text;
+}
+
+// The suffixes of the arrays that a picture's settings add to its name.
+QStringList arraySuffixes(const Converter::Settings& settings)
+{
+    QStringList suffixes;
+    if (settings.gray)
+        suffixes << QStringLiteral("_light") << QStringLiteral("_dark");
+    if (settings.mask)
+        suffixes << QStringLiteral("_mask");
+    return suffixes;
+}
+
+// The suffixes of the constants of a picture.
+QStringList constantSuffixes(const Converter::Settings& settings)
+{
+    QStringList suffixes{QStringLiteral("WIDTH"), QStringLiteral("HEIGHT")};
+    if (settings.kind == Converter::SetKind)
+        suffixes << QStringLiteral("COUNT");
+    if (settings.kind == Converter::ImageKind && settings.frames)
+        suffixes << QStringLiteral("FRAMES");
+    if (settings.kind != Converter::MapKind && settings.chosenLayout() == Layout::Pages)
+        suffixes << QStringLiteral("PAGES");
+    return suffixes;
 }
 
 } // namespace
@@ -178,6 +220,14 @@ bool Batch::addManifest(const QString& path)
                       .arg(entry.pattern, kindName(request.settings.kind), missing));
             return false;
         }
+        QString conflict = CommandLine::conflictOf(request);
+        if (!conflict.isEmpty()) {
+            // Spelt as the keys are.
+            conflict.remove(QStringLiteral("--"));
+            error(manifest_place(path, entry.mark),
+                  QStringLiteral("%1: %2").arg(entry.pattern, conflict));
+            return false;
+        }
         if (!request.tileset.isEmpty()) {
             const QString tileset = manifest_file(manifest, request.tileset);
             if (!QFileInfo(tileset).isFile()) {
@@ -187,6 +237,9 @@ bool Batch::addManifest(const QString& path)
             }
             request.tileset = tileset;
         }
+        // The Tiled map, like every path of the manifest, from the manifest's folder.
+        if (!request.tiled.isEmpty())
+            request.tiled = manifest_file(manifest, request.tiled);
         extraInputs << entry.folders;
         for (const QString& file : entry.files) {
             Job job{request, manifest_place(path, entry.patternMark)};
@@ -233,11 +286,15 @@ bool Batch::checkNames()
         const QByteArray name = settings.name.toUtf8();
         if (!claim(name, i))
             return false;
+        for (const QString& suffix : arraySuffixes(settings))
+            if (!claim(name + suffix.toUtf8(), i))
+                return false;
+        if (settings.kind == Converter::MapKind && settings.flips && !claim(name + "_flips", i))
+            return false;
         if (options.constants) {
             const QByteArray prefix = constant_prefix(settings.name).toUtf8() + '_';
-            for (const char* suffix : {"WIDTH", "HEIGHT", "COUNT"})
-                if ((settings.kind == Converter::SetKind || qstrcmp(suffix, "COUNT") != 0) &&
-                    !claim(prefix + suffix, i))
+            for (const QString& suffix : constantSuffixes(settings))
+                if (!claim(prefix + suffix.toUtf8(), i))
                     return false;
         }
         if (!options.outputDir.isEmpty() && !claim(guardOf(settings.name + ".h"), i))
@@ -276,8 +333,10 @@ int Batch::run()
     // The files read, each once, in the order of first use.
     std::vector<std::unique_ptr<Input>> inputs;
     QHash<QString, int> inputIndex;
-    const auto inputOf = [&](const QString& path) {
-        const auto found = inputIndex.constFind(path);
+    const auto inputOf = [&](const QString& path, bool frames) {
+        // A file read for its frames is another input than the same file read once.
+        const QString key = frames ? QStringLiteral("frames:") + path : path;
+        const auto found = inputIndex.constFind(key);
         if (found != inputIndex.constEnd()) {
             ++inputs[std::size_t(found.value())]->uses;
             return found.value();
@@ -285,16 +344,17 @@ int Batch::run()
         const int index = int(inputs.size());
         inputs.emplace_back(new Input);
         inputs.back()->path = path;
+        inputs.back()->frames = frames;
         inputs.back()->uses = 1;
-        inputIndex.insert(path, index);
+        inputIndex.insert(key, index);
         return index;
     };
     QVector<int> pictureOf(jobs.size());
     QVector<int> tilesetOf(jobs.size(), -1);
     for (int i = 0; i < jobs.size(); ++i) {
-        pictureOf[i] = inputOf(jobs[i].request.picture);
+        pictureOf[i] = inputOf(jobs[i].request.picture, jobs[i].request.settings.frames);
         if (jobs[i].request.settings.kind == Converter::MapKind)
-            tilesetOf[i] = inputOf(jobs[i].request.tileset);
+            tilesetOf[i] = inputOf(jobs[i].request.tileset, false);
     }
 
     QStringList outputs;
@@ -304,10 +364,25 @@ int Batch::run()
     } else if (!is_standard_output(options.output)) {
         outputs << options.output;
     }
+    // The Tiled maps and their tilesets, each written for one picture only.
+    QStringList tiledOutputs;
+    for (const Job& job : jobs) {
+        if (job.request.tiled.isEmpty())
+            continue;
+        for (const QString& path :
+             {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (tiledOutputs.contains(absolute) || outputs.contains(path)) {
+                error(job.place, QStringLiteral("%1: written for more than one picture").arg(path));
+                return CommandLine::conversionFailed;
+            }
+            tiledOutputs << absolute;
+        }
+    }
     QStringList read = extraInputs;
     for (const auto& input : inputs)
         read << input->path;
-    if (!checkOutputs(outputs, read))
+    if (!checkOutputs(outputs + tiledOutputs, read))
         return CommandLine::conversionFailed;
 
     // The largest files first, so that no thread is left with a large one at the end.
@@ -327,7 +402,11 @@ int Batch::run()
         Input& picture = *inputs[std::size_t(pictureOf[i])];
         Input* tileset = tilesetOf[i] >= 0 ? inputs[std::size_t(tilesetOf[i])].get() : nullptr;
         Result& result = results[i];
-        Converter converter(jobs[i].request.settings);
+        const CommandLine::Request& request = jobs[i].request;
+        Converter converter(request.settings);
+        if (!request.tiled.isEmpty())
+            converter.keepCells();
+        QVector<QImage> tiles;
         const auto take = [&](int status) {
             result.converted = true;
             result.status = status;
@@ -337,17 +416,36 @@ int Batch::run()
             result.shape = converter.shape();
             result.unmatched = converter.unmatchedCount();
             result.cells = converter.unmatchedCells(listedCells);
+            result.warning = converter.warning();
+            if (!request.tiled.isEmpty() && result.status != 1) {
+                TiledLevel& level = result.tiled;
+                level.tmx = request.tiled;
+                level.picture = request.tileset;
+                level.pictureSize = tiles.front().size();
+                level.borders = request.settings.borders;
+                level.elements = converter.cells().elements;
+                level.cellWidth = request.settings.width;
+                level.cellHeight = request.settings.height;
+                level.columns = result.shape.width;
+                level.rows = result.shape.height;
+                level.layer = request.settings.name.isEmpty() ? QStringLiteral("level")
+                                                              : request.settings.name;
+                level.indices = converter.cells().indices;
+                level.flips = converter.cells().flips;
+            }
         };
         // An image of a PNG file that the PNG road takes needs no picture.
         PngImage png;
-        if (jobs[i].request.settings.kind == Converter::ImageKind &&
-            png.read(picture.path, jobs[i].request.settings.variant)) {
+        if (CommandLine::pngRoadTakes(request) &&
+            png.read(picture.path, request.settings.variant)) {
             take(converter.convertImage(png.record(), png.width(), png.height()));
         } else {
-            const QImage image = picture.acquire();
-            const QImage tiles = tileset ? tileset->acquire() : QImage();
-            if (!image.isNull() && (!tileset || !tiles.isNull()))
-                take(converter.convert(image, tiles));
+            const QVector<QImage> images = picture.acquire();
+            tiles = tileset ? tileset->acquire() : QVector<QImage>();
+            if (!images.isEmpty() && (!tileset || !tiles.isEmpty()))
+                take(picture.frames
+                         ? converter.convertFrames(images)
+                         : converter.convert(images.front(), tileset ? tiles.front() : QImage()));
         }
         picture.release();
         if (tileset)
@@ -381,12 +479,20 @@ int Batch::run()
     if (failed)
         return CommandLine::conversionFailed;
 
+    for (int i = 0; i < jobs.size(); ++i) {
+        QString problem;
+        if (!jobs[i].request.tiled.isEmpty() && !write_tiled_level(results[i].tiled, &problem)) {
+            error(jobs[i].place, problem);
+            return CommandLine::conversionFailed;
+        }
+    }
+
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
         const Converter::Settings& settings = jobs[i].request.settings;
         if (options.constants) {
             const QString name = settings.name.isEmpty() ? kindName(settings.kind) : settings.name;
-            pieces->append(constantsOf(name, settings.kind, results[i].shape));
+            pieces->append(constantsOf(name, settings, results[i].shape));
         }
         pieces->append(results[i].text);
     };
@@ -450,10 +556,13 @@ int Batch::run()
         }
     }
 
-    // Maps with unmatched cells, written all the same.
+    // Maps with unmatched cells or indices that wrap, written all the same.
     int status = 0;
     for (int i = 0; i < jobs.size(); ++i) {
         const Result& result = results[i];
+        if (!result.warning.isEmpty())
+            error(jobs[i].place, QStringLiteral("%1: %2").arg(display_name(jobs[i].request.tileset),
+                                                              result.warning));
         if (result.status != 2)
             continue;
         const Job& job = jobs[i];

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "files.h"
+#include "layouts.h"
 #include "names.h"
 #include "outcomes.h"
 
@@ -9,6 +11,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +25,13 @@ enum Command : unsigned
     MapCommand = 4,
     AnyCommand = ImageCommand | SetCommand | MapCommand,
     ManifestCommand = 8,
+    TilesCommand = 16,
+    TiledCommand = 32,
+    LevelCommands = TilesCommand | TiledCommand,
+    DecodeCommand = 64,
+    PreviewCommand = 128,
+    PictureCommands = ImageCommand | SetCommand, // the one-bit rules and layouts
+    EveryCommand = AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand,
 };
 
 using Request = CommandLine::Request;
@@ -58,16 +70,18 @@ QString nameProblem(const QString& name);
 // Every option of every command, in the order of the help. Adding an option is adding a
 // row here (and, for a new setting, a field of Converter::Settings or of Request).
 const OptionSpec optionTable[] = {
-    {"h,help", nullptr, "Print this help.", AnyCommand | ManifestCommand, 0, nullptr},
-    {"v,version", nullptr, "Print the version.", AnyCommand | ManifestCommand, 0, nullptr},
+    {"h,help", nullptr, "Print this help.", EveryCommand, 0, nullptr},
+    {"v,version", nullptr, "Print the version.", EveryCommand, 0, nullptr},
     {"tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
      MapCommand,
      [](const QString& value, Request* request) {
          request->tileset = value;
          return value.isEmpty() ? QStringLiteral("--tileset needs a PICTURE") : QString();
      }},
-    {"size", "WxH", "Element width and height in pixels, e.g. 8x8.", SetCommand | MapCommand,
-     SetCommand | MapCommand,
+    {"size", "WxH",
+     "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
+     "has no size constants).",
+     SetCommand | MapCommand | TilesCommand | DecodeCommand, SetCommand | MapCommand | TilesCommand,
      [](const QString& value, Request* request) {
          Converter::Settings& settings = request->settings;
          if (!parseSize(value, &settings.width, &settings.height))
@@ -79,7 +93,7 @@ const OptionSpec optionTable[] = {
     {"borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand, 0,
+     SetCommand | MapCommand | TilesCommand, 0,
      [](const QString& value, Request* request) {
          BorderKind& borders = request->settings.borders;
          if (value == QLatin1String("none"))
@@ -99,6 +113,7 @@ const OptionSpec optionTable[] = {
      ImageCommand | SetCommand, 0,
      [](const QString&, Request* request) {
          request->settings.variant = true;
+         request->layoutGiven = true;
          return QString();
      }},
     {"no-spaces", nullptr, "No blank after the commas.", ImageCommand, 0,
@@ -113,16 +128,123 @@ const OptionSpec optionTable[] = {
      }},
     {"name", "NAME",
      "Name of the array (default: the command's name; for several pictures or with "
-     "--output-dir, the file's name, player-run.png giving player_run).",
-     AnyCommand, 0,
+     "--output-dir, the file's name, player-run.png giving player_run; level for tiles and "
+     "tiled). For decode: the picture to read, of a text that holds several.",
+     AnyCommand | LevelCommands | DecodeCommand, 0,
      [](const QString& value, Request* request) {
          request->settings.name = value;
          return nameProblem(value);
      }},
+    {"mask", nullptr,
+     "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
+     "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
+     "drawing. Transparent pixels are then 0 in the picture itself, even with --invert, so "
+     "that OR drawing leaves the background alone; preview shows them clear.",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.mask = true;
+         return QString();
+     }},
+    {"mask-polarity", "and|opaque",
+     "and (the default): 1 where the background shows; opaque: 1 where the picture is "
+     "opaque.",
+     PictureCommands | DecodeCommand, 0,
+     [](const QString& value, Request* request) {
+         MaskPolarity& polarity = request->settings.polarity;
+         if (value == QLatin1String("and"))
+             polarity = MaskPolarity::And;
+         else if (value == QLatin1String("opaque"))
+             polarity = MaskPolarity::Opaque;
+         else
+             return QStringLiteral("--mask-polarity \"%1\": expected and or opaque").arg(value);
+         return QString();
+     }},
+    {"gray", nullptr,
+     "Four shades as two planes, NAME_light and NAME_dark in place of NAME: black (red + "
+     "green + blue up to 191) sets both, dark gray (to 383) only the dark one, light gray (to "
+     "575) only the light one, white neither.",
+     PictureCommands, 0,
+     [](const QString&, Request* request) {
+         request->settings.gray = true;
+         return QString();
+     }},
+    {"threshold", "S",
+     "A pixel is dark when red + green + blue is at most S, from 0 to 765 (default 383).",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         request->settings.threshold = value.toInt(&ok, 10);
+         if (!ok || request->settings.threshold < 0 || request->settings.threshold > 765)
+             return QStringLiteral("--threshold \"%1\": expected a number from 0 to 765")
+                 .arg(value);
+         return QString();
+     }},
+    {"invert", nullptr, "Swap dark and light: 1 for a light pixel.",
+     PictureCommands | DecodeCommand | PreviewCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.invert = true;
+         return QString();
+     }},
+    {"dither", "floyd-steinberg|atkinson|bayer4|bayer8",
+     "Dither photos and gradients: error diffusion (Floyd-Steinberg, Atkinson) or ordered "
+     "(Bayer 4 x 4, 8 x 8), on the same threshold. A set is dithered as one picture.",
+     PictureCommands | PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         Dither& dither = request->settings.dither;
+         if (value == QLatin1String("floyd-steinberg"))
+             dither = Dither::FloydSteinberg;
+         else if (value == QLatin1String("atkinson"))
+             dither = Dither::Atkinson;
+         else if (value == QLatin1String("bayer4"))
+             dither = Dither::Bayer4;
+         else if (value == QLatin1String("bayer8"))
+             dither = Dither::Bayer8;
+         else
+             return QStringLiteral("--dither \"%1\": expected floyd-steinberg, atkinson, bayer4 "
+                                   "or bayer8")
+                 .arg(value);
+         return QString();
+     }},
+    {"layout", "ml|variant|ml16|xbm|pages",
+     "The bytes: ml (the default: rows of bytes, leftmost pixel in bit 7), variant (as "
+     "--variant), ml16 (rows of unsigned short words, leftmost pixel in bit 15), xbm (rows of "
+     "bytes, leftmost pixel in bit 0) or pages (a byte a column of 8 rows, top row in bit 0, "
+     "as OLED controllers store them).",
+     PictureCommands | DecodeCommand, 0,
+     [](const QString& value, Request* request) {
+         if (!layout_from_name(value, &request->settings.layout))
+             return QStringLiteral("--layout \"%1\": expected ml, variant, ml16, xbm or pages")
+                 .arg(value);
+         request->layoutGiven = true;
+         return QString();
+     }},
+    {"hex", nullptr, "Write the values in hexadecimal: 0x3c (0x3c00 for ml16 words).",
+     PictureCommands, 0,
+     [](const QString&, Request* request) {
+         request->settings.hex = true;
+         return QString();
+     }},
+    {"frames", nullptr,
+     "Every frame of an animated GIF, as NAME[frames][bytes], with NAME_FRAMES among the "
+     "constants (at most 1024 frames).",
+     ImageCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.frames = true;
+         return QString();
+     }},
+    {"scale", "N", "With -o, write the preview as a PNG at N times the size (1 to 64).",
+     PreviewCommand, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         request->scale = value.toInt(&ok, 10);
+         if (!ok || request->scale < 1 || request->scale > 64)
+             return QStringLiteral("--scale \"%1\": expected a number from 1 to 64").arg(value);
+         return QString();
+     }},
     {"o,output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand | ManifestCommand, 0,
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0,
      [](const QString& value, Request* request) {
          request->output = value;
          return value.isEmpty() ? QStringLiteral("-o needs a FILE") : QString();
@@ -137,9 +259,10 @@ const OptionSpec optionTable[] = {
      }},
     {"constants", nullptr,
      "Write each array's sizes before it as #define constants: NAME_WIDTH and NAME_HEIGHT "
-     "(an image's size, a set's element size, a map's size in cells) and a set's NAME_COUNT. "
+     "(an image's size, a set's element size, a map's size in cells), a set's NAME_COUNT, the "
+     "NAME_FRAMES of --frames and the NAME_PAGES of --layout pages. "
      "Always so for a manifest.",
-     AnyCommand, 0,
+     AnyCommand | LevelCommands, 0,
      [](const QString&, Request* request) {
          request->constants = true;
          return QString();
@@ -151,6 +274,62 @@ const OptionSpec optionTable[] = {
      [](const QString&, Request* request) {
          request->acceptUnmatched = true;
          return QString();
+     }},
+    {"flips", nullptr,
+     "Match cells also against the elements mirrored left-right, top-bottom or both (and, "
+     "for square elements, transposed), and write NAME_flips after the map, one byte a cell: "
+     "bit 0 mirrored left-right, bit 1 top-bottom, bit 2 transposed (first).",
+     MapCommand | TilesCommand, 0,
+     [](const QString&, Request* request) {
+         request->settings.flips = true;
+         return QString();
+     }},
+    {"index-bytes", "1|2",
+     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 256 elements, "
+     "with a warning) or 2 (unsigned short, up to 65,535 elements).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int bytes = value.toInt(&ok, 10);
+         if (!ok || (bytes != 1 && bytes != 2))
+             return QStringLiteral("--index-bytes \"%1\": expected 1 or 2").arg(value);
+         request->settings.indexBytes = bytes;
+         return QString();
+     }},
+    {"empty", "N",
+     "Value of a cell that matches no element (default 255; 65535 with --index-bytes 2).",
+     MapCommand | LevelCommands, 0,
+     [](const QString& value, Request* request) {
+         bool ok = false;
+         const int empty = value.toInt(&ok, 10);
+         if (!ok || empty < 0 || empty > 65535)
+             return QStringLiteral("--empty \"%1\": expected a number from 0 to 65535").arg(value);
+         request->settings.empty = empty;
+         return QString();
+     }},
+    {"tiled", "MAP.tmx",
+     "Also write the level as a Tiled map, and its tileset beside it as TILESET.tsx naming "
+     "the tileset picture (ids index + 1, 0 for no element, flips in Tiled's flip bits).",
+     MapCommand | TilesCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tiled = value;
+         return value.isEmpty() ? QStringLiteral("--tiled needs a MAP.tmx") : QString();
+     }},
+    {"tileset-out", "PICTURE",
+     "Write the tileset picture made from the level's distinct cells there (PNG), under the "
+     "border layout.",
+     TilesCommand, TilesCommand,
+     [](const QString& value, Request* request) {
+         request->tilesetOut = value;
+         return value.isEmpty() ? QStringLiteral("--tileset-out needs a PICTURE") : QString();
+     }},
+    {"tile-property", "NAME",
+     "Also write NAME_PROPERTY, one byte per element: the tile property's value (a number "
+     "from 0 to 255, true or false; 0 where unset).",
+     TiledCommand, 0,
+     [](const QString& value, Request* request) {
+         request->tileProperty = value;
+         return value.isEmpty() ? QStringLiteral("--tile-property needs a NAME") : QString();
      }},
     {"depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
@@ -172,7 +351,7 @@ const OptionSpec optionTable[] = {
      }},
     {"sync", nullptr,
      "Have every file written on disk before exiting (fsync), not only handed to the system.",
-     AnyCommand | ManifestCommand, 0,
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0,
      [](const QString&, Request* request) {
          request->sync = true;
          return QString();
@@ -195,21 +374,64 @@ const CommandSpec commandTable[] = {
     {"map", MapCommand, Converter::MapKind,
      "Cuts a map picture into cells of the element size and converts it into one array of "
      "element indices, 255 for a cell that matches no element of the tileset."},
+    {"tiles", TilesCommand, Converter::MapKind,
+     "Cuts a level picture into cells, keeps each distinct cell once (up to flips with "
+     "--flips) in order of first appearance, writes them as a tileset picture, and writes "
+     "the set NAME_tiles and the map NAME of the level against it."},
+    {"tiled", TiledCommand, Converter::MapKind,
+     "Reads a map saved by Tiled (TMX or JSON) and writes its tileset as the set NAME_tiles "
+     "and one index array NAME_LAYER per tile layer (Tiled id - firstgid), with "
+     "NAME_LAYER_flips where a cell is flipped."},
     {"manifest", ManifestCommand, Converter::ImageKind,
      "Converts every picture that a manifest lists, each with its kind and options, on all "
      "cores, into one header for all (-o) or one header per picture (--output-dir), with "
      "the sizes as constants."},
+    {"decode", DecodeCommand, Converter::ImageKind,
+     "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
+     "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
+     "two-dimensional array one under the other."},
+    {"preview", PreviewCommand, Converter::ImageKind,
+     "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
+     "to the calculator's 128 x 64; with -o, writes it as a PNG."},
 };
 
 // Options of the whole run, which a manifest's entries do not take.
 const char* const runOptions[] = {"help",    "version", "output",    "output-dir",
                                   "depfile", "jobs",    "constants", "sync"};
 
+// The options of a picture that the PNG road takes: the array's name and the form of the
+// text. Every other option, and so every option added later, leaves the picture to the
+// general road.
+const char* const pngRoadOptions[] = {"name", "variant", "no-spaces", "wrap"};
+
+// The options of the whole run with which the front answers the image command on the PNG
+// road alone; any other run option (constants, depfile, output-dir) goes the general road.
+const char* const pngRunOptions[] = {"output", "jobs", "sync"};
+
+bool listed(const QString& name, const char* const* first, const char* const* last)
+{
+    return std::any_of(first, last, [&name](const char* listed) { return name == listed; });
+}
+
+bool isRunOption(const QString& name)
+{
+    return listed(name, std::begin(runOptions), std::end(runOptions));
+}
+
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)
 {
-    return command.bit == ManifestCommand ? QStringLiteral("MANIFEST")
-                                          : QStringLiteral("PICTURE...");
+    if (command.bit == ManifestCommand)
+        return QStringLiteral("MANIFEST");
+    if (command.bit == TiledCommand)
+        return QStringLiteral("MAP");
+    if (command.bit == TilesCommand)
+        return QStringLiteral("LEVEL");
+    if (command.bit == DecodeCommand)
+        return QStringLiteral("FILE");
+    if (command.bit == PreviewCommand)
+        return QStringLiteral("PICTURE");
+    return QStringLiteral("PICTURE...");
 }
 
 const char exitStatusHelp[] =
@@ -251,7 +473,7 @@ QString spelling(const OptionSpec& option)
 QString wrapWords(const QStringList& words, const QString& first, int indent)
 {
     QString text = first;
-    int column = first.size();
+    int column = first.size() - (first.lastIndexOf(QLatin1Char('\n')) + 1);
     bool lineStart = true;
     for (const QString& word : words) {
         if (!lineStart && column + 1 + word.size() > 79) {
@@ -289,6 +511,16 @@ QString usageLine(const CommandSpec& command, const QString& first, int indent)
     return wrapWords(words, first, indent);
 }
 
+// "image, set, ... or manifest": the commands, for messages.
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandSpec& command : commandTable)
+        names << QLatin1String(command.name);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 QString generalHelp()
 {
     QString text;
@@ -309,11 +541,18 @@ QString generalHelp()
         "  image     one picture, one byte array\n"
         "  set       a tileset cut into elements, one array row per element\n"
         "  map       a map picture cut into cells, one element index per cell\n"
+        "  tiles     a level picture's distinct cells as a tileset, and its map\n"
+        "  tiled     a map saved by Tiled, one index array per layer\n"
         "  manifest  every picture a manifest file lists, each with its kind and options\n"
+        "  decode    a declaration back to a PNG picture\n"
+        "  preview   a picture as the calculator shows it, in the terminal or as a PNG\n"
         "\n"
         "Run \"bitloom-convert COMMAND --help\" for the options of a command.\n");
     return text + QLatin1String(exitStatusHelp);
 }
+
+// The widest option column of a command's help.
+constexpr int widestColumn = 36;
 
 QString commandHelp(const CommandSpec& command)
 {
@@ -338,7 +577,9 @@ QString commandHelp(const CommandSpec& command)
         QString column = QStringLiteral("  ") + spelt.join(QStringLiteral(", "));
         if (option.value)
             column += QStringLiteral(" <%1>").arg(QLatin1String(option.value));
-        width = qMax(width, column.size());
+        // A long list of values gets a line of its own rather than widening every row.
+        if (column.size() <= widestColumn)
+            width = qMax(width, column.size());
         columns << column;
         helps << QString::fromLatin1(option.help);
     }
@@ -346,17 +587,29 @@ QString commandHelp(const CommandSpec& command)
     width = qMax(width, picture.size()) + 2;
     const auto row = [width](const QString& column, const QString& help) {
         QString first = column;
-        if (first.size() < width)
+        if (first.size() + 2 > width)
+            first += QLatin1Char('\n') + QString(width, QLatin1Char(' '));
+        else
             first += QString(width - first.size(), QLatin1Char(' '));
         return wrapWords(help.split(QLatin1Char(' ')), first, width);
     };
     for (int i = 0; i < columns.size(); ++i)
         text += row(columns[i], helps[i]);
     text += QStringLiteral("\nArguments:\n");
-    text += row(picture, command.bit == ManifestCommand
-                             ? QStringLiteral("The manifest: a YAML file that lists the "
-                                              "pictures, from its own folder.")
-                             : QStringLiteral("The picture files, or - for standard input."));
+    QString argument = QStringLiteral("The picture files, or - for standard input.");
+    if (command.bit == ManifestCommand)
+        argument = QStringLiteral("The manifest: a YAML file that lists the pictures, from its "
+                                  "own folder.");
+    else if (command.bit == TilesCommand)
+        argument = QStringLiteral("The level picture, or - for standard input.");
+    else if (command.bit == TiledCommand)
+        argument = QStringLiteral("The map saved by Tiled: TMX, or Tiled's JSON map format for a "
+                                  "name ending in .json.");
+    else if (command.bit == DecodeCommand)
+        argument = QStringLiteral("The C text, or - for standard input.");
+    else if (command.bit == PreviewCommand)
+        argument = QStringLiteral("The picture file, or - for standard input.");
+    text += row(picture, argument);
     return text + QLatin1Char('\n') + QLatin1String(exitStatusHelp);
 }
 
@@ -389,7 +642,7 @@ QString nameProblem(const QString& name)
 const CommandSpec* commandOf(Converter::Kind kind)
 {
     for (const CommandSpec& command : commandTable)
-        if (command.kind == kind && command.bit != ManifestCommand)
+        if (command.kind == kind && (command.bit & AnyCommand))
             return &command;
     return nullptr;
 }
@@ -399,10 +652,7 @@ bool isManifestKey(const OptionSpec& option, unsigned command)
     if (!(option.takenBy & command) || !option.apply)
         return false;
     const QString name = namesOf(option).last();
-    for (const char* run : runOptions)
-        if (name == QLatin1String(run))
-            return false;
-    return true;
+    return !isRunOption(name);
 }
 
 } // namespace
@@ -416,7 +666,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
 
     // First find the command, knowing every option so that their values are skipped.
     QCommandLineParser first;
-    describe(first, AnyCommand);
+    describe(first, EveryCommand);
     first.parse(arguments);
     const QString name = first.positionalArguments().value(0);
     if (name.isEmpty()) {
@@ -430,16 +680,16 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         }
         if (!first.errorText().isEmpty())
             return refuse(first.errorText());
-        return refuse(QStringLiteral("missing command: image, set, map or manifest"));
+        return refuse(QStringLiteral("missing command: %1").arg(commandNames()));
     }
     const CommandSpec* spec = nullptr;
     for (const CommandSpec& candidate : commandTable)
         if (name == QLatin1String(candidate.name))
             spec = &candidate;
     if (!spec)
-        return refuse(
-            QStringLiteral("unknown command \"%1\": image, set, map or manifest").arg(name));
+        return refuse(QStringLiteral("unknown command \"%1\": %2").arg(name, commandNames()));
     command = name;
+    chosen.command = name;
     chosen.settings.kind = spec->kind;
 
     QCommandLineParser parser;
@@ -457,11 +707,12 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     const bool manifest = spec->bit == ManifestCommand;
+    const QString argument = argumentOf(*spec).remove(QStringLiteral("..."));
     if (positional.size() < 2)
-        return refuse(manifest ? QStringLiteral("missing MANIFEST")
-                               : QStringLiteral("missing PICTURE"));
-    if (manifest && positional.size() > 2)
-        return refuse(QStringLiteral("one MANIFEST expected, %1 given").arg(positional.size() - 1));
+        return refuse(QStringLiteral("missing %1").arg(argument));
+    if (!(spec->bit & AnyCommand) && positional.size() > 2)
+        return refuse(
+            QStringLiteral("one %1 expected, %2 given").arg(argument).arg(positional.size() - 1));
     chosen.pictures = positional.mid(1);
     chosen.picture = chosen.pictures.first();
     if (manifest) {
@@ -480,12 +731,33 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
                                   .arg(command, spelling(option), QLatin1String(option.value)));
             continue;
         }
+        chosen.given << optionName;
         const QString wrong =
             option.apply(option.value ? parser.value(optionName) : QString(), &chosen);
         if (!wrong.isEmpty())
             return refuse(wrong);
     }
 
+    if (spec->bit & PictureCommands) {
+        const QString conflict = conflictOf(chosen);
+        if (!conflict.isEmpty())
+            return refuse(conflict);
+    }
+    if (chosen.settings.frames && chosen.pictures.contains(QStringLiteral("-")))
+        return refuse(QStringLiteral("--frames reads a file, not standard input"));
+    if (chosen.scale > 0 && chosen.output.isEmpty())
+        return refuse(QStringLiteral("--scale needs -o FILE"));
+    const QString indices = Converter::indexProblem(chosen.settings);
+    if (!indices.isEmpty())
+        return refuse(indices);
+    if (!chosen.tiled.isEmpty() &&
+        (chosen.tileset == QLatin1String("-") || is_standard_output(chosen.tiled)))
+        return refuse(QStringLiteral("--tiled writes files: the Tiled map and the tileset "
+                                     "picture it names must be files"));
+    if (is_standard_output(chosen.tilesetOut) && (spec->bit & TilesCommand))
+        return refuse(QStringLiteral("--tileset-out needs a file for the tileset picture"));
+    if (chosen.pictures.size() > 1 && !chosen.tiled.isEmpty())
+        return refuse(QStringLiteral("--tiled writes the map of one picture"));
     if (chosen.pictures.size() > 1 && !chosen.settings.name.isEmpty())
         return refuse(QStringLiteral("--name names one picture; several are named after "
                                      "their files"));
@@ -521,6 +793,7 @@ QString CommandLine::applyKey(Converter::Kind kind, const QString& key, const QS
         keys << name;
         if (name != key)
             continue;
+        request->given << name;
         QString wrong;
         if (option.value) {
             wrong = option.apply(value, request);
@@ -549,6 +822,44 @@ QString CommandLine::missingKey(Converter::Kind kind, const QStringList& given)
             !given.contains(name))
             return name;
     }
+    return QString();
+}
+
+bool CommandLine::pngRoadTakes(const Request& request)
+{
+    if (request.settings.kind != Converter::ImageKind ||
+        (!request.command.isEmpty() && request.command != QLatin1String("image")))
+        return false;
+    for (const QString& name : request.given)
+        if (!isRunOption(name) &&
+            !listed(name, std::begin(pngRoadOptions), std::end(pngRoadOptions)))
+            return false;
+    return true;
+}
+
+bool CommandLine::pngRoadRuns(const Request& request)
+{
+    if (request.command != QLatin1String("image") || request.pictures.size() != 1 ||
+        !pngRoadTakes(request))
+        return false;
+    for (const QString& name : request.given)
+        if (isRunOption(name) && !listed(name, std::begin(pngRunOptions), std::end(pngRunOptions)))
+            return false;
+    return true;
+}
+
+QString CommandLine::conflictOf(const Request& request)
+{
+    const Converter::Settings& settings = request.settings;
+    if (settings.variant && settings.layout != Layout::Ml && settings.layout != Layout::Variant)
+        return QStringLiteral("--variant and --layout %1: one or the other")
+            .arg(layout_name(settings.layout));
+    if (settings.gray && settings.threshold != default_threshold)
+        return QStringLiteral("--gray has its own thresholds: no --threshold");
+    if (settings.gray && settings.dither != Dither::None)
+        return QStringLiteral("--gray and --dither: one or the other");
+    if (!settings.mask && settings.polarity != MaskPolarity::And)
+        return QStringLiteral("--mask-polarity needs --mask");
     return QString();
 }
 

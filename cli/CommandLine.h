@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // The arguments of bitloom-convert: a command (image, set or map), its options and the
-// pictures, or the command manifest and a manifest. Every option is one entry of the table
-// in CommandLine.cpp, and every option of a picture is also a key of a manifest's entries.
+// pictures; the command manifest and a manifest; or decode and preview with their file. Every
+// option is one entry of the table in CommandLine.cpp, and every option of a picture is also a key
+// of a manifest's entries.
 class CommandLine
 {
   public:
@@ -34,11 +35,20 @@ class CommandLine
         QString output;    // empty or "-" for standard output
         QString outputDir; // one header per picture there, instead of output
         QString depfile;
-        QString manifest; // the manifest command's file; empty for the other commands
-        int jobs = 0;     // threads; 0 for one a core
+        QString manifest;     // the manifest command's file; empty for the other commands
+        QString command;      // the command's name: "map", "tiles", ...
+        QString tiled;        // map and tiles: the Tiled map (.tmx) to write beside the text
+        QString tilesetOut;   // tiles: the tileset picture to write
+        QString tileProperty; // tiled: the tile property written one byte per element
+        int jobs = 0;         // threads; 0 for one a core
         bool constants = false;
         bool acceptUnmatched = false; // a map with unmatched cells is no failure
+        bool layoutGiven = false;     // --layout or --variant was given
+        int scale = 0;                // preview: the PNG's scale; 0 when not given
         bool sync = false;            // files written are on disk (fsync) before the exit
+        // The long names of the options given (or a manifest entry's keys), in the order
+        // they were applied.
+        QStringList given;
     };
 
     // Reads the arguments, the program's own name first. Never exits.
@@ -66,6 +76,19 @@ class CommandLine
     // false. Returns what is wrong, or an empty string.
     static QString applyKey(Converter::Kind kind, const QString& key, const QString& value,
                             Request* request);
+    // What is wrong with the options of an image or set taken together (--variant with
+    // another --layout, --gray with --threshold or --dither, --mask-polarity without
+    // --mask); empty when nothing.
+    static QString conflictOf(const Request& request);
+    // Whether the PNG road can make the text of the request's picture: an image (of the
+    // image command or a manifest's entry) given no option of a picture but those the road
+    // takes, the array's name and the form of the text. Any other option, also one added
+    // later, leaves the picture to the general road.
+    static bool pngRoadTakes(const Request& request);
+    // Whether the front can answer the whole request on the PNG road: the image command
+    // on one picture that pngRoadTakes, with no options of the run but the output's (-o,
+    // --jobs, --sync).
+    static bool pngRoadRuns(const Request& request);
     // The first key that an entry of the kind needs and given lacks; empty when none.
     static QString missingKey(Converter::Kind kind, const QStringList& given);
 

@@ -19,13 +19,11 @@ void printLine(const QString& text)
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 }
 
-// Whether the request is one the PNG road can answer alone: an image command on one regular
-// picture, with only the options of the text itself and of its output.
+// Whether the request is one the PNG road can answer alone: the image command on one picture,
+// with only the options that the road takes (CommandLine lists them).
 bool forPngRoad(const CommandLine::Request& request)
 {
-    if (request.settings.kind != Converter::ImageKind || !request.manifest.isEmpty() ||
-        request.pictures.size() != 1 || !request.outputDir.isEmpty() ||
-        !request.depfile.isEmpty() || request.constants)
+    if (!CommandLine::pngRoadRuns(request))
         return false;
     // An output that is also the input: the general road refuses it with its message.
     return is_standard_output(request.output) ||

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Bytes = unsigned char;
@@ -87,6 +91,9 @@ class Reader
         return QByteArray(start, int(at - start));
     }
 
+    // The values gathered before they are appended to the array's bytes.
+    static constexpr int chunkBytes = 4096;
+
     // Reads the common run of "value," (each perhaps followed by one blank): decimal or 0x
     // values of a few digits within limit, until anything else comes, which the careful path
     // then reads. Values go to out (words as two bytes, high first); n counts them. Kept in
@@ -95,9 +102,13 @@ class Reader
     {
         const char* p = at;
         const char* const e = end;
-        unsigned char chunk[4096];
+        unsigned char chunk[chunkBytes];
         int k = 0;
         int count = 0;
+#if defined(__SSE2__)
+        if (!words)
+            p = windowValues(p, e, chunk, k, count, out);
+#endif
         for (;;) {
             const char* q = p;
             qint64 v = 0;
@@ -126,7 +137,7 @@ class Reader
                     p = q + length + 1 + unsigned(after == ' ');
                     chunk[k++] = static_cast<unsigned char>(value);
                     ++count;
-                    if (k >= int(sizeof chunk) - 2) {
+                    if (k >= chunkBytes - 2) {
                         out.insert(out.end(), chunk, chunk + k);
                         k = 0;
                     }
@@ -166,7 +177,7 @@ class Reader
                 chunk[k++] = static_cast<unsigned char>(v >> 8);
             chunk[k++] = static_cast<unsigned char>(v);
             ++count;
-            if (k >= int(sizeof chunk) - 2) {
+            if (k >= chunkBytes - 2) {
                 out.insert(out.end(), chunk, chunk + k);
                 k = 0;
             }
@@ -175,6 +186,67 @@ class Reader
         n += count;
         at = p;
     }
+
+#if defined(__SSE2__)
+    // The byte values of quickValues, 64 bytes of text at a time: the commas, blanks and
+    // digits of a window are found at once, so that finding one value does not wait for
+    // the one before it. Takes exactly what quickValues takes (one to three digits without
+    // a leading 0, at most 255, a comma, perhaps one blank) and stops before anything else,
+    // or where a window would pass the end; returns where it stopped.
+    static const char* windowValues(const char* p, const char* e, unsigned char* chunk, int& k,
+                                    int& count, std::vector<unsigned char>& out)
+    {
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i belowZero = _mm_set1_epi8('0' - 1);
+        const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+        // A value's four bytes are read from at most 61 bytes into the window.
+        while (e - p >= 65) {
+            std::uint64_t commas = 0, blanks = 0, digits = 0;
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+                const int shift = 16 * i;
+                commas |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma))))
+                          << shift;
+                blanks |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))))
+                          << shift;
+                const __m128i digit =
+                    _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmplt_epi8(v, aboveNine));
+                digits |= std::uint64_t(unsigned(_mm_movemask_epi8(digit))) << shift;
+            }
+            // Commas whose next byte is still in the window.
+            commas &= (std::uint64_t(1) << 63) - 1;
+            unsigned start = 0;
+            while (commas != 0) {
+                const unsigned c = unsigned(__builtin_ctzll(commas));
+                commas &= commas - 1;
+                const unsigned length = c - start;
+                const std::uint64_t run = (std::uint64_t(1) << length) - 1;
+                if (length == 0 || length > 3 || ((digits >> start) & run) != run ||
+                    (length > 1 && p[start] == '0'))
+                    return p + start;
+                std::uint32_t w;
+                std::memcpy(&w, p + start, 4);
+                const std::uint32_t keep = (1u << (8 * length)) - 1;
+                const std::uint32_t u = ((w & keep) - (0x30303030u & keep)) << (8 * (3 - length));
+                const unsigned value = (u & 0xffu) * 100 + ((u >> 8) & 0xffu) * 10 + (u >> 16);
+                if (value > 255)
+                    return p + start;
+                chunk[k++] = static_cast<unsigned char>(value);
+                ++count;
+                if (k >= chunkBytes - 2) {
+                    out.insert(out.end(), chunk, chunk + k);
+                    k = 0;
+                }
+                start = c + 1 + unsigned((blanks >> (c + 1)) & 1);
+            }
+            if (start == 0)
+                break; // no whole value in the window
+            p += start;
+        }
+        return p;
+    }
+#endif
 
     // A decimal or 0x number of at most `limit`; false with the error otherwise.
     bool number(qint64 limit, qint64* value, ParseError* error)
@@ -252,8 +324,14 @@ class Reader
         return QStringLiteral("value out of range (0 to %1)").arg(limit);
     }
 
-    int column() const { return int(at - lineStart) + 1; }
-    void advance() { ++at; }
+    int column() const
+    {
+        return int(at - lineStart) + 1;
+    }
+    void advance()
+    {
+        ++at;
+    }
 
     // The rest of the current line, the line feed left in place.
     QByteArray restOfLine()
@@ -583,6 +661,13 @@ PictureArrays picture_arrays(const ParsedText& parsed)
     found.dark = findArray(parsed, found.name + QStringLiteral("_dark"));
     if (found.light == nullptr || found.dark == nullptr)
         found.light = found.dark = nullptr;
+    if (found.picture == nullptr && found.dark == nullptr) {
+        // A mask or one gray plane alone is still a one-bit picture: read the first array.
+        PictureArrays alone;
+        alone.picture = &parsed.arrays.front();
+        alone.name = alone.picture->name;
+        return alone;
+    }
     return found;
 }
 

@@ -74,7 +74,9 @@ struct PictureArrays
 };
 
 // Groups the arrays of the text by picture: the first array that is no mask or gray plane
-// of another names the picture, or the first gray or mask array when there is none.
+// of another names the picture, or the first gray or mask array when there is none. When
+// that leaves no picture (a mask, or one gray plane, alone), the first array is the
+// picture, without mask or gray.
 PictureArrays picture_arrays(const ParsedText& parsed);
 
 struct DecodeSettings

@@ -357,6 +357,9 @@ GuardVerdict guard_tiff(const QByteArray& bytes)
     const quint64 height = directory.value(257, 0, 0);
     if (!fits(width, height))
         return GuardVerdict::TooLarge;
+    // A picture without pixels is the reader's to refuse; nothing below may divide by it.
+    if (width == 0 || height == 0)
+        return GuardVerdict::Pass;
     const quint64 samples = directory.value(277, 0, 1);
     const quint64 depth = directory.value(258, 0, 1);
     if (samples == 0 || samples > 16 || depth > 64 || samples * depth > 128)

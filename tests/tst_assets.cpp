@@ -450,6 +450,17 @@ void TestAssets::badManifestNamesFileAndLine_data()
     QTest::newRow("bad size")
         << QByteArray("assets:\n  - file: tiles.png\n    kind: set\n    size: 0x4\n")
         << QByteArray("assets.yaml:4:5: size \"0x4\": Element size must be at least 1.");
+    QTest::newRow("bad layout")
+        << QByteArray("assets:\n  - file: tiles.png\n    layout: columns\n")
+        << QByteArray("assets.yaml:3:5: layout \"columns\": expected ml, variant, ml16, xbm or "
+                      "pages");
+    QTest::newRow("frames of a set")
+        << QByteArray("assets:\n  - file: tiles.png\n    kind: set\n    size: 4x4\n"
+                      "    frames: true\n")
+        << QByteArray("assets.yaml:5:5: unknown key \"frames\" for a set");
+    QTest::newRow("variant and another layout")
+        << QByteArray("assets:\n  - file: tiles.png\n    variant: true\n    layout: xbm\n")
+        << QByteArray("assets.yaml:2:5: tiles.png: variant and layout xbm: one or the other");
     QTest::newRow("flag not true or false")
         << QByteArray("assets:\n  - file: tiles.png\n    variant: yes\n")
         << QByteArray("assets.yaml:3:5: variant \"yes\": expected true or false");

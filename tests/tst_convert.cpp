@@ -197,6 +197,8 @@ class TestConvert : public QObject
     void pngRoadGivesGeneralText_data();
     void pngRoadGivesGeneralText();
     void severalPngPicturesGiveGeneralText();
+    void otherOptionsLeaveThePngRoad_data();
+    void otherOptionsLeaveThePngRoad();
     void outputKeepsModeAndLink();
     void missingGeneralRoadIsReported();
 
@@ -505,12 +507,16 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
 
     QTest::newRow("no arguments")
         << QStringList()
-        << "bitloom-convert: missing command: image, set, map or manifest" + general;
+        << "bitloom-convert: missing command: image, set, map, tiles, tiled, manifest, decode "
+           "or preview" +
+               general;
     QTest::newRow("unknown command")
-        << QStringList{"tiles", "plain.png"}
-        << "bitloom-convert: unknown command \"tiles\": image, set, map or manifest" + general;
-    QTest::newRow("unknown option") << QStringList{"image", "--invert", "plain.png"}
-                                    << "bitloom-convert: Unknown option 'invert'." + image;
+        << QStringList{"tile", "plain.png"}
+        << "bitloom-convert: unknown command \"tile\": image, set, map, tiles, tiled, manifest, "
+           "decode or preview" +
+               general;
+    QTest::newRow("unknown option") << QStringList{"image", "--reverse", "plain.png"}
+                                    << "bitloom-convert: Unknown option 'reverse'." + image;
     QTest::newRow("variant of a map")
         << QStringList{"map", "--variant", "--tileset", "plain.png", "--size", "5x3", "plain.png"}
         << "bitloom-convert: Unknown option 'variant'." + map;
@@ -1249,13 +1255,95 @@ void TestConvert::severalPngPicturesGiveGeneralText()
         png << save(pictures[i], QStringLiteral("png/p%1.png").arg(i));
         bmp << save(pictures[i], QStringLiteral("bmp/p%1.bmp").arg(i));
     }
-    for (const QStringList& options : {QStringList{"--constants"}, QStringList{"--variant"}}) {
+    // Options beyond the text's form leave every picture to the general road.
+    for (const QStringList& options :
+         {QStringList{"--constants"}, QStringList{"--variant"}, QStringList{"--mask"},
+          QStringList{"--invert", "--hex", "--layout", "xbm"}}) {
         const Run fast = convert(dir.path(), QStringList{"image"} + options + png);
         const Run general = convert(dir.path(), QStringList{"image"} + options + bmp);
         QCOMPARE(fast.status, 0);
         QCOMPARE(fast.err, QByteArray());
-        QVERIFY(fast.out.contains("p2[10] = "));
+        QVERIFY(fast.out.contains("p2["));
         QCOMPARE(fast.out, general.out);
+    }
+    // So do a manifest's keys.
+    const QByteArray entries[] = {"    mask: true\n", "    invert: true\n    layout: pages\n",
+                                  "    variant: true\n"};
+    for (const QByteArray& keys : entries) {
+        QByteArray texts[2];
+        for (int kind = 0; kind < 2; ++kind) {
+            const QString name = kind == 0 ? QStringLiteral("png") : QStringLiteral("bmp");
+            QFile manifest(dir.filePath(name + QStringLiteral(".yaml")));
+            QVERIFY(manifest.open(QIODevice::WriteOnly));
+            manifest.write("assets:\n  - file: " + name.toUtf8() + "/*." + name.toUtf8() + "\n" +
+                           keys);
+            manifest.close();
+            const Run run =
+                convert(dir.path(), {"manifest", "-o", "-", name + QStringLiteral(".yaml")});
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.status, 0);
+            QVERIFY(run.out.contains("p2["));
+            texts[kind] = run.out;
+        }
+        QCOMPARE(texts[0], texts[1]);
+    }
+}
+
+void TestConvert::otherOptionsLeaveThePngRoad_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // before the picture, a PNG file
+    QTest::addColumn<bool>("alsoFromStandardInput");
+
+    // Options of the image command that the PNG road does not take, even at their defaults,
+    // and the commands that read a picture or a file otherwise.
+    QTest::newRow("mask") << QStringList{"image", "--mask"} << true;
+    QTest::newRow("mask polarity")
+        << QStringList{"image", "--mask", "--mask-polarity", "opaque"} << true;
+    QTest::newRow("gray") << QStringList{"image", "--gray"} << true;
+    QTest::newRow("default threshold") << QStringList{"image", "--threshold", "383"} << true;
+    QTest::newRow("invert") << QStringList{"image", "--invert"} << true;
+    QTest::newRow("dither") << QStringList{"image", "--dither", "bayer4"} << true;
+    QTest::newRow("ml layout") << QStringList{"image", "--layout", "ml"} << true;
+    QTest::newRow("ml16 layout") << QStringList{"image", "--layout", "ml16"} << true;
+    QTest::newRow("hex") << QStringList{"image", "--hex"} << true;
+    QTest::newRow("frames") << QStringList{"image", "--frames"} << false;
+    QTest::newRow("constants") << QStringList{"image", "--constants"} << true;
+    QTest::newRow("preview") << QStringList{"preview"} << true;
+    QTest::newRow("preview, inverted") << QStringList{"preview", "--invert"} << true;
+    QTest::newRow("decode") << QStringList{"decode"} << true;
+    QTest::newRow("tiles") << QStringList{"tiles", "--size", "4x2", "--tileset-out", "tiles.png"}
+                           << false;
+    QTest::newRow("tiled") << QStringList{"tiled"} << false;
+}
+
+void TestConvert::otherOptionsLeaveThePngRoad()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, alsoFromStandardInput);
+
+    const QString picture = save(pattern(13, 6), QStringLiteral("road.png"));
+    // Without the general road's module only the PNG road could answer: these must not.
+    QProcess alone;
+    alone.setWorkingDirectory(dir.path());
+    alone.start(programAlone(), arguments + QStringList{picture});
+    QVERIFY(alone.waitForFinished(60000));
+    QCOMPARE(alone.exitCode(), 1);
+    QCOMPARE(alone.readAllStandardOutput(), QByteArray());
+    const QByteArray err = alone.readAllStandardError();
+    QVERIFY2(err.startsWith("bitloom-convert: cannot load its general road: "), err.constData());
+
+    // With it, the general road answers as for the same bytes on standard input.
+    if (!alsoFromStandardInput)
+        return;
+    QFile file(dir.filePath(picture));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Run named = convert(dir.path(), arguments + QStringList{picture});
+    const Run piped = convert(dir.path(), arguments + QStringList{"-"}, QString(), file.readAll());
+    QCOMPARE(named.status, piped.status);
+    QCOMPARE(named.out, piped.out);
+    if (arguments.first() != QLatin1String("decode")) {
+        QCOMPARE(named.status, 0);
+        QVERIFY(!named.out.isEmpty());
     }
 }
 

@@ -128,7 +128,11 @@ class TestDeclarations : public QObject
     void readsPlainBraceList();
     void badTextTellsLineAndColumn_data();
     void badTextTellsLineAndColumn();
+    void longListReadsAnyTokenAnywhere_data();
+    void longListReadsAnyTokenAnywhere();
     void decodeTellsWhatDoesNotFit();
+    void loneMaskOrPlaneReadsAsPicture_data();
+    void loneMaskOrPlaneReadsAsPicture();
     void everyCutOrChangedTextParsesOrTellsWhere();
     void xbmFileReadsBackInImageMagickAndQt();
     void everyLayoutCompilesAsC();
@@ -499,6 +503,102 @@ void TestDeclarations::badTextTellsLineAndColumn()
     QCOMPARE(error.message, message);
     QCOMPARE(error.line, line);
     QCOMPARE(error.column, column);
+}
+
+void TestDeclarations::longListReadsAnyTokenAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("token"); // in place of one value and its comma
+    QTest::addColumn<int>("value");        // what it reads as; -1 for an error
+    QTest::addColumn<int>("offset");       // of the error from the token's start
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("one digit") << QByteArray("7, ") << 7 << 0 << QString();
+    QTest::newRow("three digits, no blank") << QByteArray("255,") << 255 << 0 << QString();
+    QTest::newRow("zero") << QByteArray("0, ") << 0 << 0 << QString();
+    QTest::newRow("two blanks") << QByteArray("10,  ") << 10 << 0 << QString();
+    QTest::newRow("line feed") << QByteArray("99,\n") << 99 << 0 << QString();
+    QTest::newRow("blank before comma") << QByteArray("42 , ") << 42 << 0 << QString();
+    QTest::newRow("hex") << QByteArray("0x1f, ") << 31 << 0 << QString();
+    QTest::newRow("comment") << QByteArray("/* x */ 5, ") << 5 << 0 << QString();
+    QTest::newRow("256") << QByteArray("256, ") << -1 << 0
+                         << QStringLiteral("value out of range (0 to 255)");
+    QTest::newRow("four digits") << QByteArray("1000, ") << -1 << 0
+                                 << QStringLiteral("value out of range (0 to 255)");
+    QTest::newRow("octal") << QByteArray("017, ") << -1 << 0
+                           << QStringLiteral("octal numbers are not read; write it in decimal");
+    QTest::newRow("two commas") << QByteArray("1,, ") << -1 << 2
+                                << QStringLiteral("a number was expected");
+    QTest::newRow("letter") << QByteArray("1a, ") << -1 << 1
+                            << QStringLiteral("unexpected character after a number");
+    QTest::newRow("high byte") << QByteArray("\xb5, ") << -1 << 0
+                               << QStringLiteral("a number was expected");
+}
+
+// A list long enough to be read many values at a time, with one token in place of each
+// value in turn, from the first to past the middle: the values around it and the place of
+// an error come out the same wherever it stands.
+void TestDeclarations::longListReadsAnyTokenAnywhere()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(int, value);
+    QFETCH(int, offset);
+    QFETCH(QString, message);
+
+    const int count = 90;
+    for (int at = 0; at < 70; ++at) {
+        QByteArray text = "{ ";
+        std::vector<unsigned char> expected;
+        int tokenColumn = 0, tokenLine = 1;
+        for (int i = 0; i < count; ++i) {
+            if (i == at) {
+                tokenColumn = int(text.size() - text.lastIndexOf('\n'));
+                tokenLine = text.count('\n') + 1;
+                text += token;
+                expected.push_back(static_cast<unsigned char>(value));
+                continue;
+            }
+            const int v = (i * 37 + at) % 256;
+            text += QByteArray::number(v) + (i + 1 < count ? ", " : " }");
+            expected.push_back(static_cast<unsigned char>(v));
+        }
+        ParsedText result;
+        ParseError error;
+        const bool ok = parse_declarations(text, &result, &error);
+        if (value >= 0) {
+            QVERIFY2(ok, qPrintable(QStringLiteral("token at %1: %2").arg(at).arg(error.message)));
+            QCOMPARE(result.arrays.front().bytes, expected);
+        } else {
+            QVERIFY2(!ok, qPrintable(QStringLiteral("token at %1 read").arg(at)));
+            QCOMPARE(error.message, message);
+            QCOMPARE(error.line, tokenLine);
+            QCOMPARE(error.column, tokenColumn + offset);
+        }
+    }
+}
+
+void TestDeclarations::loneMaskOrPlaneReadsAsPicture_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("mask") << QByteArray("ship_mask");
+    QTest::newRow("dark plane") << QByteArray("ship_dark");
+    QTest::newRow("light plane") << QByteArray("ship_light");
+}
+
+void TestDeclarations::loneMaskOrPlaneReadsAsPicture()
+{
+    QFETCH(QByteArray, name);
+    const ParsedText text = parsed("static const unsigned char " + name + "[2] = { 128, 64 };\n");
+    const PictureArrays arrays = picture_arrays(text);
+    QCOMPARE(arrays.picture, &text.arrays.front());
+    QCOMPARE(arrays.name, QString::fromLatin1(name));
+    QVERIFY(arrays.mask == nullptr && arrays.light == nullptr && arrays.dark == nullptr);
+    DecodeSettings settings;
+    settings.width = 2;
+    settings.height = 2;
+    QString problem;
+    const QVector<QImage> pictures = decode_pictures(text, settings, &problem);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(rowsOf(one_bit_plane(pictures[0])), QStringList({"#.", ".#"}));
 }
 
 void TestDeclarations::decodeTellsWhatDoesNotFit()

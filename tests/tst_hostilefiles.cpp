@@ -252,6 +252,21 @@ void TestHostileFiles::initTestCase()
     QVERIFY(make.waitForFinished(120000));
     QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
              make.readAll().constData());
+    // A TIFF whose directory gives no height and no rows per strip: nothing in the checks
+    // may divide by either.
+    {
+        QByteArray tiff = QByteArray::fromHex("49492a0008000000"         // little-endian, IFD at 8
+                                              "0500"                     // five entries
+                                              "000103000100000010000000" // width 16
+                                              "010103000100000000000000" // height 0
+                                              "020103000100000001000000" // 1 bit a sample
+                                              "110104000100000050000000" // strip at 80
+                                              "170104000100000002000000" // 2 bytes
+                                              "00000000");
+        tiff.append(80 - tiff.size(), '\0');
+        tiff.append("\xff\xff", 2);
+        QVERIFY(write(dir.filePath("hostile/zero-height.tiff"), tiff));
+    }
 
     // Legitimate pictures in every format Qt writes here, some with what the checks look
     // at: text in a PNG (short and compressed), progressive scans, an icon's PNG.
@@ -554,6 +569,8 @@ void TestHostileFiles::costlyFileIsRefusedBeforeDecoding_data()
     QTest::newRow("jpeg scans") << "hostile/many-scans.jpg" << LoadOutcome::Unreadable << QSize();
     // Told by the #define lines, also without the suffix.
     QTest::newRow("xbm") << "hostile/30000.xbm" << LoadOutcome::TooLarge << QSize();
+    QTest::newRow("tiff without height")
+        << "hostile/zero-height.tiff" << LoadOutcome::Unreadable << QSize();
 }
 
 void TestHostileFiles::costlyFileIsRefusedBeforeDecoding()

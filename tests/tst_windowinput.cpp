@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,18 +39,65 @@ QImage topRow()
     return picture(8, 2, [](int, int y) { return y == 0; });
 }
 
-// Calls act on the first visible top-level widget of type T, once one shows; gives up
-// after about two seconds so that a test cannot hang on a dialog that never came.
-template <typename T> void whenShown(std::function<void(T*)> act, int attempts = 200)
+// Dialogs that a test left shown and that were rejected for it; each one fails the test.
+int dialogsLeftOpen = 0;
+
+// Rejects every dialog still on screen, nested ones too: a dialog left shown would keep
+// the modal loop that opened it running for ever.
+void rejectShownDialogs()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(widget))
-            if (found->isVisible()) {
-                act(found);
-                return;
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            if (dialog->isVisible()) {
+                ++dialogsLeftOpen;
+                dialog->reject();
             }
-    if (attempts > 0)
-        QTimer::singleShot(10, [act, attempts] { whenShown<T>(act, attempts - 1); });
+}
+
+// Calls act on the first visible top-level widget of type T once one shows. No dialog
+// outlives it: one that act leaves shown is rejected after act, and if none shows within
+// the bound, or act itself blocks in another modal loop, every shown dialog is rejected
+// then. The timers belong to scope, so none of them reaches a later test.
+template <typename T>
+void whenShown(QObject* scope, std::function<void(T*)> act, int boundMs = 10000)
+{
+    auto* poll = new QTimer(scope);
+    auto* bound = new QTimer(scope);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, scope, [poll] {
+        poll->stop();
+        rejectShownDialogs();
+    });
+    QObject::connect(poll, &QTimer::timeout, scope, [poll, bound, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<T*>(widget))
+                if (found->isVisible()) {
+                    poll->stop();
+                    const QPointer<T> shown(found);
+                    act(found);
+                    bound->stop();
+                    if (shown && shown->isVisible()) {
+                        ++dialogsLeftOpen;
+                        shown->reject();
+                    }
+                    return;
+                }
+    });
+    poll->start(10);
+    bound->start(boundMs);
+}
+
+// Chooses a file the way a user does: its path typed into the dialog's file name field,
+// then Enter. A first Enter may only take the completion the field offers.
+void chooseByTyping(QFileDialog* dialog, const QString& path)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit)
+        return;
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(edit, path);
+    for (int presses = 0; presses < 3 && dialog->isVisible(); ++presses)
+        QTest::keyClick(edit, Qt::Key_Return);
 }
 
 QString accessibleName(QObject* object)
@@ -122,6 +170,9 @@ void WindowInputTest::cleanup()
 {
     QToolTip::hideText();
     window.reset();
+    const int leftOpen = dialogsLeftOpen;
+    dialogsLeftOpen = 0;
+    QCOMPARE(leftOpen, 0);
 }
 
 // Shortcuts reach only the active window.
@@ -243,19 +294,11 @@ void WindowInputTest::openDialogChoiceGoesToCurrentPage()
     QStringList filters;
     QString title;
     QString name;
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    whenShown<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         title = dialog->windowTitle();
         name = accessibleName(dialog);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible())
-            dialog->reject();
+        chooseByTyping(dialog, path);
     });
     // Returns once the dialog is closed.
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
@@ -286,15 +329,9 @@ void WindowInputTest::openDialogRemembersFolderAndCancelChangesNothing()
     notPicture.close();
 
     // A file that is no picture: the drop's message, on the drop area.
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    whenShown<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         dialog->selectNameFilter(QStringLiteral("All files (*)"));
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (edit) {
-            QTest::keyClicks(edit, notPicture.fileName());
-            QTest::keyClick(edit, Qt::Key_Return);
-        }
-        if (dialog->isVisible())
-            dialog->reject();
+        chooseByTyping(dialog, notPicture.fileName());
     });
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     DropArea* area = dropArea(*window, ImagePage);
@@ -303,10 +340,11 @@ void WindowInputTest::openDialogRemembersFolderAndCancelChangesNothing()
 
     QString firstFolder;
     activate();
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    // Typed, not selectFile(): that leaves the file name field as it is while the field
+    // has the focus, and the dialog then has nothing to accept.
+    whenShown<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         firstFolder = dialog->directory().absolutePath();
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+        chooseByTyping(dialog, path);
     });
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(firstFolder, QDir(dir.path()).absolutePath());
@@ -316,12 +354,10 @@ void WindowInputTest::openDialogRemembersFolderAndCancelChangesNothing()
     QString secondFolder;
     bool closed = false;
     activate();
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    whenShown<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         secondFolder = dialog->directory().absolutePath();
         QTest::keyClick(dialog, Qt::Key_Escape);
         closed = !dialog->isVisible();
-        if (!closed)
-            dialog->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(secondFolder, QDir(dir.filePath(QStringLiteral("deeper"))).absolutePath());
@@ -335,7 +371,7 @@ void WindowInputTest::f1OpensHelpWithPageUsage()
     QStringList texts;
     QStringList names;
     bool closed = false;
-    whenShown<QDialog>([&](QDialog* dialog) {
+    whenShown<QDialog>(window.get(), [&](QDialog* dialog) {
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             texts << label->text();
             names << accessibleName(label);
@@ -343,8 +379,6 @@ void WindowInputTest::f1OpensHelpWithPageUsage()
         if (auto* ok = buttonWithText<QPushButton>(dialog, QStringLiteral("Ok")))
             QTest::mouseClick(ok, Qt::LeftButton);
         closed = !dialog->isVisible();
-        if (!closed)
-            dialog->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_F1);
 

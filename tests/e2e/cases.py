@@ -646,6 +646,111 @@ def window_has_keys(app, title):
     return focus in shown_windows(app, title)
 
 
+def window_geometry(window_id):
+    """x, y, width and height of an X window, as the X server tells."""
+    found = {}
+    for line in desktop.run("xdotool", "getwindowgeometry", "--shell", window_id).split():
+        key, _, value = line.decode().partition("=")
+        found[key] = int(value)
+    return found["X"], found["Y"], found["WIDTH"], found["HEIGHT"]
+
+
+def previews_by_keys(context):
+    """Rows of each page previewed from the keyboard: Enter opens what the calculator will
+    show, Alt+C copies the row's text, Escape closes it; screenshots of the three previews."""
+    app = context.start()
+    os.makedirs(context.screenshots, exist_ok=True)
+
+    def open_preview(row, kind):
+        title = "Preview of the %s" % kind
+        # A click makes the row current; the keys do the rest.
+        app.choose_row(row)
+        wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+        desktop.press_keys("Return")
+        wait_until("the %s preview with the keys" % kind, lambda: window_has_keys(app, title))
+        return title
+
+    def shoot(title, name):
+        window = shown_windows(app, title)[0]
+        desktop.move(*desktop.OUT_OF_THE_WAY)
+        x, y, width, height = window_geometry(window)
+        shots = [desktop.screenshot().crop(x, y, width, height)]
+
+        def still():
+            shots.append(desktop.screenshot().crop(x, y, width, height))
+            return shots[-1].rgb == shots[-2].rgb
+        wait_until("the preview to stop changing", still, timeout=5, interval=0.2)
+        shots[-1].save(os.path.join(context.screenshots, name + ".png"))
+
+    def close_by_escape(title):
+        desktop.press_keys("Escape")
+        wait_until("the preview to close at Escape", lambda: not window_shown(app, title),
+                   timeout=3)
+
+    app.drop("file", context.picture("figure", FIGURE))
+    title = open_preview(app.wait_rows(1)[0], "image")
+    shoot(title, "preview-image")
+    expect_equal("the preview's copy by Alt+C",
+                 context.copy(lambda: desktop.press_keys("alt+c")), FIGURE_ML_SPACES)
+    tool_tip(app, "image[32] copied")
+    close_by_escape(title)
+
+    app.mode("Set", "text", "Element width")
+    app.fill("Element width", "6")
+    app.fill("Element height", "5")
+    app.set_checked("radio button", "Full borders", True)
+    app.drop("file", context.picture("tileset", tileset(2)))
+    tileset_row = app.wait_rows(1)[0]
+    title = open_preview(tileset_row, "set")
+    # Alt+E reaches the element index; Up steps to element 1.
+    desktop.press_keys("alt+e", "Up")
+    shoot(title, "preview-set")
+    expect_equal("the set preview's copy by Alt+C",
+                 context.copy(lambda: desktop.press_keys("alt+c")), SET_ML)
+    close_by_escape(title)
+
+    app.choose_row(tileset_row)
+    app.mode("Map", "label", "Selected tileset:")
+    app.drop("file", context.picture("map", map_picture()))
+    app.wait_status("Some tiles are missing.")
+    title = open_preview(app.wait_rows(1)[0], "map")
+    find(app.app, "list item", "row 1, column 1", timeout=10)
+    shoot(title, "preview-map")
+    expect_equal("the map preview's copy by Alt+C",
+                 context.copy(lambda: desktop.press_keys("alt+c")), MAP_DATA)
+    close_by_escape(title)
+    app.close()
+
+
+def escape_closes_open_dialog_at_once(context):
+    """Escape closes the Open dialog and the window answers the next keys within a second."""
+    app = context.start()
+    area = desktop.centre(app.drop_area())
+    for attempt in range(2):
+        # Without a window manager a closed dialog hands the keys back to no window.
+        desktop.click(*area)
+        wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+        desktop.press_keys("ctrl+o")
+        wait_until("the Open dialog with the keys", lambda: window_has_keys(app, "Open a picture"))
+        desktop.press_keys("Escape")
+        wait_until("the Open dialog to close at Escape",
+                   lambda: not window_shown(app, "Open a picture"), timeout=1)
+        desktop.click(*area)
+        wait_until("the window to take the keys again", lambda: window_has_keys(app, "Bitloom"),
+                   timeout=1)
+        desktop.press_keys("F1")
+        # Help is a window of the program other than the main one, and it takes the keys.
+        main = set(shown_windows(app, "Bitloom"))
+
+        def help_has_keys():
+            focus = desktop.run("xdotool", "getwindowfocus", check=False).strip()
+            return focus not in main and focus in shown_windows(app, ".*")
+        wait_until("Help at F1 after the dialog", help_has_keys, timeout=1)
+        desktop.press_keys("Escape")
+        wait_until("Help to close at Escape", lambda: not help_has_keys(), timeout=1)
+    app.close()
+
+
 CASES = {case.__name__: case for case in (
     image_copies_follow_check_boxes,
     set_under_each_border_layout,
@@ -657,6 +762,8 @@ CASES = {case.__name__: case for case in (
     installed_starts_anywhere,
     paste_from_another_program,
     open_dialog_by_keys,
+    previews_by_keys,
+    escape_closes_open_dialog_at_once,
 )}
 
 

@@ -204,7 +204,19 @@ def screenshot():
 # The bottom right corner of the screen: far from the window and from the drag source.
 OUT_OF_THE_WAY = (1279, 1023)
 
+def pointer():
+    """Where the pointer is now, as the X server tells."""
+    found = {}
+    for line in run("xdotool", "getmouselocation", "--shell").split():
+        key, _, value = line.decode().partition("=")
+        found[key] = value
+    return int(found["X"]), int(found["Y"])
+
+
 def move(x, y):
+    # xdotool's --sync waits for the pointer to move, for about 15 s when it is there already.
+    if pointer() == (x, y):
+        return
     run("xdotool", "mousemove", "--sync", str(x), str(y))
 
 

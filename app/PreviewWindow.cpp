@@ -1,0 +1,441 @@
+#include "PreviewWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "CopyConfirmation.h"
+#include "ScreenView.h"
+#include "generating.h"
+#include "layouts.h"
+#include "matching.h"
+
+namespace {
+
+struct DitherChoice
+{
+    const char* label;
+    const char* option; // as bitloom-convert spells it; null for none
+    Dither dither;
+};
+
+const DitherChoice ditherChoices[] = {
+    {"None", nullptr, Dither::None},
+    {"Floyd-Steinberg", "floyd-steinberg", Dither::FloydSteinberg},
+    {"Atkinson", "atkinson", Dither::Atkinson},
+    {"Bayer 4 x 4", "bayer4", Dither::Bayer4},
+    {"Bayer 8 x 8", "bayer8", Dither::Bayer8},
+};
+
+const char* bordersOption(BorderKind borders)
+{
+    switch (borders) {
+    case NoBorders:
+        return "none";
+    case Separation:
+        return "separation";
+    case FullBorders:
+        break;
+    }
+    return "full";
+}
+
+// The plane that ML bytes of a w x h picture hold; empty when the sizes disagree.
+BitPlane mlPlane(const unsigned char* data, qint64 size, int w, int h)
+{
+    BitPlane plane;
+    if (data)
+        unpack_plane(data, size, w, h, Layout::Ml, &plane);
+    return plane;
+}
+
+template <typename Widget> Widget* named(Widget* widget, const QString& name)
+{
+    widget->setAccessibleName(name);
+    return widget;
+}
+
+} // namespace
+
+QString shell_quoted(const QString& word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
+    : QWidget(parent, Qt::Window), subject(subject)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    const char* kinds[] = {"image", "set", "map"};
+    setWindowTitle(QStringLiteral("Preview of the %1").arg(QLatin1String(kinds[subject.kind])));
+    setAccessibleName(windowTitle());
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    layout->addLayout(left, 3);
+    layout->addLayout(right, 2);
+
+    screen = new ScreenView();
+    screen->setAccessibleName(QStringLiteral("Calculator screen"));
+    scroll = named(new QScrollArea(this), QStringLiteral("Calculator screen"));
+    scroll->setWidget(screen);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAlignment(Qt::AlignCenter);
+    left->addWidget(scroll, 1);
+
+    auto* viewForm = new QFormLayout();
+    left->addLayout(viewForm);
+    zoomBox = named(new QSpinBox(this), QStringLiteral("Zoom"));
+    zoomBox->setRange(1, 16);
+    zoomBox->setSuffix(QStringLiteral(" x"));
+    viewForm->addRow(QStringLiteral("&Zoom"), zoomBox);
+
+    if (subject.kind == PreviewSubject::SetRow) {
+        const auto* set = static_cast<const Set*>(subject.record);
+        elementBox = named(new QSpinBox(this), QStringLiteral("Element index"));
+        elementBox->setRange(0, set && set->count > 0 ? set->count - 1 : 0);
+        elementLabel = new QLabel(this);
+        auto* row = new QHBoxLayout();
+        row->addWidget(elementBox);
+        row->addWidget(elementLabel, 1);
+        auto* label = new QLabel(QStringLiteral("&Element"), this);
+        label->setBuddy(elementBox);
+        viewForm->addRow(label, row);
+        connect(elementBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &PreviewWindow::showElement);
+    }
+    if (subject.kind == PreviewSubject::MapRow) {
+        unmatchedList = named(new QListWidget(this), QStringLiteral("Cells that matched nothing"));
+        unmatchedList->setMaximumHeight(120);
+        auto* label = new QLabel(QStringLiteral("Cells that matched &nothing"), this);
+        label->setBuddy(unmatchedList);
+        left->addWidget(label);
+        left->addWidget(unmatchedList);
+    }
+
+    if (subject.kind != PreviewSubject::MapRow) {
+        auto* box = new QGroupBox(QStringLiteral("One-bit rules"), this);
+        box->setAccessibleName(box->title());
+        buildRules(box);
+        right->addWidget(box);
+    }
+
+    text = named(new QPlainTextEdit(this), QStringLiteral("Declaration"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    text->setTabChangesFocus(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setTabStopDistance(4 * text->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    auto* textLabel = new QLabel(QStringLiteral("&Declaration"), this);
+    textLabel->setBuddy(text);
+    right->addWidget(textLabel);
+    right->addWidget(text, 1);
+
+    auto* buttons = new QHBoxLayout();
+    copyButton = named(new QPushButton(QStringLiteral("&Copy"), this), QStringLiteral("Copy"));
+    connect(copyButton, &QPushButton::clicked, this, &PreviewWindow::copy);
+    buttons->addWidget(copyButton);
+    if (subject.kind != PreviewSubject::MapRow) {
+        commandButton = named(new QPushButton(QStringLiteral("Copy co&mmand"), this),
+                              QStringLiteral("Copy command"));
+        connect(commandButton, &QPushButton::clicked, this, &PreviewWindow::copyCommand);
+        // A pasted or dropped picture has no file for the command to read.
+        commandButton->setEnabled(!command().isEmpty());
+        buttons->addWidget(commandButton);
+    }
+    buttons->addStretch(1);
+    right->addLayout(buttons);
+
+    int width = subject.picture.width();
+    int height = subject.picture.height();
+    if (subject.kind == PreviewSubject::SetRow && subject.record) {
+        width = static_cast<const Set*>(subject.record)->width;
+        height = static_cast<const Set*>(subject.record)->height;
+    } else if (subject.kind == PreviewSubject::MapRow && subject.record && subject.tileset) {
+        width = static_cast<const Map*>(subject.record)->width * subject.tileset->width;
+        height = static_cast<const Map*>(subject.record)->height * subject.tileset->height;
+    }
+    zoomBox->setValue(ScreenView::fittingZoom(width, height));
+    connect(zoomBox, QOverload<int>::of(&QSpinBox::valueChanged), screen, &ScreenView::setZoom);
+    screen->setZoom(zoomBox->value());
+    // The screen whole at its first zoom when it is not larger than most screens allow.
+    const QSize whole = screen->sizeHint() + QSize(4, 4);
+    scroll->setMinimumSize(qMin(whole.width(), 680), qMin(whole.height(), 400));
+
+    // Escape closes the preview, as it closes a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+
+    if (subject.kind == PreviewSubject::MapRow)
+        showMap();
+    else
+        retune();
+    resize(sizeHint().expandedTo(QSize(900, 520)));
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    release_set(&tunedSet);
+    release_set(&tunedMask);
+}
+
+void PreviewWindow::buildRules(QWidget* box)
+{
+    auto* form = new QFormLayout(box);
+    thresholdBox = named(new QSpinBox(box), QStringLiteral("Threshold"));
+    thresholdBox->setRange(0, 765);
+    thresholdBox->setValue(default_threshold);
+    thresholdBox->setToolTip(QStringLiteral("Dark when red + green + blue is at most this"));
+    form->addRow(QStringLiteral("&Threshold"), thresholdBox);
+    invertCheck = named(new QCheckBox(QStringLiteral("&Invert"), box), QStringLiteral("Invert"));
+    form->addRow(invertCheck);
+    ditherBox = named(new QComboBox(box), QStringLiteral("Dithering"));
+    for (const DitherChoice& choice : ditherChoices)
+        ditherBox->addItem(QString::fromLatin1(choice.label));
+    form->addRow(QStringLiteral("&Dithering"), ditherBox);
+    maskCheck = named(new QCheckBox(QStringLiteral("&Mask"), box), QStringLiteral("Mask"));
+    form->addRow(maskCheck);
+    polarityBox = named(new QComboBox(box), QStringLiteral("Mask polarity"));
+    polarityBox->addItem(QStringLiteral("1 where the background shows (AND)"));
+    polarityBox->addItem(QStringLiteral("1 where the picture is opaque"));
+    polarityBox->setEnabled(false);
+    form->addRow(QStringLiteral("Mask &polarity"), polarityBox);
+
+    connect(thresholdBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &PreviewWindow::rulesChanged);
+    connect(invertCheck, &QCheckBox::toggled, this, &PreviewWindow::rulesChanged);
+    connect(ditherBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PreviewWindow::rulesChanged);
+    connect(maskCheck, &QCheckBox::toggled, this, &PreviewWindow::rulesChanged);
+    connect(maskCheck, &QCheckBox::toggled, polarityBox, &QComboBox::setEnabled);
+    connect(polarityBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PreviewWindow::rulesChanged);
+}
+
+PictureRules PreviewWindow::rules() const
+{
+    PictureRules rules;
+    if (!thresholdBox)
+        return rules;
+    rules.threshold = thresholdBox->value();
+    rules.invert = invertCheck->isChecked();
+    rules.dither = ditherChoices[qBound(0, ditherBox->currentIndex(), 4)].dither;
+    rules.mask = maskCheck->isChecked();
+    rules.polarity = polarityBox->currentIndex() == 1 ? MaskPolarity::Opaque : MaskPolarity::And;
+    return rules;
+}
+
+void PreviewWindow::rulesChanged()
+{
+    retune();
+}
+
+const Set* PreviewWindow::shownSet() const
+{
+    return rules().isDefault() ? static_cast<const Set*>(subject.record) : &tunedSet;
+}
+
+// Remakes the bytes under the rules (the row's own under the defaults) and shows them.
+void PreviewWindow::retune()
+{
+    const PictureRules now = rules();
+    if (subject.kind == PreviewSubject::ImageRow) {
+        const QImage& picture = subject.picture;
+        if (now.isDefault()) {
+            tunedImage = TunedImage();
+            const auto* image = static_cast<const Image*>(subject.record);
+            screen->setPlane(mlPlane(image ? image->data : nullptr, image ? image->size : 0,
+                                     picture.width(), picture.height()));
+        } else {
+            tunedImage = tuned_image(picture, now);
+            screen->setPlane(mlPlane(tunedImage.ml.data(), qint64(tunedImage.ml.size()),
+                                     tunedImage.width, tunedImage.height));
+        }
+    } else {
+        release_set(&tunedSet);
+        release_set(&tunedMask);
+        if (!now.isDefault())
+            tuned_set(subject.picture, subject.elementWidth, subject.elementHeight, subject.borders,
+                      now, &tunedSet, &tunedMask);
+        showElement(elementBox->value());
+    }
+    showText();
+}
+
+void PreviewWindow::showElement(int index)
+{
+    const Set* set = shownSet();
+    if (!set || !set->elements || index < 0 || index >= set->count) {
+        screen->setPlane(BitPlane());
+        elementLabel->setText(QStringLiteral("no element"));
+        return;
+    }
+    screen->setPlane(mlPlane(set->elements[index], set->size, set->width, set->height));
+    elementLabel->setText(QStringLiteral("element %1 of %2 (0 to %3)")
+                              .arg(index)
+                              .arg(set->count)
+                              .arg(set->count - 1));
+}
+
+// The map drawn cell by cell with the element its byte names; cells that matched nothing
+// stay blank, framed and listed.
+void PreviewWindow::showMap()
+{
+    const auto* map = static_cast<const Map*>(subject.record);
+    const Set* set = subject.tileset;
+    if (!map || !map->data || !set || !set->elements) {
+        screen->setPlane(BitPlane());
+        showText();
+        return;
+    }
+    const int w = set->width;
+    const int h = set->height;
+    CellMatches matches = {};
+    match_map(subject.picture, set, false, nullptr, &matches);
+    QVector<BitPlane> elements(set->count);
+    for (int i = 0; i < set->count; ++i)
+        elements[i] = mlPlane(set->elements[i], set->size, w, h);
+
+    BitPlane plane(map->width * w, map->height * h);
+    QVector<QRect> marks;
+    for (int row = 0; row < map->height; ++row) {
+        for (int column = 0; column < map->width; ++column) {
+            const int cell = row * map->width + column;
+            const bool none = matches.indices && cell < matches.count ? matches.indices[cell] < 0
+                                                                      : map->data[cell] == 255;
+            if (none) {
+                unmatched.append(QPoint(column, row));
+                marks.append(QRect(column * w, row * h, w, h));
+                unmatchedList->addItem(QStringLiteral("row %1, column %2").arg(row).arg(column));
+                continue;
+            }
+            const int index = map->data[cell];
+            if (index >= elements.size() || elements[index].width != w)
+                continue;
+            const BitPlane& element = elements[index];
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (element.bit(x, y))
+                        plane.setBit(column * w + x, row * h + y, true);
+        }
+    }
+    release_matches(&matches);
+    if (unmatched.isEmpty())
+        unmatchedList->addItem(QStringLiteral("none: every cell matched an element"));
+    screen->setPlane(plane);
+    screen->setMarks(marks);
+    showText();
+}
+
+void PreviewWindow::showText()
+{
+    showText(declaration());
+}
+
+void PreviewWindow::showText(const QString& whole)
+{
+    // A text view lays out a long line at once: past the shown length only the beginning
+    // is shown, and Copy still copies all of it.
+    constexpr int shownLength = 1 << 14;
+    if (whole.size() <= shownLength) {
+        text->setPlainText(whole);
+        return;
+    }
+    text->setPlainText(whole.left(shownLength) +
+                       QStringLiteral("\n\n[The first %1 of %2 characters. Copy copies the whole "
+                                      "text.]")
+                           .arg(shownLength)
+                           .arg(whole.size()));
+}
+
+QString PreviewWindow::declaration() const
+{
+    const PictureRules now = rules();
+    switch (subject.kind) {
+    case PreviewSubject::ImageRow: {
+        const int spaces = subject.spaces ? subject.spaces() : 1;
+        const int wrap = subject.wrap ? subject.wrap() : 0;
+        if (!now.isDefault())
+            return tuned_image_declaration(tunedImage, spaces, wrap);
+        const auto* image = static_cast<const Image*>(subject.record);
+        return image ? image_declaration(*image, spaces, wrap) : QString();
+    }
+    case PreviewSubject::SetRow:
+        if (!now.isDefault())
+            return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr);
+        return subject.record ? set_declaration(*static_cast<const Set*>(subject.record))
+                              : QString();
+    case PreviewSubject::MapRow:
+        break;
+    }
+    return subject.record ? map_declaration(*static_cast<const Map*>(subject.record)) : QString();
+}
+
+QString PreviewWindow::command() const
+{
+    if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
+        !QFileInfo(subject.source).isFile())
+        return QString();
+    QStringList words{QStringLiteral("bitloom-convert")};
+    if (subject.kind == PreviewSubject::ImageRow) {
+        words << QStringLiteral("image") << shell_quoted(subject.source);
+        if (subject.spaces && !subject.spaces())
+            words << QStringLiteral("--no-spaces");
+        if (subject.wrap && subject.wrap())
+            words << QStringLiteral("--wrap");
+    } else {
+        words << QStringLiteral("set") << shell_quoted(subject.source) << QStringLiteral("--size")
+              << QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight)
+              << QStringLiteral("--borders") << QLatin1String(bordersOption(subject.borders));
+    }
+    const PictureRules now = rules();
+    if (now.threshold != default_threshold)
+        words << QStringLiteral("--threshold") << QString::number(now.threshold);
+    if (now.invert)
+        words << QStringLiteral("--invert");
+    for (const DitherChoice& choice : ditherChoices)
+        if (choice.dither == now.dither && choice.option)
+            words << QStringLiteral("--dither") << QLatin1String(choice.option);
+    if (now.mask) {
+        words << QStringLiteral("--mask");
+        if (now.polarity == MaskPolarity::Opaque)
+            words << QStringLiteral("--mask-polarity") << QStringLiteral("opaque");
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+void PreviewWindow::copy()
+{
+    // The Image page's check boxes may have changed since the text was shown.
+    const QString declared = declaration();
+    showText(declared);
+    if (putOnClipboard(declared))
+        confirmCopy(copyButton, declared);
+}
+
+void PreviewWindow::copyCommand()
+{
+    const QString line = command();
+    if (line.isEmpty())
+        return;
+    putOnClipboard(line);
+    showAtButton(commandButton, QStringLiteral("command copied"));
+}

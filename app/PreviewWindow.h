@@ -1,0 +1,110 @@
+#ifndef PREVIEWWINDOW_H
+#define PREVIEWWINDOW_H
+
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "encoding.h"
+#include "tuning.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class ScreenView;
+
+// What a row of a result list is, for its preview: the row's records (not owned; they
+// live as long as the row) and what they were made from.
+struct PreviewSubject
+{
+    enum Kind
+    {
+        ImageRow,
+        SetRow,
+        MapRow
+    };
+    Kind kind = ImageRow;
+    QImage picture;         // the picture the row was made from
+    void* record = nullptr; // the row's ML record: Image, Set or Map
+    Set* tileset = nullptr; // for a map: the ML record of the tileset it was matched with
+    int elementWidth = 0;   // for a set
+    int elementHeight = 0;
+    BorderKind borders = NoBorders;
+    QString source; // the file the picture came from, or "pasted picture"...
+    // For an image: the Image page's spaces and wrap at the moment of a copy.
+    std::function<int()> spaces;
+    std::function<int()> wrap;
+};
+Q_DECLARE_METATYPE(PreviewSubject)
+
+// A window showing what the calculator will show for one row: the result drawn from the
+// row's bytes on a mock of its screen, the declaration the row copies, and for images and
+// sets the one-bit rules applied live, with Copy and Copy command. Deletes itself on close.
+class PreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    PreviewWindow(const PreviewSubject& subject, QWidget* parent);
+    ~PreviewWindow() override;
+
+    // The text Copy puts on the clipboard now, and the command line Copy command puts there
+    // (empty when the row came from no file).
+    QString declaration() const;
+    QString command() const;
+    PictureRules rules() const;
+
+    // The cells of a map that matched nothing, as (column, row).
+    QVector<QPoint> unmatchedCells() const { return unmatched; }
+
+  public slots:
+    void copy();
+    void copyCommand();
+
+  private slots:
+    void rulesChanged();
+    void showElement(int index);
+
+  private:
+    void buildRules(QWidget* box);
+    void showMap();
+    void retune();
+    void showText();
+    void showText(const QString& whole);
+    const Set* shownSet() const;
+
+    PreviewSubject subject;
+    ScreenView* screen = nullptr;
+    QScrollArea* scroll = nullptr;
+    QSpinBox* zoomBox = nullptr;
+    QSpinBox* elementBox = nullptr;
+    QLabel* elementLabel = nullptr;
+    QListWidget* unmatchedList = nullptr;
+    QPlainTextEdit* text = nullptr;
+    QPushButton* copyButton = nullptr;
+    QPushButton* commandButton = nullptr;
+    QSpinBox* thresholdBox = nullptr;
+    QCheckBox* invertCheck = nullptr;
+    QComboBox* ditherBox = nullptr;
+    QCheckBox* maskCheck = nullptr;
+    QComboBox* polarityBox = nullptr;
+
+    // Under rules other than the defaults: the bytes shown and copied, owned here.
+    TunedImage tunedImage;
+    Set tunedSet = {};
+    Set tunedMask = {};
+    QVector<QPoint> unmatched;
+};
+
+// A word quoted for a POSIX shell: as it is when it needs no quoting, else in single quotes.
+QString shell_quoted(const QString& word);
+
+#endif // PREVIEWWINDOW_H

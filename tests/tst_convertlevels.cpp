@@ -1,0 +1,882 @@
+#include "declarations.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program in dir; Tiled gets a private home and no display.
+Run runProgram(const QString& program, const QString& dir, const QStringList& arguments,
+               const QString& home = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!home.isEmpty()) {
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    }
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+Run convert(const QString& dir, const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir, arguments);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// An 8 x 8 element in the ML layout: one byte a row, leftmost pixel in the top bit.
+using Element = std::vector<unsigned char>;
+
+bool dark(const Element& element, int x, int y)
+{
+    return element[std::size_t(y)] & (0x80 >> x);
+}
+
+// The element as the cell a flip byte describes: transposed first, then mirrored
+// left-right (bit 0) and top-bottom (bit 1).
+Element oriented(const Element& element, int flips)
+{
+    Element cell(8, 0);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int sx = (flips & 1) ? 7 - x : x;
+            const int sy = (flips & 2) ? 7 - y : y;
+            if (dark(element, (flips & 4) ? sy : sx, (flips & 4) ? sx : sy))
+                cell[std::size_t(y)] |= (unsigned char)(0x80 >> x);
+        }
+    }
+    return cell;
+}
+
+// Element k of a family whose eight orientations all differ from each other and from
+// those of every other element.
+Element element(int k)
+{
+    QRandomGenerator random(quint32(1000 + k));
+    Element bytes(8);
+    for (unsigned char& byte : bytes)
+        byte = (unsigned char)random.bounded(256);
+    bytes[0] = 0x80; // a lone top-left pixel keeps the orientations apart
+    bytes[1] &= 0x3f;
+    bytes[7] &= 0xfe;
+    return bytes;
+}
+
+// Draws cells of 8 x 8, columns across, row by row.
+QImage cellsPicture(const std::vector<Element>& cells, int columns)
+{
+    const int rows = int(cells.size()) / columns;
+    QImage picture(columns * 8, rows * 8, QImage::Format_RGB32);
+    for (int i = 0; i < int(cells.size()); ++i)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                picture.setPixel((i % columns) * 8 + x, (i / columns) * 8 + y,
+                                 dark(cells[std::size_t(i)], x, y) ? qRgb(0, 0, 0)
+                                                                   : qRgb(255, 255, 255));
+    return picture;
+}
+
+ParsedText parsed(const QByteArray& text)
+{
+    ParsedText result;
+    ParseError error;
+    if (!parse_declarations(text, &result, &error))
+        qWarning().noquote() << "not parsed:" << error.line << error.message << text;
+    return result;
+}
+
+const ParsedArray* arrayNamed(const ParsedText& text, const QString& name)
+{
+    for (const ParsedArray& array : text.arrays)
+        if (array.name == name)
+            return &array;
+    return nullptr;
+}
+
+// The values of an array, a word as one value.
+std::vector<int> values(const ParsedArray* array)
+{
+    std::vector<int> result;
+    if (!array)
+        return result;
+    const int size = array->words ? 2 : 1;
+    for (std::size_t i = 0; i + size <= array->bytes.size(); i += std::size_t(size))
+        result.push_back(array->words ? array->bytes[i] * 256 + array->bytes[i + 1]
+                                      : array->bytes[i]);
+    return result;
+}
+
+std::vector<Element> rows(const ParsedArray* array)
+{
+    std::vector<Element> result;
+    if (!array)
+        return result;
+    for (int r = 0; r < array->rowCount(); ++r)
+        result.emplace_back(array->row(r), array->row(r) + array->rowBytes());
+    return result;
+}
+
+// gcc -std=c99 -Wall -Wextra -pedantic -Werror compiles the text with a function that uses
+// every array, and, given a main, links and runs it: its output.
+QByteArray compiled(const QString& dir, const QByteArray& text, const QByteArray& main = {})
+{
+    QByteArray use = "int use_all(void);\nint use_all(void)\n{\n    return 0";
+    for (const ParsedArray& array : parsed(text).arrays)
+        use += " + " + array.name.toUtf8() + (array.rows > 0 ? "[0][0]" : "[0]");
+    use += ";\n}\n";
+    const QString source = QDir(dir).filePath(QStringLiteral("use.c"));
+    writeFile(source, text + use + main);
+    QStringList arguments{"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", source};
+    arguments << (main.isEmpty() ? QStringList{"-c", "-o", QDir(dir).filePath("use.o")}
+                                 : QStringList{"-o", QDir(dir).filePath("use")});
+    const Run gcc = runProgram(QStringLiteral("gcc"), dir, arguments);
+    if (gcc.status != 0) {
+        qWarning().noquote() << gcc.err << text;
+        return QByteArray("gcc failed");
+    }
+    if (main.isEmpty())
+        return QByteArray();
+    return runProgram(QDir(dir).filePath("use"), dir, {}).out;
+}
+
+// The C code of the README that draws a flipped 8 x 8 tile.
+QByteArray readmeDrawing()
+{
+    const QByteArray readme = readFile(QStringLiteral(BITLOOM_SOURCE_DIR "/README.md"));
+    const int at = readme.indexOf("void draw_tile(");
+    const int start = readme.lastIndexOf("```c\n", at);
+    const int end = readme.indexOf("```", at);
+    if (at < 0 || start < 0 || end < 0)
+        return QByteArray();
+    return readme.mid(start + 5, end - start - 5);
+}
+
+// Tiled's CSV export of a layer: the tile's own index with its flags, -1 for none.
+QVector<qint32> tiledCsv(const QByteArray& text)
+{
+    QVector<qint32> numbers;
+    for (const QByteArray& token : QByteArray(text).replace('\n', ',').split(',')) {
+        if (token.trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        numbers.append(token.trimmed().toInt(&ok));
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
+QByteArray deflated(const QByteArray& raw, bool gzip)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
+                 Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(raw.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    stream.avail_in = uInt(raw.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A TMX with its CSV layer as base64 of little-endian ids, compressed or not: Tiled's
+// command line keeps a map's layer format and cannot choose one, so the test encodes the
+// layer and lets Tiled save the map.
+QByteArray reencoded(const QByteArray& tmx, const QString& compression)
+{
+    const QRegularExpression csv(QStringLiteral("<data encoding=\"csv\">([^<]*)</data>"));
+    QString text = QString::fromUtf8(tmx);
+    const QRegularExpressionMatch match = csv.match(text);
+    if (!match.hasMatch())
+        return QByteArray();
+    QByteArray raw;
+    for (const QString& token : match.captured(1).simplified().split(QLatin1Char(','))) {
+        if (token.trimmed().isEmpty())
+            continue;
+        const quint32 gid = token.trimmed().toUInt();
+        for (int shift = 0; shift < 32; shift += 8)
+            raw += char((gid >> shift) & 0xff);
+    }
+    if (!compression.isEmpty())
+        raw = deflated(raw, compression == QLatin1String("gzip"));
+    QString attributes = QStringLiteral("encoding=\"base64\"");
+    if (!compression.isEmpty())
+        attributes += QStringLiteral(" compression=\"%1\"").arg(compression);
+    text.replace(match.capturedStart(), match.capturedLength(),
+                 QStringLiteral("<data %1>\n   %2\n  </data>")
+                     .arg(attributes, QString::fromLatin1(raw.toBase64())));
+    return text.toUtf8();
+}
+
+} // namespace
+
+class TestConvertLevels : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QTemporaryDir tiledHome;
+    QString tiled;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // The tile with its left column dark and a 16 x 8 level of it and its mirror image.
+    void saveMirrorFixture()
+    {
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(Qt::white);
+        QImage level(16, 8, QImage::Format_RGB32);
+        level.fill(Qt::white);
+        for (int y = 0; y < 8; ++y) {
+            tile.setPixel(0, y, qRgb(0, 0, 0));
+            level.setPixel(0, y, qRgb(0, 0, 0));
+            level.setPixel(15, y, qRgb(0, 0, 0));
+        }
+        QVERIFY(tile.save(path("tile.png")));
+        QVERIFY(level.save(path("level.png")));
+    }
+
+    // A level of asymmetric cells: elements and flipped copies, repeated, with a light
+    // cell; the distinct elements number distinct.
+    std::vector<Element> levelCells(int distinct)
+    {
+        std::vector<Element> cells;
+        for (int k = 0; k < distinct - 1; ++k)
+            cells.push_back(element(k));
+        cells.push_back(Element(8, 0));
+        cells.push_back(oriented(element(0), 1));
+        cells.push_back(oriented(element(1), 6));
+        cells.push_back(element(0));
+        cells.push_back(oriented(element(2 % (distinct - 1)), 7));
+        while (cells.size() % 6 != 0)
+            cells.push_back(oriented(element(int(cells.size()) % (distinct - 1)), 3));
+        return cells;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        tiled = QStandardPaths::findExecutable(QStringLiteral("tiled"));
+        saveMirrorFixture();
+    }
+
+    void mapOptions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+
+        const QByteArray missing = "bitloom-convert: level.png: Some tiles are missing.\n"
+                                   "  row 0, column 1\n";
+        const QByteArray window = "static const unsigned char map[2] = { 0, 255 };\n";
+        QTest::newRow("the window's text") << QStringList() << 2 << window << missing;
+        QTest::newRow("--empty 255 is the window's text")
+            << QStringList{"--empty", "255"} << 2 << window << missing;
+        QTest::newRow("flips") << QStringList{"--flips"} << 0
+                               << QByteArray(
+                                      "static const unsigned char map[2] = { 0, 0 };\n"
+                                      "static const unsigned char map_flips[2] = { 0, 1 };\n")
+                               << QByteArray();
+        QTest::newRow("flips, two bytes, constants")
+            << QStringList{"--flips", "--index-bytes", "2", "--constants", "--name", "room"} << 0
+            << QByteArray("#define ROOM_WIDTH 2\n#define ROOM_HEIGHT 1\n"
+                          "static const unsigned short room[2] = { 0, 0 };\n"
+                          "static const unsigned char room_flips[2] = { 0, 1 };\n")
+            << QByteArray();
+        QTest::newRow("empty 7") << QStringList{"--empty", "7"} << 2
+                                 << QByteArray("static const unsigned char map[2] = { 0, 7 };\n")
+                                 << missing;
+        QTest::newRow("two bytes")
+            << QStringList{"--index-bytes", "2", "--accept-unmatched"} << 0
+            << QByteArray("static const unsigned short map[2] = { 0, 65535 };\n") << missing;
+        QTest::newRow("empty 0 is also element 0")
+            << QStringList{"--empty", "0", "--accept-unmatched"} << 0
+            << QByteArray("static const unsigned char map[2] = { 0, 0 };\n")
+            << "bitloom-convert: tile.png: 1 elements: element 0 is written as 0, the value of a "
+               "cell that matches nothing (--empty chooses another)\n" +
+                   missing;
+        QTest::newRow("empty beyond a byte")
+            << QStringList{"--empty", "256"} << 64 << QByteArray()
+            << QByteArray("bitloom-convert: --empty 256: one-byte indices hold 0 to 255 "
+                          "(--index-bytes 2 holds up to 65535)\nTry \"bitloom-convert map "
+                          "--help\".\n");
+        QTest::newRow("empty beyond two bytes")
+            << QStringList{"--index-bytes", "2", "--empty", "65536"} << 64 << QByteArray()
+            << QByteArray("bitloom-convert: --empty \"65536\": expected a number from 0 to "
+                          "65535\nTry \"bitloom-convert map --help\".\n");
+        QTest::newRow("Tiled map to standard output")
+            << QStringList{"--tiled", "-"} << 64 << QByteArray()
+            << QByteArray("bitloom-convert: --tiled writes files: the Tiled map and the tileset "
+                          "picture it names must be files\nTry \"bitloom-convert map --help\".\n");
+        QTest::newRow("three bytes")
+            << QStringList{"--index-bytes", "3"} << 64 << QByteArray()
+            << QByteArray("bitloom-convert: --index-bytes \"3\": expected 1 or 2\nTry "
+                          "\"bitloom-convert map --help\".\n");
+    }
+
+    // The mirrored tile of the issue, and the index options, on the command line.
+    void mapOptions()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+
+        const Run run = convert(dir.path(), QStringList{"map", "--tileset", "tile.png", "--size",
+                                                        "8x8", "--borders", "none"} +
+                                                options + QStringList{"level.png"});
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.out, out);
+        if (!out.isEmpty())
+            QCOMPARE(compiled(dir.path(), out), QByteArray());
+    }
+
+    // A manifest's entry takes the same options as keys.
+    void manifestTakesLevelOptions()
+    {
+        writeFile(path("levels.yaml"), "assets:\n"
+                                       "  - file: level.png\n"
+                                       "    kind: map\n"
+                                       "    tileset: tile.png\n"
+                                       "    size: 8x8\n"
+                                       "    borders: none\n"
+                                       "    flips: true\n"
+                                       "    index-bytes: 2\n"
+                                       "    empty: 9\n"
+                                       "    tiled: maps/level.tmx\n");
+        QDir().mkpath(path("maps"));
+        const Run run = convert(dir.path(), {"manifest", "levels.yaml"});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("#define LEVEL_WIDTH 2\n#define LEVEL_HEIGHT 1\n"
+                                     "static const unsigned short level[2] = { 0, 0 };\n"
+                                     "static const unsigned char level_flips[2] = { 0, 1 };\n"));
+        QVERIFY(
+            readFile(path("maps/level.tmx")).contains("<data encoding=\"csv\">\n1,2147483649\n"));
+        QVERIFY(readFile(path("maps/tile.tsx")).contains("<image source=\"../tile.png\""));
+
+        // One Tiled map for two pictures would lose one of them: refused, nothing written.
+        QVERIFY(QFile::copy(path("level.png"), path("level2.png")));
+        writeFile(path("twice.yaml"), "assets:\n"
+                                      "  - file: level*.png\n"
+                                      "    kind: map\n"
+                                      "    tileset: tile.png\n"
+                                      "    size: 8x8\n"
+                                      "    tiled: maps/twice.tmx\n");
+        const Run twice = convert(dir.path(), {"manifest", "twice.yaml", "-o", "twice.h"});
+        QCOMPARE(twice.status, 1);
+        QVERIFY2(twice.err.contains("maps/twice.tmx: written for more than one picture"),
+                 twice.err.constData());
+        QVERIFY(!QFileInfo::exists(path("maps/twice.tmx")));
+        QVERIFY(!QFileInfo::exists(path("twice.h")));
+    }
+
+    void largeTileset_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("warning");
+
+        const QByteArray wraps = "bitloom-convert: big.png: indices wrap: 300 elements, and "
+                                 "one-byte indices go up to 255: element 256 is written as 0 "
+                                 "(--index-bytes 2 writes them whole)\n";
+        QTest::newRow("one byte") << QStringList()
+                                  << QByteArray("static const unsigned char map[5] = "
+                                                "{ 0, 0, 43, 255, 255 };\n")
+                                  << wraps;
+        QTest::newRow("two bytes")
+            << QStringList{"--index-bytes", "2"}
+            << QByteArray("static const unsigned short map[5] = { 0, 256, 299, 255, 65535 };\n")
+            << QByteArray();
+        QTest::newRow("two bytes, flips")
+            << QStringList{"--index-bytes", "2", "--flips"}
+            << QByteArray("static const unsigned short map[5] = { 0, 256, 299, 255, 65535 };\n"
+                          "static const unsigned char map_flips[5] = { 0, 0, 0, 0, 0 };\n")
+            << QByteArray();
+    }
+
+    // A 300-tile tileset: the one-byte indices wrap with a warning, two bytes hold them.
+    void largeTileset()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, warning);
+
+        std::vector<Element> tiles;
+        for (int i = 0; i < 300; ++i)
+            tiles.push_back(
+                Element{0x80, (unsigned char)(i >> 8), (unsigned char)i, 0, 0, 0x55, 0, 1});
+        QVERIFY(cellsPicture(tiles, 20).save(path("big.png")));
+        std::vector<Element> level{tiles[0], tiles[256], tiles[299], tiles[255], Element(8, 0xff)};
+        QVERIFY(cellsPicture(level, 5).save(path("big-level.png")));
+
+        const Run run =
+            convert(dir.path(), QStringList{"map", "--tileset", "big.png", "--size", "8x8",
+                                            "--borders", "none", "--accept-unmatched"} +
+                                    options + QStringList{"big-level.png"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, warning + "bitloom-convert: big-level.png: Some tiles are missing.\n"
+                                    "  row 0, column 4\n");
+        QCOMPARE(compiled(dir.path(), run.out), QByteArray());
+    }
+
+    void tilesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("borders");
+        QTest::addColumn<bool>("flips");
+        QTest::addColumn<int>("distinct"); // elements of the level up to flips
+
+        for (const char* borders : {"none", "separation", "full"})
+            for (bool flips : {false, true})
+                QTest::addRow("%s%s", borders, flips ? ", flips" : "") << borders << flips << 6;
+        // 17 elements leave a gap in the tileset picture's last row.
+        QTest::newRow("17 elements, flips") << "separation" << true << 17;
+        QTest::newRow("17 elements") << "full" << false << 17;
+    }
+
+    // tiles makes a tileset picture that set cuts back into the same elements and that
+    // map matches the level against with the same indices; a C program that draws the
+    // level from them with the README's code gives the level's pixels.
+    void tilesRoundTrip()
+    {
+        QFETCH(QString, borders);
+        QFETCH(bool, flips);
+        QFETCH(int, distinct);
+
+        const std::vector<Element> cells = levelCells(distinct);
+        QVERIFY(cellsPicture(cells, 6).save(path("art.png")));
+
+        // The elements expected: each cell's kind once, in order of first appearance.
+        std::vector<Element> elements;
+        std::vector<int> indices;
+        std::vector<int> cellFlips;
+        for (const Element& cell : cells) {
+            int found = -1;
+            int orientation = 0;
+            for (int e = 0; e < int(elements.size()) && found < 0; ++e)
+                for (int f = 0; f < (flips ? 8 : 1) && found < 0; ++f)
+                    if (oriented(elements[std::size_t(e)], f) == cell) {
+                        found = e;
+                        orientation = f;
+                    }
+            if (found < 0) {
+                found = int(elements.size());
+                elements.push_back(cell);
+            }
+            indices.push_back(found);
+            cellFlips.push_back(orientation);
+        }
+        if (flips)
+            QCOMPARE(int(elements.size()), distinct);
+
+        QStringList options{"--size", "8x8", "--borders", borders};
+        if (flips)
+            options << "--flips";
+        QFile::remove(path("made.png"));
+        const Run tiles = convert(
+            dir.path(), QStringList{"tiles"} + options +
+                            QStringList{"--tileset-out", "made.png", "--constants", "art.png"});
+        QCOMPARE(tiles.err, QByteArray());
+        QCOMPARE(tiles.status, 0);
+        const ParsedText text = parsed(tiles.out);
+        QCOMPARE(rows(arrayNamed(text, "level_tiles")), elements);
+        QCOMPARE(values(arrayNamed(text, "level")), indices);
+        if (flips)
+            QCOMPARE(values(arrayNamed(text, "level_flips")), cellFlips);
+        else
+            QVERIFY(!arrayNamed(text, "level_flips"));
+        QCOMPARE(size_constant(text, "level_tiles", "COUNT"), qint64(elements.size()));
+        QCOMPARE(size_constant(text, "level", "WIDTH"), qint64(6));
+
+        // set cuts the picture into the same elements, then light ones where the last row
+        // has a gap.
+        const Run set =
+            convert(dir.path(), {"set", "--size", "8x8", "--borders", borders, "made.png"});
+        QCOMPARE(set.status, 0);
+        std::vector<Element> cut = rows(arrayNamed(parsed(set.out), "set"));
+        QVERIFY(cut.size() >= elements.size());
+        for (std::size_t i = elements.size(); i < cut.size(); ++i)
+            QCOMPARE(cut[i], Element(8, 0));
+        cut.resize(elements.size());
+        QCOMPARE(cut, elements);
+
+        // map of the level against the picture: the same text.
+        const Run map =
+            convert(dir.path(), QStringList{"map", "--tileset", "made.png", "--name", "level"} +
+                                    options + QStringList{"art.png"});
+        QCOMPARE(map.status, 0);
+        QVERIFY2(tiles.out.endsWith(map.out), map.out.constData());
+
+        // The README's drawing of the level, in C, pixel for pixel.
+        const QByteArray drawing = readmeDrawing();
+        QVERIFY(!drawing.isEmpty());
+        const QByteArray main =
+            drawing +
+            "#include <stdio.h>\n"
+            "static unsigned char screen[LEVEL_HEIGHT * 8][LEVEL_WIDTH];\n"
+            "int main(void)\n{\n    int r, c, x, y;\n"
+            "    for (r = 0; r < LEVEL_HEIGHT; ++r)\n"
+            "        for (c = 0; c < LEVEL_WIDTH; ++c)\n"
+            "            draw_tile(&screen[r * 8][0], LEVEL_WIDTH, c, level_tiles["
+            "level[r * LEVEL_WIDTH + c]], " +
+            QByteArray(flips ? "level_flips[r * LEVEL_WIDTH + c]" : "0") +
+            ");\n"
+            "    for (y = 0; y < LEVEL_HEIGHT * 8; ++y) {\n"
+            "        for (x = 0; x < LEVEL_WIDTH * 8; ++x)\n"
+            "            putchar(screen[y][x / 8] & (0x80 >> (x % 8)) ? '#' : '.');\n"
+            "        putchar('\\n');\n    }\n    return use_all() < 0;\n}\n";
+        QByteArray expected;
+        const QImage art(path("art.png"));
+        for (int y = 0; y < art.height(); ++y) {
+            for (int x = 0; x < art.width(); ++x)
+                expected += qRed(art.pixel(x, y)) == 0 ? '#' : '.';
+            expected += '\n';
+        }
+        QCOMPARE(compiled(dir.path(), tiles.out, main), expected);
+    }
+
+    // A level of 300 distinct cells: the tiles' indices wrap with a warning, and two bytes
+    // hold them.
+    void tilesOfALargeLevel()
+    {
+        std::vector<Element> cells;
+        for (int i = 0; i < 300; ++i)
+            cells.push_back(
+                Element{0x80, (unsigned char)(i >> 8), (unsigned char)i, 0, 0, 0, 0, 1});
+        QVERIFY(cellsPicture(cells, 20).save(path("wide.png")));
+        const Run one = convert(
+            dir.path(), {"tiles", "--size", "8x8", "--tileset-out", "wide-tiles.png", "wide.png"});
+        QCOMPARE(one.status, 0);
+        QVERIFY2(one.err.contains("wide-tiles.png: indices wrap: "), one.err.constData());
+        QCOMPARE(values(arrayNamed(parsed(one.out), "level"))[256], 0);
+        const Run two = convert(dir.path(), {"tiles", "--size", "8x8", "--index-bytes", "2",
+                                             "--tileset-out", "wide-tiles.png", "wide.png"});
+        QCOMPARE(two.err, QByteArray());
+        std::vector<int> whole(300);
+        for (int i = 0; i < 300; ++i)
+            whole[std::size_t(i)] = i;
+        QCOMPARE(values(arrayNamed(parsed(two.out), "level")), whole);
+    }
+
+    void tiledExportsBitloomIds_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("map --tiled") << "map";
+        QTest::newRow("tiles --tiled") << "tiles";
+    }
+
+    // Tiled opens the map that map --tiled and tiles --tiled write, and its CSV export
+    // holds Bitloom's indices and flips.
+    void tiledExportsBitloomIds()
+    {
+        if (tiled.isEmpty())
+            QSKIP("Tiled is not installed (Debian package tiled)");
+        QFETCH(QString, command);
+
+        QTemporaryDir work;
+        const std::vector<Element> cells = levelCells(6);
+        QVERIFY(cellsPicture(cells, 6).save(work.filePath("art.png")));
+        QStringList arguments;
+        if (command == QLatin1String("map")) {
+            // A tileset of elements 1 to 3, so that some cells match nothing.
+            std::vector<Element> set{element(1), element(2), element(3), element(0)};
+            QVERIFY(cellsPicture(set, 2).save(work.filePath("set.png")));
+            arguments = QStringList{"map",       "--tileset", "set.png",
+                                    "--borders", "none",      "--accept-unmatched"};
+        } else {
+            arguments = QStringList{"tiles", "--tileset-out", "set.png", "--borders", "full"};
+        }
+        QDir().mkpath(work.filePath("maps"));
+        arguments << QStringList{"--size",  "8x8",          "--flips", "--index-bytes", "2",
+                                 "--tiled", "maps/art.tmx", "--name",  "art",           "art.png"};
+        const Run run = convert(work.path(), arguments);
+        QCOMPARE(run.status, 0);
+        QVERIFY(QFileInfo::exists(work.filePath("maps/set.tsx")));
+        const ParsedText text = parsed(run.out);
+        const std::vector<int> indices = values(arrayNamed(text, "art"));
+        const std::vector<int> flips = values(arrayNamed(text, "art_flips"));
+        QCOMPARE(int(indices.size()), 12);
+        QVector<qint32> ids;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            if (indices[i] == 65535) {
+                ids << -1;
+                continue;
+            }
+            quint32 id = quint32(indices[i]);
+            id |= (flips[i] & 1) ? 0x80000000u : 0;
+            id |= (flips[i] & 2) ? 0x40000000u : 0;
+            id |= (flips[i] & 4) ? 0x20000000u : 0;
+            ids << qint32(id);
+        }
+        if (command == QLatin1String("map"))
+            QVERIFY(ids.contains(-1));
+        QVERIFY(std::any_of(flips.begin(), flips.end(), [](int f) { return f != 0; }));
+
+        const Run exported =
+            runProgram(tiled, work.path(), {"--export-map", "csv", "maps/art.tmx", "art.csv"},
+                       tiledHome.path());
+        QVERIFY2(exported.status == 0, exported.err.constData());
+        QCOMPARE(tiledCsv(readFile(work.filePath("art.csv"))), ids);
+
+        // Saved by Tiled as JSON with the tileset embedded, and read back: the same cells,
+        // the unmatched ones as --empty.
+        const Run saved =
+            runProgram(tiled, work.path(),
+                       {"--embed-tilesets", "--export-map", "json", "maps/art.tmx", "art.json"},
+                       tiledHome.path());
+        QVERIFY2(saved.status == 0, saved.err.constData());
+        const Run back = convert(work.path(), {"tiled", "art.json", "--index-bytes", "2", "--empty",
+                                               "65535", "--name", "art"});
+        QCOMPARE(back.err, QByteArray());
+        QCOMPARE(back.status, 0);
+        const ParsedText read = parsed(back.out);
+        QCOMPARE(values(arrayNamed(read, "art_art")), indices);
+        QCOMPARE(values(arrayNamed(read, "art_art_flips")), flips);
+    }
+
+    void tiledMapsReadBack_data()
+    {
+        QTest::addColumn<QString>("compression"); // "csv" for a CSV layer
+        QTest::addColumn<QString>("format");
+        for (const char* compression : {"csv", "base64", "zlib", "gzip"})
+            for (const char* format : {"tmx", "json"})
+                QTest::addRow("%s %s", compression, format) << compression << format;
+    }
+
+    // Maps saved by Tiled in each layer format, TMX and JSON, read by tiled give the set,
+    // the indices and flips that tiles wrote, and a tile property per element.
+    void tiledMapsReadBack()
+    {
+        if (tiled.isEmpty())
+            QSKIP("Tiled is not installed (Debian package tiled)");
+        QFETCH(QString, compression);
+        QFETCH(QString, format);
+
+        QTemporaryDir work;
+        QVERIFY(cellsPicture(levelCells(6), 6).save(work.filePath("art.png")));
+        const Run made =
+            convert(work.path(), {"tiles", "--size", "8x8", "--flips", "--borders", "separation",
+                                  "--tileset-out", "set.png", "--tiled", "made.tmx", "art.png"});
+        QCOMPARE(made.status, 0);
+        // Tile 1 is solid, tile 2 is not: a property that Tiled keeps.
+        QByteArray tsx = readFile(work.filePath("set.tsx"));
+        tsx.replace("</tileset>", " <tile id=\"1\">\n  <properties>\n   <property name=\"solid\" "
+                                  "type=\"bool\" value=\"true\"/>\n  </properties>\n </tile>\n"
+                                  " <tile id=\"2\">\n  <properties>\n   <property name=\"solid\" "
+                                  "type=\"bool\" value=\"false\"/>\n  </properties>\n </tile>\n"
+                                  "</tileset>");
+        writeFile(work.filePath("set.tsx"), tsx);
+        const QByteArray tmx = readFile(work.filePath("made.tmx"));
+        writeFile(
+            work.filePath("input.tmx"),
+            compression == QLatin1String("csv")
+                ? tmx
+                : reencoded(tmx, compression == QLatin1String("base64") ? QString() : compression));
+        QDir().mkpath(work.filePath("saved"));
+        const QString saved = QStringLiteral("saved/level.") + format;
+        const Run save = runProgram(tiled, work.path(),
+                                    {"--export-map", format, "input.tmx", saved}, tiledHome.path());
+        QVERIFY2(save.status == 0, save.err.constData());
+        // The fixture has the layer format of the row.
+        const QByteArray fixture = readFile(work.filePath(saved));
+        const QString encoding = compression == QLatin1String("csv") ? "csv" : "base64";
+        const QString compressed =
+            compression == QLatin1String("csv") || compression == QLatin1String("base64")
+                ? QString()
+                : compression;
+        if (format == QLatin1String("tmx")) {
+            QString attributes = QStringLiteral("encoding=\"%1\"").arg(encoding);
+            if (!compressed.isEmpty())
+                attributes += QStringLiteral(" compression=\"%1\"").arg(compressed);
+            QVERIFY2(fixture.contains("<data " + attributes.toUtf8() + ">"), fixture.constData());
+        } else {
+            const QJsonObject layer = QJsonDocument::fromJson(fixture)
+                                          .object()
+                                          .value(QStringLiteral("layers"))
+                                          .toArray()
+                                          .first()
+                                          .toObject();
+            QCOMPARE(layer.value(QStringLiteral("data")).isArray(), encoding == "csv");
+            QCOMPARE(layer.value(QStringLiteral("compression")).toString(), compressed);
+        }
+
+        const Run back =
+            convert(work.path(), {"tiled", saved, "--tile-property", "solid", "--name", "level"});
+        QCOMPARE(back.err, QByteArray());
+        QCOMPARE(back.status, 0);
+        const ParsedText original = parsed(made.out);
+        const ParsedText read = parsed(back.out);
+        QCOMPARE(rows(arrayNamed(read, "level_tiles")), rows(arrayNamed(original, "level_tiles")));
+        QCOMPARE(values(arrayNamed(read, "level_level")), values(arrayNamed(original, "level")));
+        QCOMPARE(values(arrayNamed(read, "level_level_flips")),
+                 values(arrayNamed(original, "level_flips")));
+        QCOMPARE(values(arrayNamed(read, "level_solid")), (std::vector<int>{0, 1, 0, 0, 0, 0}));
+        QCOMPARE(compiled(work.path(), back.out), QByteArray());
+    }
+
+    void badInputChangesNoFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message"); // a pattern of the error
+
+        const QStringList tiles{"tiles",   "--size",  "8x8", "--tileset-out", "out.png",
+                                "--tiled", "out.tmx", "-o",  "out.h"};
+        const QStringList map{"map", "--size", "8x8", "--tiled", "out.tmx", "-o", "out.h"};
+        const QStringList tiledRead{"tiled", "-o", "out.h"};
+        QTest::newRow("level not whole cells")
+            << tiles + QStringList{"odd.png"}
+            << "^bitloom-convert: odd.png: 20 x 8 pixels are not whole 8 x 8 cells\n$";
+        QTest::newRow("tileset smaller than an element")
+            << map + QStringList{"--tileset", "small.png", "level.png"}
+            << "^bitloom-convert: small.png: .+\n$";
+        QTest::newRow("Tiled map without its tileset picture")
+            << tiledRead + QStringList{"nopicture.tmx"} << "^bitloom-convert: .*missing\\.png.*\n$";
+        QTest::newRow("tile id beyond the tileset") << tiledRead + QStringList{"beyond.tmx"}
+                                                    << "^bitloom-convert: beyond\\.tmx:\\d+: .+\n$";
+        QTest::newRow("malformed CSV") << tiledRead + QStringList{"badcsv.tmx"}
+                                       << "^bitloom-convert: badcsv\\.tmx:\\d+: .+\n$";
+        QTest::newRow("malformed base64") << tiledRead + QStringList{"badbase64.tmx"}
+                                          << "^bitloom-convert: badbase64\\.tmx:\\d+: .+\n$";
+        QTest::newRow("truncated zlib") << tiledRead + QStringList{"truncated.tmx"}
+                                        << "^bitloom-convert: truncated\\.tmx:\\d+: .+\n$";
+        QTest::newRow("object layer") << tiledRead + QStringList{"objects.tmx"}
+                                      << "^bitloom-convert: objects\\.tmx:\\d+: .*object.*\n$";
+        QTest::newRow("Tiled map in a missing folder")
+            << QStringList{"map",       "--size",   "8x8",     "--borders",       "none",
+                           "--tileset", "tile.png", "--tiled", "nowhere/out.tmx", "-o",
+                           "out.h",     "level.png"}
+            << "^bitloom-convert: nowhere/.*\n$";
+    }
+
+    // Bad input fails with the file (and line) and exit status 1, and leaves every output
+    // with its bytes and time stamp.
+    void badInputChangesNoFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+
+        QTemporaryDir work;
+        QImage odd(20, 8, QImage::Format_RGB32);
+        odd.fill(Qt::white);
+        QVERIFY(odd.save(work.filePath("odd.png")));
+        QVERIFY(odd.copy(0, 0, 5, 5).save(work.filePath("small.png")));
+        QVERIFY(QFile::copy(path("level.png"), work.filePath("level.png")));
+        QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile.png")));
+        writeFile(work.filePath("tile.tsx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" "
+                  "name=\"tile\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"1\" "
+                  "columns=\"1\">\n <image source=\"tile.png\" width=\"8\" height=\"8\"/>\n"
+                  "</tileset>\n");
+        writeFile(work.filePath("gone.tsx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" "
+                  "name=\"tile\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"1\" "
+                  "columns=\"1\">\n <image source=\"missing.png\" width=\"8\" height=\"8\"/>\n"
+                  "</tileset>\n");
+        const auto tmx = [](const QByteArray& data, const QByteArray& tsx = "tile.tsx",
+                            const QByteArray& extra = QByteArray()) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                   "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                   "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                   " <tileset firstgid=\"1\" source=\"" +
+                   tsx + "\"/>\n <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  " +
+                   data + "\n </layer>\n" + extra + "</map>\n";
+        };
+        const QByteArray zlib = deflated(QByteArray("\1\0\0\0\1\0\0\0", 8), false);
+        writeFile(work.filePath("nopicture.tmx"),
+                  tmx("<data encoding=\"csv\">\n1,1\n</data>", "gone.tsx"));
+        writeFile(work.filePath("beyond.tmx"), tmx("<data encoding=\"csv\">\n1,2\n</data>"));
+        writeFile(work.filePath("badcsv.tmx"), tmx("<data encoding=\"csv\">\n1,x\n</data>"));
+        writeFile(work.filePath("badbase64.tmx"),
+                  tmx("<data encoding=\"base64\">\n   AQAA*AAB\n  </data>"));
+        writeFile(work.filePath("truncated.tmx"),
+                  tmx("<data encoding=\"base64\" compression=\"zlib\">\n   " +
+                      zlib.left(zlib.size() - 3).toBase64() + "\n  </data>"));
+        writeFile(work.filePath("objects.tmx"),
+                  tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
+                      " <objectgroup id=\"2\" name=\"things\"/>\n"));
+
+        // Outputs from an earlier run, an hour old.
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        QStringList outputs{"out.h", "out.png", "out.tmx", "out.tsx", "small.tsx", "tile.tsx"};
+        QVector<QByteArray> before;
+        for (const QString& name : outputs) {
+            if (!QFileInfo::exists(work.filePath(name)))
+                writeFile(work.filePath(name), "earlier " + name.toUtf8() + "\n");
+            QFile file(work.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+            before << readFile(work.filePath(name));
+        }
+
+        const Run run = convert(work.path(), arguments);
+        QVERIFY2(QRegularExpression(message).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        for (int i = 0; i < outputs.size(); ++i) {
+            const QString file = work.filePath(outputs[i]);
+            QCOMPARE(readFile(file), before[i]);
+            QCOMPARE(QFileInfo(file).lastModified(), old);
+        }
+        QVERIFY(!QFileInfo::exists(work.filePath("nowhere")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertLevels)
+#include "tst_convertlevels.moc"

@@ -1,0 +1,832 @@
+#include "TestPictures.h"
+#include "declarations.h"
+#include "generating.h"
+#include "layouts.h"
+#include "loading.h"
+#include "pixels.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program in dir and waits for it.
+Run runProgram(const QString& program, const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+Run convert(const QString& dir, const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir, arguments);
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), qint64(text.size()));
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+OneBitRules rulesOf(int threshold, bool invert, Dither dither, bool transparentClear)
+{
+    OneBitRules rules;
+    rules.threshold = threshold;
+    rules.invert = invert;
+    rules.dither = dither;
+    rules.transparentClear = transparentClear;
+    return rules;
+}
+
+ArrayFormat formatOf(Layout layout, bool hex = false, bool spaces = true, bool wrap = false)
+{
+    ArrayFormat format;
+    format.hex = hex;
+    format.spaces = spaces;
+    format.wrap = wrap;
+    format.words = layout_words(layout);
+    return format;
+}
+
+// One array of one picture, as the encoding functions write it.
+QByteArray arrayText(const BitPlane& plane, Layout layout, const QString& name,
+                     const ArrayFormat& format)
+{
+    const std::vector<unsigned char> bytes = pack_plane(plane, layout);
+    return array_declaration_bytes(bytes.data(), int(bytes.size()), name, format);
+}
+
+// One array of several planes (frames, elements), one row each.
+QByteArray rowsText(const std::vector<BitPlane>& planes, Layout layout, const QString& name,
+                    const ArrayFormat& format)
+{
+    std::vector<std::vector<unsigned char>> rows;
+    std::vector<const unsigned char*> pointers;
+    for (const BitPlane& plane : planes)
+        rows.push_back(pack_plane(plane, layout));
+    for (const auto& row : rows)
+        pointers.push_back(row.data());
+    return rows_declaration_bytes(pointers.data(), int(pointers.size()), int(rows.front().size()),
+                                  name, format);
+}
+
+// The w x h elements of a plane cut edge to edge, row by row.
+std::vector<BitPlane> elementsOf(const BitPlane& plane, int w, int h)
+{
+    std::vector<BitPlane> elements;
+    for (int top = 0; top + h <= plane.height; top += h)
+        for (int left = 0; left + w <= plane.width; left += w) {
+            BitPlane element(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    element.setBit(x, y, plane.bit(left + x, top + y));
+            elements.push_back(element);
+        }
+    return elements;
+}
+
+const Layout allLayouts[] = {Layout::Ml, Layout::Variant, Layout::Ml16, Layout::Xbm, Layout::Pages};
+
+// The shade a gray picture gives a pixel: 0 black to 3 white, by red + green + blue.
+int shadeOf(QRgb rgb)
+{
+    const int s = qRed(rgb) + qGreen(rgb) + qBlue(rgb);
+    return s <= 191 ? 0 : s <= 383 ? 1 : s <= 575 ? 2 : 3;
+}
+
+// The names of the arrays a text declares.
+QStringList arrayNames(const QByteArray& text)
+{
+    static const QRegularExpression declared(
+        QStringLiteral("static const unsigned (?:char|short) (\\w+)\\["));
+    QStringList names;
+    auto matches = declared.globalMatch(QString::fromUtf8(text));
+    while (matches.hasNext())
+        names << matches.next().captured(1);
+    return names;
+}
+
+} // namespace
+
+class TestConvertSprites : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+
+    void optionTextIsTheFunctionsOwn_data();
+    void optionTextIsTheFunctionsOwn();
+    void maskOfTheTransparentSprite();
+    void sizeConstantsOfFramesAndPages();
+    void everyLayoutCompilesWithStrictC99_data();
+    void everyLayoutCompilesWithStrictC99();
+    void decodeGivesThePictureBack_data();
+    void decodeGivesThePictureBack();
+    void decodeOfPlainListNeedsSizeAndLayout();
+    void decodeReadsTheNamedPicture();
+    void decodedStripReadsBackAsSet_data();
+    void decodedStripReadsBackAsSet();
+    void badDecodeInputNamesLineAndColumn_data();
+    void badDecodeInputNamesLineAndColumn();
+    void badOptionsAreUsageErrors_data();
+    void badOptionsAreUsageErrors();
+    void previewDrawsHalfBlocks();
+    void previewCutsToTheScreen();
+    void previewWritesScaledPicture();
+    void manifestTakesTheOptionsAsKeys();
+
+  private:
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QImage sprite; // as loaded back from sprite.png
+    QVector<QImage> frames;
+};
+
+void TestConvertSprites::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(BITLOOM_CONVERT_PATH)));
+    // Random colours and alpha: every shade, both sides of every threshold, transparency.
+    QVERIFY(randomPicture(11, 6, 7, true).save(path("sprite.png")));
+    sprite = QImage(path("sprite.png"));
+    QVERIFY(sprite.hasAlphaChannel());
+
+    // Three frames of an animation, saved as one GIF by ImageMagick.
+    const QStringList drawn[] = {
+        {"#....", ".##..", "....#"}, {".#...", "..##.", "#...."}, {"..#..", "...##", ".#..."}};
+    QStringList gifArguments{"-delay", "10"};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("frame%1.png").arg(i);
+        QVERIFY(pictureFromRows(drawn[i]).save(path(name)));
+        gifArguments << name;
+    }
+    gifArguments << "walk.gif";
+    const QString magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (magick.isEmpty())
+        QFAIL("ImageMagick's convert not found: sh scripts/install-deps.sh test");
+    const Run made = runProgram(magick, dir.path(), gifArguments);
+    QVERIFY2(made.status == 0, made.err.constData());
+    LoadOutcome outcome;
+    frames = load_frames(path("walk.gif"), 1024, &outcome);
+    QCOMPARE(frames.size(), 3);
+}
+
+void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QImage& p = sprite;
+    const QString n = QStringLiteral("s");
+    const QStringList image{"image", "--name", "s", "sprite.png"};
+    const ArrayFormat ml = formatOf(Layout::Ml);
+    const BitPlane plain = one_bit_plane(p);
+    const BitPlane cleared = one_bit_plane(p, rulesOf(383, false, Dither::None, true));
+    const GrayPlanes gray = gray_planes(p);
+
+    QTest::newRow("mask") << QStringList{"--mask"} + image
+                          << arrayText(cleared, Layout::Ml, n, ml) +
+                                 arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+    QTest::newRow("mask, opaque polarity")
+        << QStringList{"--mask", "--mask-polarity", "opaque"} + image
+        << arrayText(cleared, Layout::Ml, n, ml) +
+               arrayText(mask_plane(p, MaskPolarity::Opaque), Layout::Ml, "s_mask", ml);
+    QTest::newRow("mask, and polarity") << QStringList{"--mask", "--mask-polarity", "and"} + image
+                                        << arrayText(cleared, Layout::Ml, n, ml) +
+                                               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+    QTest::newRow("mask, inverted")
+        << QStringList{"--mask", "--invert"} + image
+        << arrayText(one_bit_plane(p, rulesOf(383, true, Dither::None, true)), Layout::Ml, n, ml) +
+               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+    QTest::newRow("gray") << QStringList{"--gray"} + image
+                          << arrayText(gray.light, Layout::Ml, "s_light", ml) +
+                                 arrayText(gray.dark, Layout::Ml, "s_dark", ml);
+    const GrayPlanes masked = gray_planes(p, true, true);
+    QTest::newRow("gray, inverted, mask, pages")
+        << QStringList{"--gray", "--invert", "--mask", "--layout", "pages"} + image
+        << arrayText(masked.light, Layout::Pages, "s_light", ml) +
+               arrayText(masked.dark, Layout::Pages, "s_dark", ml) +
+               arrayText(mask_plane(p), Layout::Pages, "s_mask", ml);
+    for (int threshold : {0, 200, 765})
+        QTest::addRow("threshold %d", threshold)
+            << QStringList{"--threshold", QString::number(threshold)} + image
+            << arrayText(one_bit_plane(p, rulesOf(threshold, false, Dither::None, false)),
+                         Layout::Ml, n, ml);
+    QTest::newRow("invert") << QStringList{"--invert"} + image
+                            << arrayText(one_bit_plane(p, rulesOf(383, true, Dither::None, false)),
+                                         Layout::Ml, n, ml);
+    const struct
+    {
+        const char* name;
+        Dither dither;
+    } dithers[] = {{"floyd-steinberg", Dither::FloydSteinberg},
+                   {"atkinson", Dither::Atkinson},
+                   {"bayer4", Dither::Bayer4},
+                   {"bayer8", Dither::Bayer8}};
+    for (const auto& d : dithers) {
+        QTest::addRow("dither %s", d.name)
+            << QStringList{"--dither", d.name} + image
+            << arrayText(one_bit_plane(p, rulesOf(383, false, d.dither, false)), Layout::Ml, n, ml);
+        QTest::addRow("dither %s, threshold 500, inverted", d.name)
+            << QStringList{"--dither", d.name, "--threshold", "500", "--invert"} + image
+            << arrayText(one_bit_plane(p, rulesOf(500, true, d.dither, false)), Layout::Ml, n, ml);
+    }
+    for (Layout layout : allLayouts) {
+        const QString name = layout_name(layout);
+        QTest::addRow("layout %s", qPrintable(name))
+            << QStringList{"--layout", name} + image
+            << arrayText(plain, layout, n, formatOf(layout));
+        QTest::addRow("layout %s, hex", qPrintable(name))
+            << QStringList{"--layout", name, "--hex"} + image
+            << arrayText(plain, layout, n, formatOf(layout, true));
+    }
+    QTest::newRow("hex, no spaces, wrap")
+        << QStringList{"--hex", "--no-spaces", "--wrap"} + image
+        << arrayText(plain, Layout::Ml, n, formatOf(Layout::Ml, true, false, true));
+    QTest::newRow("variant spelling, mask")
+        << QStringList{"--variant", "--mask"} + image
+        << arrayText(cleared, Layout::Variant, n, ml) +
+               arrayText(mask_plane(p), Layout::Variant, "s_mask", ml);
+
+    // A set: every plane of the picture cut into 4 x 3 elements (four of them).
+    const QStringList set{"set", "--size", "4x3", "--borders", "none", "--name", "s", "sprite.png"};
+    QTest::newRow("set, mask, xbm")
+        << QStringList{"--mask", "--layout", "xbm"} + set
+        << rowsText(elementsOf(cleared, 4, 3), Layout::Xbm, n, ml) +
+               rowsText(elementsOf(mask_plane(p), 4, 3), Layout::Xbm, "s_mask", ml);
+    QTest::newRow("set, gray, ml16, hex")
+        << QStringList{"--gray", "--layout", "ml16", "--hex"} + set
+        << rowsText(elementsOf(gray.light, 4, 3), Layout::Ml16, "s_light",
+                    formatOf(Layout::Ml16, true)) +
+               rowsText(elementsOf(gray.dark, 4, 3), Layout::Ml16, "s_dark",
+                        formatOf(Layout::Ml16, true));
+    QTest::newRow("set, threshold, invert")
+        << QStringList{"--threshold", "100", "--invert"} + set
+        << rowsText(elementsOf(one_bit_plane(p, rulesOf(100, true, Dither::None, false)), 4, 3),
+                    Layout::Ml, n, ml);
+
+    // Frames: one row a frame.
+    std::vector<BitPlane> framePlanes, frameMasks;
+    for (const QImage& frame : frames) {
+        framePlanes.push_back(one_bit_plane(frame, rulesOf(383, false, Dither::None, true)));
+        frameMasks.push_back(mask_plane(frame));
+    }
+    QTest::newRow("frames, mask, pages") << QStringList{"image", "--frames", "--mask", "--layout",
+                                                        "pages", "--name",   "s",      "walk.gif"}
+                                         << rowsText(framePlanes, Layout::Pages, n, ml) +
+                                                rowsText(frameMasks, Layout::Pages, "s_mask", ml);
+    std::vector<BitPlane> firstOnly{one_bit_plane(QImage(path("frame0.png")))};
+    QTest::newRow("frames of a still picture")
+        << QStringList{"image", "--frames", "--name", "s", "frame0.png"}
+        << rowsText(firstOnly, Layout::Ml, n, ml);
+}
+
+void TestConvertSprites::optionTextIsTheFunctionsOwn()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(run.out, expected);
+}
+
+void TestConvertSprites::maskOfTheTransparentSprite()
+{
+    // 8 x 2, transparent (black, alpha 0) everywhere but four opaque black pixels.
+    const QImage picture = pictureFromRows({"##++++++", "++++++##"});
+    QVERIFY(picture.save(path("ghost.png")));
+
+    const Run plain = convert(dir.path(), {"image", "ghost.png"});
+    QCOMPARE(plain.out, QByteArray("static const unsigned char image[2] = { 255, 255 };\n"));
+    const Run masked = convert(dir.path(), {"image", "--mask", "ghost.png"});
+    QCOMPARE(masked.status, 0);
+    QCOMPARE(masked.out, QByteArray("static const unsigned char image[2] = { 192, 3 };\n"
+                                    "static const unsigned char image_mask[2] = { 63, 252 };\n"));
+    const Run opaque =
+        convert(dir.path(), {"image", "--mask", "--mask-polarity", "opaque", "--hex", "ghost.png"});
+    QCOMPARE(opaque.out,
+             QByteArray("static const unsigned char image[2] = { 0xc0, 0x03 };\n"
+                        "static const unsigned char image_mask[2] = { 0xc0, 0x03 };\n"));
+    // Inverted, the opaque black pixels are light; the transparent ones stay 0 all the same.
+    const Run inverted = convert(dir.path(), {"image", "--mask", "--invert", "ghost.png"});
+    QCOMPARE(inverted.out, QByteArray("static const unsigned char image[2] = { 0, 0 };\n"
+                                      "static const unsigned char image_mask[2] = { 63, 252 };\n"));
+}
+
+void TestConvertSprites::sizeConstantsOfFramesAndPages()
+{
+    const Run run = convert(dir.path(), {"image", "--constants", "--frames", "--layout", "pages",
+                                         "--name", "walk", "walk.gif"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith("#define WALK_WIDTH 5\n#define WALK_HEIGHT 3\n"
+                                "#define WALK_FRAMES 3\n#define WALK_PAGES 1\n"
+                                "static const unsigned char walk[3][5] = {\n"),
+             run.out.constData());
+
+    const Run set = convert(dir.path(), {"set", "--constants", "--size", "4x3", "--borders", "none",
+                                         "--layout", "pages", "sprite.png"});
+    QVERIFY2(set.out.startsWith("#define SET_WIDTH 4\n#define SET_HEIGHT 3\n#define SET_COUNT 4\n"
+                                "#define SET_PAGES 1\nstatic const unsigned char set[4][4] = {\n"),
+             set.out.constData());
+    // Two pictures whose constants would meet: ship's mask and a picture named ship_mask.
+    QVERIFY(pictureFromRows({"#"}).save(path("ship.png")));
+    QVERIFY(pictureFromRows({"#"}).save(path("ship_mask.png")));
+    const Run clash = convert(dir.path(), {"image", "--mask", "ship.png", "ship_mask.png"});
+    QCOMPARE(clash.status, 1);
+    QCOMPARE(clash.out, QByteArray());
+    QCOMPARE(clash.err,
+             QByteArray("bitloom-convert: ship_mask.png: \"ship_mask\" is also defined for "
+                        "ship.png\n"));
+}
+
+void TestConvertSprites::everyLayoutCompilesWithStrictC99_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    for (Layout layout : allLayouts) {
+        const QString name = layout_name(layout);
+        const QStringList chosen{"--constants", "--layout", name};
+        QTest::addRow("%s", qPrintable(name)) << chosen + QStringList{"image", "sprite.png"};
+        QTest::addRow("%s, mask, hex, wrap", qPrintable(name))
+            << chosen + QStringList{"--mask", "--hex", "--wrap", "image", "sprite.png"};
+        QTest::addRow("%s, gray", qPrintable(name))
+            << chosen + QStringList{"--gray", "image", "sprite.png"};
+        QTest::addRow("%s, set, mask", qPrintable(name))
+            << chosen +
+                   QStringList{"set", "--size", "4x3", "--mask", "--borders", "none", "sprite.png"};
+        QTest::addRow("%s, frames, gray, hex", qPrintable(name))
+            << chosen + QStringList{"image", "--frames", "--gray", "--hex", "walk.gif"};
+    }
+}
+
+void TestConvertSprites::everyLayoutCompilesWithStrictC99()
+{
+    QFETCH(QStringList, arguments);
+    if (QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+        QFAIL("gcc not found: sh scripts/install-deps.sh test");
+
+    const Run run = convert(dir.path(), arguments + QStringList{"-o", "sprite.h"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QStringList names = arrayNames(contents(path("sprite.h")));
+    QVERIFY(!names.isEmpty());
+    QByteArray program = "#include \"sprite.h\"\n\nstatic int use(const void* p)\n{\n"
+                         "    return p != 0;\n}\n\nint main(void)\n{\n    return 0";
+    for (const QString& name : names)
+        program += " + use(" + name.toUtf8() + ")";
+    program += ";\n}\n";
+    writeFile(path("main.c"), program);
+    const Run gcc = runProgram(
+        QStringLiteral("gcc"), dir.path(),
+        {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-c", "-o", "main.o", "main.c"});
+    QVERIFY2(gcc.status == 0, gcc.err.constData());
+}
+
+void TestConvertSprites::decodeGivesThePictureBack_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("decodeOptions");
+    QTest::addColumn<int>("width");
+
+    const QStringList variants[][2] = {
+        {{}, {}},
+        {{"--dither", "floyd-steinberg"}, {}},
+        {{"--threshold", "250", "--invert"}, {"--invert"}},
+        {{"--mask", "--mask-polarity", "opaque"}, {"--mask-polarity", "opaque"}},
+        {{"--gray", "--mask", "--hex"}, {}},
+    };
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 127})
+        for (Layout layout : allLayouts)
+            for (const auto& variant : variants) {
+                const QStringList chosen{"--layout", layout_name(layout)};
+                QTest::addRow("%d wide, %s%s", width, qPrintable(layout_name(layout)),
+                              qPrintable(variant[0].isEmpty()
+                                             ? QString()
+                                             : QStringLiteral(", ") + variant[0].join(' ')))
+                    << chosen + variant[0] << chosen + variant[1] << width;
+            }
+}
+
+void TestConvertSprites::decodeGivesThePictureBack()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, decodeOptions);
+    QFETCH(int, width);
+
+    // 11 rows: more than one page of 8, and not a whole number of them.
+    const QImage original = randomPicture(width, 11, quint32(width), true);
+    QVERIFY(original.save(path("round.png")));
+    const QImage picture(path("round.png"));
+    Run run = convert(dir.path(),
+                      QStringList{"image", "--constants", "--name", "round", "-o", "round.h"} +
+                          options + QStringList{"round.png"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QFile::remove(path("back.png"));
+    run = convert(dir.path(),
+                  QStringList{"decode", "-o", "back.png"} + decodeOptions + QStringList{"round.h"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QImage back(path("back.png"));
+    QCOMPARE(back.size(), picture.size());
+
+    const bool mask = options.contains("--mask");
+    const bool gray = options.contains("--gray");
+    OneBitRules rules;
+    rules.dither = options.contains("--dither") ? Dither::FloydSteinberg : Dither::None;
+    rules.threshold = options.contains("--threshold") ? 250 : default_threshold;
+    rules.transparentClear = mask;
+    // Written inverted and read back inverted: dark pixels are black again.
+    const BitPlane plane = one_bit_plane(picture, rules);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb seen = back.pixel(x, y);
+            QRgb wanted = plane.bit(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            if (gray)
+                wanted = gray_colour(shadeOf(picture.pixel(x, y)));
+            const bool transparent = mask && qAlpha(picture.pixel(x, y)) < 128;
+            if (transparent ? qAlpha(seen) != 0 : seen != wanted)
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2: %3 instead of %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(seen, 8, 16, QLatin1Char('0'))
+                                     .arg(wanted, 8, 16, QLatin1Char('0'))));
+        }
+}
+
+void TestConvertSprites::decodeOfPlainListNeedsSizeAndLayout()
+{
+    // The 9 x 3 picture of the layouts' worked example, by hand in the pages layout.
+    writeFile(path("list.txt"), "{ 7, 3, 3, 3, 1, 1, 1, 1, 5 }\n");
+    Run run = convert(
+        dir.path(), {"decode", "--size", "9x3", "--layout", "pages", "-o", "list.png", "list.txt"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(rowsOf(one_bit_plane(QImage(path("list.png")))),
+             QStringList({"#########", "####.....", "#.......#"}));
+
+    // ml16 words, and a set's elements one under the other.
+    writeFile(path("words.txt"), "{ 0xff80, 0xf000, 0x8080 }");
+    run = convert(dir.path(),
+                  {"decode", "--size", "9x3", "--layout", "ml16", "-o", "words.png", "words.txt"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(rowsOf(one_bit_plane(QImage(path("words.png")))),
+             QStringList({"#########", "####.....", "#.......#"}));
+    writeFile(path("set.h"), "static const unsigned char set[2][2] = {\n\t{ 128, 64 },\n\t"
+                             "{ 192, 0 },\n};\n");
+    run = convert(dir.path(), {"decode", "--size", "2x2", "-o", "-", "set.h"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(rowsOf(one_bit_plane(QImage::fromData(run.out, "png"))),
+             QStringList({"#.", ".#", "##", ".."}));
+
+    run = convert(dir.path(), {"decode", "-o", "list.png", "list.txt"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: list.txt: The picture's size is not known: "
+                                 "give it as WxH.\n"));
+    run = convert(dir.path(), {"decode", "--size", "9x3", "-o", "list.png", "list.txt"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: list.txt: The list holds 9 bytes a picture, "
+                                 "but a 9 x 3 picture in the ml layout takes 6.\n"));
+}
+
+void TestConvertSprites::decodeReadsTheNamedPicture()
+{
+    // One header of two masked pictures: the second is read back by its name.
+    QVERIFY(pictureFromRows({"#-", ".#"}).save(path("first.png")));
+    QVERIFY(pictureFromRows({"-#.", "#.-"}).save(path("second.png")));
+    Run run = convert(
+        dir.path(), {"image", "--constants", "--mask", "-o", "both.h", "first.png", "second.png"});
+    QCOMPARE(run.status, 0);
+    run = convert(dir.path(), {"decode", "--name", "second", "-o", "second-back.png", "both.h"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QImage back(path("second-back.png"));
+    QCOMPARE(back.size(), QSize(3, 2));
+    QCOMPARE(qAlpha(back.pixel(0, 0)), 0);
+    QCOMPARE(back.pixel(1, 0), qRgb(0, 0, 0));
+    QCOMPARE(back.pixel(2, 0), qRgb(255, 255, 255));
+    QCOMPARE(back.pixel(0, 1), qRgb(0, 0, 0));
+    QCOMPARE(qAlpha(back.pixel(2, 1)), 0);
+
+    run = convert(dir.path(), {"decode", "-o", "first-back.png", "both.h"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QImage(path("first-back.png")).size(), QSize(2, 2));
+    run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
+
+    const QByteArray before = contents(path("both.h"));
+    run = convert(dir.path(), {"decode", "-o", "both.h", "both.h"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: is also an input; not overwritten\n"));
+    QCOMPARE(contents(path("both.h")), before);
+}
+
+void TestConvertSprites::decodedStripReadsBackAsSet_data()
+{
+    QTest::addColumn<QStringList>("written"); // the options and picture of the first text
+    QTest::addColumn<QString>("size");        // of an element or frame
+    QTest::addColumn<QStringList>("options"); // of the layout and planes
+
+    QTest::newRow("set") << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"}
+                         << "4x3" << QStringList();
+    QTest::newRow("set, pages, mask")
+        << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"} << "4x3"
+        << QStringList{"--layout", "pages", "--mask"};
+    QTest::newRow("set, xbm, gray")
+        << QStringList{"set", "--size", "4x3", "--borders", "none", "sprite.png"} << "4x3"
+        << QStringList{"--layout", "xbm", "--gray"};
+    QTest::newRow("frames, ml16") << QStringList{"image", "--frames", "walk.gif"} << "5x3"
+                                  << QStringList{"--layout", "ml16"};
+    QTest::newRow("frames, gray, variant") << QStringList{"image", "--frames", "walk.gif"} << "5x3"
+                                           << QStringList{"--layout", "variant", "--gray"};
+}
+
+// decode puts the frames or elements one under the other, which set --borders none cuts
+// back into the same rows.
+void TestConvertSprites::decodedStripReadsBackAsSet()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QString, size);
+    QFETCH(QStringList, options);
+
+    const QStringList named{"--name", "strip"};
+    Run first = convert(dir.path(), written + named + options + QStringList{"-o", "strip.h"});
+    QCOMPARE(first.err, QByteArray());
+    QCOMPARE(first.status, 0);
+    const QStringList layout = options.mid(0, options.indexOf("--layout") >= 0 ? 2 : 0);
+    Run decoded = convert(dir.path(), QStringList{"decode", "--size", size, "-o", "strip.png"} +
+                                          layout + QStringList{"strip.h"});
+    QCOMPARE(decoded.err, QByteArray());
+    QCOMPARE(decoded.status, 0);
+    const Run again = convert(dir.path(), QStringList{"set", "--size", size, "--borders", "none"} +
+                                              named + options + QStringList{"strip.png"});
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.out, contents(path("strip.h")));
+}
+
+void TestConvertSprites::badDecodeInputNamesLineAndColumn_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("value out of range")
+        << QByteArray("#define A_WIDTH 8\n#define A_HEIGHT 2\n"
+                      "static const unsigned char a[2] = { 1, 300 };\n")
+        << QByteArray("bad.h:3:40: value out of range (0 to 255)");
+    QTest::newRow("size not the values")
+        << QByteArray("static const unsigned char a[3] = { 1, 2 };\n")
+        << QByteArray("bad.h:1:29: the array is declared with [3] but holds 2 values");
+    QTest::newRow("missing comma") << QByteArray("\n\nunsigned char a[] = { 1 2 };\n")
+                                   << QByteArray("bad.h:3:25: ',' or '}' was expected");
+    QTest::newRow("cut short") << QByteArray("static const unsigned char a[] = { 1, 2\n")
+                               << QByteArray("bad.h:2:1: ',' or '}' was expected before the end "
+                                             "of the text");
+    QTest::newRow("negative value on a later line")
+        << QByteArray("static const unsigned char a[3] = {\n  1,\n  2,\n  -3 };\n")
+        << QByteArray("bad.h:4:3: a number was expected");
+    QTest::newRow("not pixel data") << QByteArray("int a[] = { 1 };\n")
+                                    << QByteArray("bad.h:1:1: 'int' is not a type of pixel data "
+                                                  "(unsigned char, unsigned short)");
+    QTest::newRow("octal") << QByteArray("{ 07 }")
+                           << QByteArray("bad.h:1:3: octal numbers are not read; write it in "
+                                         "decimal");
+}
+
+void TestConvertSprites::badDecodeInputNamesLineAndColumn()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, message);
+
+    writeFile(path("bad.h"), text);
+    writeFile(path("bad.png"), "previous");
+    const Run run = convert(dir.path(), {"decode", "--size", "8x2", "-o", "bad.png", "bad.h"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, "bitloom-convert: " + message + "\n");
+    QCOMPARE(contents(path("bad.png")), QByteArray("previous"));
+}
+
+void TestConvertSprites::badOptionsAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("layout") << QStringList{"image", "--layout", "rows", "sprite.png"}
+                            << QByteArray("--layout \"rows\": expected ml, variant, ml16, xbm or "
+                                          "pages");
+    QTest::newRow("dither") << QStringList{"set", "--size", "4x3", "--dither", "fs", "sprite.png"}
+                            << QByteArray("--dither \"fs\": expected floyd-steinberg, atkinson, "
+                                          "bayer4 or bayer8");
+    QTest::newRow("threshold above 765")
+        << QStringList{"image", "--threshold", "766", "sprite.png"}
+        << QByteArray("--threshold \"766\": expected a number from 0 to 765");
+    QTest::newRow("threshold not a number")
+        << QStringList{"image", "--threshold", "half", "sprite.png"}
+        << QByteArray("--threshold \"half\": expected a number from 0 to 765");
+    QTest::newRow("mask polarity")
+        << QStringList{"image", "--mask", "--mask-polarity", "or", "sprite.png"}
+        << QByteArray("--mask-polarity \"or\": expected and or opaque");
+    QTest::newRow("polarity without mask")
+        << QStringList{"image", "--mask-polarity", "opaque", "sprite.png"}
+        << QByteArray("--mask-polarity needs --mask");
+    QTest::newRow("variant and another layout")
+        << QStringList{"image", "--variant", "--layout", "pages", "sprite.png"}
+        << QByteArray("--variant and --layout pages: one or the other");
+    QTest::newRow("gray and dither")
+        << QStringList{"image", "--gray", "--dither", "bayer4", "sprite.png"}
+        << QByteArray("--gray and --dither: one or the other");
+    QTest::newRow("gray and threshold")
+        << QStringList{"image", "--gray", "--threshold", "100", "sprite.png"}
+        << QByteArray("--gray has its own thresholds: no --threshold");
+    QTest::newRow("frames of standard input") << QStringList{"image", "--frames", "-"}
+                                              << QByteArray("--frames reads a file, not standard "
+                                                            "input");
+    QTest::newRow("frames of a set")
+        << QStringList{"set", "--size", "4x3", "--frames", "sprite.png"}
+        << QByteArray("Unknown option 'frames'.");
+    QTest::newRow("decode without file")
+        << QStringList{"decode", "-o", "x.png"} << QByteArray("missing FILE");
+    QTest::newRow("decode of two files")
+        << QStringList{"decode", "a.h", "b.h"} << QByteArray("one FILE expected, 2 given");
+    QTest::newRow("decode with a threshold") << QStringList{"decode", "--threshold", "3", "a.h"}
+                                             << QByteArray("Unknown option 'threshold'.");
+    QTest::newRow("preview scale without output")
+        << QStringList{"preview", "--scale", "4", "sprite.png"}
+        << QByteArray("--scale needs -o FILE");
+    QTest::newRow("preview scale zero")
+        << QStringList{"preview", "--scale", "0", "-o", "x.png", "sprite.png"}
+        << QByteArray("--scale \"0\": expected a number from 1 to 64");
+    QTest::newRow("preview of a layout") << QStringList{"preview", "--layout", "xbm", "sprite.png"}
+                                         << QByteArray("Unknown option 'layout'.");
+}
+
+void TestConvertSprites::badOptionsAreUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.status, 64);
+    QCOMPARE(run.out, QByteArray());
+    const QByteArray hint = "Try \"bitloom-convert " + arguments.first().toUtf8() + " --help\".\n";
+    QCOMPARE(run.err, "bitloom-convert: " + message + "\n" + hint);
+}
+
+void TestConvertSprites::previewDrawsHalfBlocks()
+{
+    // Worked by hand: rows 0 and 1 make the first line, row 2 the top halves of the second.
+    QVERIFY(pictureFromRows({"#.#", "##.", ".#."}).save(path("small.png")));
+    const Run run = convert(dir.path(), {"preview", "small.png"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out), QString::fromUtf8("\u2588\u2584\u2580\n \u2580 \n"));
+
+    // The rules of the arrays: inverted, and with a mask the transparent pixels clear.
+    QVERIFY(pictureFromRows({"#.-", "+#."}).save(path("ghost2.png")));
+    const Run inverted = convert(dir.path(), {"preview", "--invert", "--mask", "ghost2.png"});
+    QCOMPARE(QString::fromUtf8(inverted.out), QString::fromUtf8(" \u2580\u2584\n"));
+}
+
+void TestConvertSprites::previewCutsToTheScreen()
+{
+    // 130 x 67, dark only in the column and the row just beyond the screen.
+    QStringList rows;
+    for (int y = 0; y < 67; ++y) {
+        QString row(130, QLatin1Char('.'));
+        row[128] = QLatin1Char('#');
+        if (y == 64)
+            row.fill(QLatin1Char('#'));
+        row[0] = QLatin1Char('#');
+        rows << row;
+    }
+    QVERIFY(pictureFromRows(rows).save(path("wide.png")));
+    const Run run = convert(dir.path(), {"preview", "wide.png"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: note: wide.png is 130 x 67 pixels; shown cut "
+                                 "to the screen's 128 x 64\n"));
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 33); // 32 lines and the empty rest after the last line feed
+    for (int i = 0; i < 32; ++i)
+        QCOMPARE(lines[i], QString::fromUtf8("\u2588") + QString(127, QLatin1Char(' ')));
+}
+
+void TestConvertSprites::previewWritesScaledPicture()
+{
+    QVERIFY(pictureFromRows({"#.#", "##."}).save(path("tiny.png")));
+    const Run run =
+        convert(dir.path(), {"preview", "--scale", "3", "-o", "tiny-preview.png", "tiny.png"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    const QImage shown(path("tiny-preview.png"));
+    QCOMPARE(shown.size(), QSize(9, 6));
+    QCOMPARE(rowsOf(one_bit_plane(shown)), QStringList({"###...###", "###...###", "###...###",
+                                                        "######...", "######...", "######..."}));
+}
+
+void TestConvertSprites::manifestTakesTheOptionsAsKeys()
+{
+    // The same pictures by manifest keys and by options give the same arrays.
+    writeFile(path("game/assets.yaml"), "assets:\n"
+                                        "  - file: sprite.png\n"
+                                        "    mask: true\n"
+                                        "    mask-polarity: opaque\n"
+                                        "    layout: pages\n"
+                                        "    hex: true\n"
+                                        "    invert: true\n"
+                                        "  - file: tiles.png\n"
+                                        "    kind: set\n"
+                                        "    size: 4x3\n"
+                                        "    borders: none\n"
+                                        "    gray: true\n"
+                                        "    layout: ml16\n"
+                                        "  - file: walk.gif\n"
+                                        "    frames: true\n"
+                                        "    dither: atkinson\n"
+                                        "    threshold: 500\n"
+                                        "    variant: true\n"
+                                        "    gray: false\n");
+    for (const char* name : {"sprite.png", "walk.gif"})
+        QVERIFY(QFile::copy(path(name), path(QStringLiteral("game/") + name)));
+    QVERIFY(QFile::copy(path("sprite.png"), path("game/tiles.png")));
+    const Run run = convert(path("game"), {"manifest", "assets.yaml"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+
+    const QStringList singles[] = {
+        {"image", "--mask", "--mask-polarity", "opaque", "--layout", "pages", "--hex", "--invert",
+         "--name", "sprite", "sprite.png"},
+        {"set", "--size", "4x3", "--borders", "none", "--gray", "--layout", "ml16", "--name",
+         "tiles", "tiles.png"},
+        {"image", "--frames", "--dither", "atkinson", "--threshold", "500", "--variant", "--name",
+         "walk", "walk.gif"},
+    };
+    QByteArray expected;
+    for (const QStringList& single : singles) {
+        const Run one = convert(path("game"), QStringList{"--constants"} + single);
+        QCOMPARE(one.status, 0);
+        expected += (expected.isEmpty() ? "" : "\n") + one.out;
+    }
+    QVERIFY(expected.contains("sprite_mask[") && expected.contains("tiles_dark[") &&
+            expected.contains("walk[3]["));
+    QCOMPARE(run.out, expected);
+
+    writeFile(path("game/bad.yaml"), "assets:\n"
+                                     "  - file: sprite.png\n"
+                                     "    gray: true\n"
+                                     "    dither: bayer8\n");
+    const Run bad = convert(path("game"), {"manifest", "bad.yaml"});
+    QCOMPARE(bad.status, 1);
+    QCOMPARE(bad.err, QByteArray("bitloom-convert: bad.yaml:2:5: sprite.png: gray and dither: one "
+                                 "or the other\n"));
+}
+
+QTEST_GUILESS_MAIN(TestConvertSprites)
+#include "tst_convertsprites.moc"
