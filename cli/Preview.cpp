@@ -32,6 +32,11 @@ QByteArray Preview::halfBlocks(const BitPlane& plane)
 int Preview::run()
 {
     const QString& path = request.picture;
+    if (!is_standard_output(request.output) && overwritten_input({request.output}, {path}) == 0) {
+        lines << QStringLiteral("bitloom-convert: %1: is also an input; not overwritten")
+                     .arg(request.output);
+        return CommandLine::conversionFailed;
+    }
     QString problem;
     const QImage picture = read_picture(path, &problem);
     if (picture.isNull()) {

@@ -1004,6 +1004,12 @@ void TestConvert::outputThatIsAnInputIsRefused_data()
                                       << "tiles.png";
     QTest::newRow("picture of a map") << map + QStringList{"level.png"} << "level.png"
                                       << "level.png";
+    QTest::newRow("preview") << QStringList{"preview", "self.png"} << "link.png"
+                             << "self.png";
+    QTest::newRow("level of tiles")
+        << QStringList{"tiles", "--size", "11x11", "--tileset-out", "cut.png", "level.png"}
+        << "level.png"
+        << "level.png";
 }
 
 void TestConvert::outputThatIsAnInputIsRefused()
