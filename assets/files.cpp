@@ -1,19 +1,19 @@
 #include "files.h"
 
-#include "loading.h"
-#include "outcomes.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QVector>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,63 +43,116 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Writes all of text to an open descriptor; returns 0 or the errno of the failure.
-int writeAll(int descriptor, const QByteArray& text)
+// Writes size bytes at data to an open descriptor; returns 0 or the errno of the failure.
+int writeAll(int descriptor, const char* data, std::size_t size)
 {
-    const char* at = text.constData();
-    qint64 left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, at, std::size_t(left));
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        at += written;
-        left -= written;
+        data += written;
+        size -= std::size_t(written);
     }
     return 0;
 }
 
-int writeAll(int descriptor, const QVector<QByteArray>& pieces)
+// Writes all of a text given in pieces to an open descriptor; returns 0 or the errno of the
+// failure.
+int writeAll(int descriptor, const TextSource& source)
 {
-    for (const QByteArray& piece : pieces) {
-        const int failure = writeAll(descriptor, piece);
-        if (failure != 0)
-            return failure;
-    }
-    return 0;
+    int failure = 0;
+    source([&](const char* data, std::size_t size) {
+        failure = writeAll(descriptor, data, size);
+        return failure == 0;
+    });
+    return failure;
 }
 
-qint64 sizeOf(const QVector<QByteArray>& pieces)
+// Whether the regular file at native, of the given size, holds exactly the text; read a
+// block at a time as the pieces come, stopping at the first difference.
+bool holds(const QByteArray& native, qint64 size, const TextSource& source)
 {
-    qint64 size = 0;
-    for (const QByteArray& piece : pieces)
-        size += piece.size();
-    return size;
-}
-
-// Whether the regular file at native, of the given size, holds exactly the pieces; read a
-// block at a time.
-bool holds(const QByteArray& native, qint64 size, const QVector<QByteArray>& pieces)
-{
-    if (size != sizeOf(pieces))
-        return false;
     QFile file(QFile::decodeName(native));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 block = 1 << 16;
-    char buffer[block];
-    for (const QByteArray& piece : pieces) {
-        for (qint64 at = 0; at < piece.size();) {
-            const qint64 wanted = std::min(block, qint64(piece.size()) - at);
-            if (file.read(buffer, wanted) != wanted ||
-                std::memcmp(buffer, piece.constData() + at, std::size_t(wanted)) != 0)
+    std::vector<char> buffer(block);
+    qint64 compared = 0;
+    const bool same = source([&](const char* data, std::size_t length) {
+        compared += qint64(length);
+        if (compared > size)
+            return false;
+        for (qint64 at = 0; at < qint64(length);) {
+            const qint64 wanted = std::min(block, qint64(length) - at);
+            if (file.read(buffer.data(), wanted) != wanted ||
+                std::memcmp(buffer.data(), data + at, std::size_t(wanted)) != 0)
                 return false;
             at += wanted;
         }
+        return true;
+    });
+    return same && compared == size;
+}
+
+TextSource piecesSource(const QVector<QByteArray>& pieces)
+{
+    return [&pieces](const TextSink& write) {
+        for (const QByteArray& piece : pieces)
+            if (!write(piece.constData(), std::size_t(piece.size())))
+                return false;
+        return true;
+    };
+}
+
+// The file a path names: a symbolic link's target, so that writing beside it and renaming
+// replaces the file and keeps the link.
+QByteArray finalTarget(const QByteArray& native)
+{
+    struct stat link;
+    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return native;
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (resolved == nullptr)
+        return native;
+    const QByteArray target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Writes the text to a new file beside target and renames it over target once all of it is
+// written (and, with sync, on disk), so that a failed or interrupted run leaves the old file
+// as it was. The new file takes the old one's permissions, or those a new file gets.
+// Returns 0 or the errno of the failure.
+int replaceFile(const QByteArray& target, const struct stat* old, const TextSource& source,
+                bool sync)
+{
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = target + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
+                    ".tmp";
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            return errno;
     }
-    return true;
+    if (descriptor < 0)
+        return EEXIST;
+    int failure = writeAll(descriptor, source);
+    if (failure == 0 && old != nullptr && ::fchmod(descriptor, old->st_mode & 07777) != 0)
+        failure = errno;
+    if (failure == 0 && sync && ::fsync(descriptor) != 0)
+        failure = errno;
+    if (::close(descriptor) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure != 0)
+        ::unlink(temporary.constData());
+    return failure;
 }
 
 WriteOutcome failed(QString* problem, const QString& path, const QString& cause)
@@ -120,62 +173,24 @@ QString display_name(const QString& path)
     return path == QLatin1String("-") ? QStringLiteral("standard input") : path;
 }
 
-QImage read_picture(const QString& path, QString* problem)
+WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem, bool sync)
 {
-    LoadOutcome outcome = LoadOutcome::Unreadable;
-    QImage image;
-    struct stat status;
-    const bool regular = path != QLatin1String("-") &&
-                         ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-                         S_ISREG(status.st_mode);
-    if (regular) {
-        image = load_picture(path, &outcome);
-    } else {
-        QFile file;
-        const bool opened = path == QLatin1String("-")
-                                ? file.open(stdin, QIODevice::ReadOnly)
-                                : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-        if (opened)
-            image = load_picture(&file, &outcome);
-    }
-    if (outcome != LoadOutcome::Loaded) {
-        *problem = loading_message(outcome);
-        return QImage();
-    }
-    problem->clear();
-    return image;
+    return write_output(QVector<QByteArray>{text}, path, problem, sync);
 }
 
-QVector<QImage> read_frames(const QString& path, QString* problem)
+WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path, QString* problem,
+                          bool sync)
 {
-    struct stat status;
-    if (path == QLatin1String("-") || ::stat(QFile::encodeName(path).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
-        *problem = QStringLiteral("Frames are read from a regular file only.");
-        return {};
-    }
-    LoadOutcome outcome = LoadOutcome::Unreadable;
-    const QVector<QImage> frames = load_frames(path, 1024, &outcome);
-    if (outcome != LoadOutcome::Loaded) {
-        *problem = loading_message(outcome);
-        return {};
-    }
-    problem->clear();
-    return frames;
+    return write_output(piecesSource(pieces), path, problem, sync);
 }
 
-WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem)
-{
-    return write_output(QVector<QByteArray>{text}, path, problem);
-}
-
-WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path, QString* problem)
+WriteOutcome write_output(const TextSource& source, const QString& path, QString* problem,
+                          bool sync)
 {
     if (is_standard_output(path)) {
-        bool written = true;
-        for (const QByteArray& piece : pieces)
-            written = written && std::fwrite(piece.constData(), 1, std::size_t(piece.size()),
-                                             stdout) == std::size_t(piece.size());
+        bool written = source([](const char* data, std::size_t size) {
+            return std::fwrite(data, 1, size, stdout) == size;
+        });
         if (std::fflush(stdout) != 0 || !written)
             return failed(problem, QStringLiteral("standard output"),
                           QStringLiteral("write error"));
@@ -183,7 +198,7 @@ WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path
     }
     const int open = openDescriptor(path);
     if (open >= 0) {
-        const int failure = writeAll(open, pieces);
+        const int failure = writeAll(open, source);
         if (failure != 0)
             return failed(problem, path, systemError(failure));
         return WriteOutcome::Written;
@@ -193,7 +208,7 @@ WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path
     const bool exists = ::stat(native.constData(), &target) == 0;
     if (exists && !S_ISREG(target.st_mode)) {
         const int descriptor = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
-        int failure = descriptor < 0 ? errno : writeAll(descriptor, pieces);
+        int failure = descriptor < 0 ? errno : writeAll(descriptor, source);
         if (descriptor >= 0 && ::close(descriptor) != 0 && failure == 0)
             failure = errno;
         if (failure != 0)
@@ -201,24 +216,11 @@ WriteOutcome write_output(const QVector<QByteArray>& pieces, const QString& path
         return WriteOutcome::Written;
     }
     // Build tools that compare time stamps (Ninja's restat) then skip what depends on it.
-    if (exists && holds(native, qint64(target.st_size), pieces))
+    if (exists && holds(native, qint64(target.st_size), source))
         return WriteOutcome::Unchanged;
-    QSaveFile file(path);
-    // The write only fills a buffer: a full disk shows in the flush, which commit() would
-    // not report. Qt's own text for such a failure can be "Unknown error", so the system's
-    // is taken while it is fresh.
-    errno = 0;
-    bool written = file.open(QIODevice::WriteOnly);
-    for (const QByteArray& piece : pieces)
-        written = written && file.write(piece) == piece.size();
-    written = written && file.flush();
-    if (!written) {
-        const QString cause = errno != 0 ? systemError(errno) : file.errorString();
-        file.cancelWriting();
-        return failed(problem, path, cause);
-    }
-    if (!file.commit())
-        return failed(problem, path, file.errorString());
+    const int failure = replaceFile(finalTarget(native), exists ? &target : nullptr, source, sync);
+    if (failure != 0)
+        return failed(problem, path, systemError(failure));
     return WriteOutcome::Written;
 }
 

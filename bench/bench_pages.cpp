@@ -1,6 +1,7 @@
-// Times the whole road of each page at 4096 x 4096, from a loaded picture to the text on
-// the clipboard (conversion slot, entry, copy slot, clipboard), beside the time that
-// QImage::load takes for the same file in the same run.
+// Times the whole road of each page at 4096 x 4096, from the drop of a file to the text on
+// the clipboard (the drop area's load, the conversion slot, the new entry painted in its
+// list, the copy slot, the clipboard), beside the time that QImage::load takes for the same
+// file in the same run. Every figure is the median of its repetitions.
 #include "DropArea.h"
 #include "ImageEntry.h"
 #include "MainWindow.h"
@@ -19,9 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,16 +110,34 @@ void loadOnly(benchmark::State& state, const QString& path)
     }
 }
 
-// Times road(window) on a fresh window made ready by prepare(window) outside the timing,
-// so that the lists do not grow across iterations; the clipboard is cleared untimed too.
+DropArea* dropArea(MainWindow& window, int index)
+{
+    return page(window, index)->findChild<DropArea*>();
+}
+
+// Times road(window) on a fresh window, shown on the page and made ready by prepare(window)
+// outside the timing, so that the lists do not grow across iterations; the clipboard is
+// cleared untimed too.
 template <typename Prepare, typename Road>
-void timeRoad(benchmark::State& state, Prepare prepare, Road road)
+void timeRoad(benchmark::State& state, int index, Prepare prepare, Road road)
 {
     for (auto _ : state) {
         state.PauseTiming();
         {
             MainWindow window;
+            window.show();
+            switch (index) {
+            case 0:
+                window.modeImage();
+                break;
+            case 1:
+                window.modeSet();
+                break;
+            default:
+                window.modeMap();
+            }
             prepare(window);
+            QApplication::processEvents();
             state.ResumeTiming();
             road(window);
             state.PauseTiming();
@@ -126,56 +147,75 @@ void timeRoad(benchmark::State& state, Prepare prepare, Road road)
     }
 }
 
-// The loaded picture goes through the page's conversion slot; the copy slot puts the
-// declaration of the new entry on the clipboard.
+// The file is dropped on the page's drop area, which loads it and hands the picture to the
+// page's conversion slot; the new entry's row is painted, and the copy slot puts its
+// declaration on the clipboard.
+void dropToClipboard(MainWindow& window, int index, const QString& path,
+                     void (MainWindow::*copy)(void*))
+{
+    dropArea(window, index)->loadFile(path);
+    list(window, index)->viewport()->repaint();
+    (window.*copy)(newest(window, index)->ml_code());
+}
+
 void imagePage(benchmark::State& state, const QString& path)
 {
-    const QImage image(path);
     timeRoad(
-        state, [](MainWindow&) {},
-        [&](MainWindow& window) {
-            window.encodeImage(image);
-            window.copyImage(newest(window, 0)->ml_code());
-        });
+        state, 0, [](MainWindow&) {},
+        [&](MainWindow& window) { dropToClipboard(window, 0, path, &MainWindow::copyImage); });
 }
 
 void setPage(benchmark::State& state, const QString& path)
 {
-    const QImage image(path);
-    timeRoad(state, setElementSize, [&](MainWindow& window) {
-        window.encodeSet(image);
-        window.copySet(newest(window, 1)->ml_code());
-    });
+    timeRoad(state, 1, setElementSize,
+             [&](MainWindow& window) { dropToClipboard(window, 1, path, &MainWindow::copySet); });
 }
 
 void mapPage(benchmark::State& state, const QString& path, const QString& tileset)
 {
-    const QImage image(path);
     const QImage tiles(tileset);
     timeRoad(
-        state,
+        state, 2,
         [&](MainWindow& window) {
             setElementSize(window);
             window.encodeSet(tiles);
             list(window, 1)->setCurrentRow(0);
         },
-        [&](MainWindow& window) {
-            window.encodeMap(image);
-            window.copyMap(newest(window, 2)->ml_code());
-        });
+        [&](MainWindow& window) { dropToClipboard(window, 2, path, &MainWindow::copyMap); });
 }
 
+// Keeps the real time of every run of a benchmark, its repetitions included, and gives
+// their median; with only the aggregates reported, their median.
 class RatioReporter : public benchmark::ConsoleReporter
 {
   public:
-    std::map<std::string, double> time;
+    double median(const std::string& name) const
+    {
+        const auto found = times.find(name);
+        if (found == times.end() || found->second.empty()) {
+            const auto aggregate = medians.find(name);
+            return aggregate == medians.end() ? 0.0 : aggregate->second;
+        }
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            time[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+  private:
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
 };
 
 } // namespace
@@ -197,12 +237,19 @@ int main(int argc, char** argv)
     const auto ms = benchmark::kMillisecond;
     for (const auto& file : files) {
         const std::string suffix = std::string("/") + file.name;
-        benchmark::RegisterBenchmark(("load" + suffix).c_str(), loadOnly, file.path)->Unit(ms);
+        // At least a second of timed runs each, so that the 24-bit load runs several times.
+        benchmark::RegisterBenchmark(("load" + suffix).c_str(), loadOnly, file.path)
+            ->Unit(ms)
+            ->MinTime(1.0);
         benchmark::RegisterBenchmark(("page/image" + suffix).c_str(), imagePage, file.path)
-            ->Unit(ms);
-        benchmark::RegisterBenchmark(("page/set" + suffix).c_str(), setPage, file.path)->Unit(ms);
+            ->Unit(ms)
+            ->MinTime(1.0);
+        benchmark::RegisterBenchmark(("page/set" + suffix).c_str(), setPage, file.path)
+            ->Unit(ms)
+            ->MinTime(1.0);
         benchmark::RegisterBenchmark(("page/map" + suffix).c_str(), mapPage, file.path, tileset)
-            ->Unit(ms);
+            ->Unit(ms)
+            ->MinTime(1.0);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -210,13 +257,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf(
-        "\nWhole road / QImage::load of the same 4096 x 4096 file (target at most 1.5x):\n");
+        "\nDrop to clipboard / QImage::load of the same 4096 x 4096 file, medians (target at "
+        "most 1.5x):\n");
     for (const auto& file : files) {
         const std::string suffix = std::string("/") + file.name;
-        const double load = reporter.time["load" + suffix];
+        const double load = reporter.median("load" + suffix);
         for (const char* page : {"page/image", "page/set", "page/map"}) {
-            const double ratio = reporter.time[page + suffix] / load;
-            std::printf("%-16s %8.2fx  %s\n", (page + suffix).c_str(), ratio,
+            const double road = reporter.median(page + suffix);
+            if (load <= 0 || road <= 0) {
+                std::printf("%-16s not run\n", (page + suffix).c_str());
+                continue;
+            }
+            const double ratio = road / load;
+            std::printf("%-16s %8.2f ms %8.2fx  %s\n", (page + suffix).c_str(), road, ratio,
                         ratio <= 1.5 ? "met" : "MISSED");
         }
     }

@@ -1,12 +1,14 @@
 #include "Batch.h"
 
 #include "Converter.h"
+#include "PngImage.h"
 #include "TiledOutput.h"
 #include "constants.h"
 #include "depfile.h"
 #include "files.h"
 #include "manifest.h"
 #include "names.h"
+#include "pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,17 +401,15 @@ int Batch::run()
         const int i = order[at];
         Input& picture = *inputs[std::size_t(pictureOf[i])];
         Input* tileset = tilesetOf[i] >= 0 ? inputs[std::size_t(tilesetOf[i])].get() : nullptr;
-        const QVector<QImage> images = picture.acquire();
-        const QVector<QImage> tiles = tileset ? tileset->acquire() : QVector<QImage>();
         Result& result = results[i];
-        if (!images.isEmpty() && (!tileset || !tiles.isEmpty())) {
-            Converter converter(jobs[i].request.settings);
-            if (!jobs[i].request.tiled.isEmpty())
-                converter.keepCells();
+        const CommandLine::Request& request = jobs[i].request;
+        Converter converter(request.settings);
+        if (!request.tiled.isEmpty())
+            converter.keepCells();
+        QVector<QImage> tiles;
+        const auto take = [&](int status) {
             result.converted = true;
-            result.status = picture.frames ? converter.convertFrames(images)
-                                           : converter.convert(images.front(),
-                                                               tileset ? tiles.front() : QImage());
+            result.status = status;
             result.text = converter.text();
             result.message = converter.message();
             result.tilesetAtFault = converter.tilesetAtFault();
@@ -417,8 +417,7 @@ int Batch::run()
             result.unmatched = converter.unmatchedCount();
             result.cells = converter.unmatchedCells(listedCells);
             result.warning = converter.warning();
-            if (!jobs[i].request.tiled.isEmpty() && result.status != 1) {
-                const CommandLine::Request& request = jobs[i].request;
+            if (!request.tiled.isEmpty() && result.status != 1) {
                 TiledLevel& level = result.tiled;
                 level.tmx = request.tiled;
                 level.picture = request.tileset;
@@ -434,6 +433,19 @@ int Batch::run()
                 level.indices = converter.cells().indices;
                 level.flips = converter.cells().flips;
             }
+        };
+        // An image of a PNG file that the PNG road takes needs no picture.
+        PngImage png;
+        if (CommandLine::pngRoadTakes(request) &&
+            png.read(picture.path, request.settings.variant)) {
+            take(converter.convertImage(png.record(), png.width(), png.height()));
+        } else {
+            const QVector<QImage> images = picture.acquire();
+            tiles = tileset ? tileset->acquire() : QVector<QImage>();
+            if (!images.isEmpty() && (!tileset || !tiles.isEmpty()))
+                take(picture.frames
+                         ? converter.convertFrames(images)
+                         : converter.convert(images.front(), tileset ? tiles.front() : QImage()));
         }
         picture.release();
         if (tileset)
@@ -502,7 +514,8 @@ int Batch::run()
         inParallel(jobs.size(), threads, [&](int i) {
             QVector<QByteArray> pieces;
             guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
-            if (write_output(pieces, outputs[i], &problems[std::size_t(i)]) == WriteOutcome::Failed)
+            if (write_output(pieces, outputs[i], &problems[std::size_t(i)], options.sync) ==
+                WriteOutcome::Failed)
                 writeFailed = true;
         });
     } else {
@@ -519,7 +532,8 @@ int Batch::run()
         else
             body();
         problems.resize(1);
-        if (write_output(pieces, options.output, &problems[0]) == WriteOutcome::Failed)
+        if (write_output(pieces, options.output, &problems[0], options.sync) ==
+            WriteOutcome::Failed)
             writeFailed = true;
     }
     if (writeFailed) {
@@ -535,8 +549,8 @@ int Batch::run()
             if (input->path != QLatin1String("-"))
                 dependencies << input->path;
         QString problem;
-        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem) ==
-            WriteOutcome::Failed) {
+        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem,
+                         options.sync) == WriteOutcome::Failed) {
             error(QString(), problem);
             return CommandLine::conversionFailed;
         }

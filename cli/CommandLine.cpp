@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QVector>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The commands, as bits of an option's takenBy and requiredBy.
@@ -346,6 +349,13 @@ const OptionSpec optionTable[] = {
              return QStringLiteral("--jobs \"%1\": expected a number from 1").arg(value);
          return QString();
      }},
+    {"sync", nullptr,
+     "Have every file written on disk before exiting (fsync), not only handed to the system.",
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0,
+     [](const QString&, Request* request) {
+         request->sync = true;
+         return QString();
+     }},
 };
 
 struct CommandSpec
@@ -386,8 +396,27 @@ const CommandSpec commandTable[] = {
 };
 
 // Options of the whole run, which a manifest's entries do not take.
-const char* const runOptions[] = {"help",    "version", "output",   "output-dir",
-                                  "depfile", "jobs",    "constants"};
+const char* const runOptions[] = {"help",    "version", "output",    "output-dir",
+                                  "depfile", "jobs",    "constants", "sync"};
+
+// The options of a picture that the PNG road takes: the array's name and the form of the
+// text. Every other option, and so every option added later, leaves the picture to the
+// general road.
+const char* const pngRoadOptions[] = {"name", "variant", "no-spaces", "wrap"};
+
+// The options of the whole run with which the front answers the image command on the PNG
+// road alone; any other run option (constants, depfile, output-dir) goes the general road.
+const char* const pngRunOptions[] = {"output", "jobs", "sync"};
+
+bool listed(const QString& name, const char* const* first, const char* const* last)
+{
+    return std::any_of(first, last, [&name](const char* listed) { return name == listed; });
+}
+
+bool isRunOption(const QString& name)
+{
+    return listed(name, std::begin(runOptions), std::end(runOptions));
+}
 
 // What a command takes after its options.
 QString argumentOf(const CommandSpec& command)
@@ -623,10 +652,7 @@ bool isManifestKey(const OptionSpec& option, unsigned command)
     if (!(option.takenBy & command) || !option.apply)
         return false;
     const QString name = namesOf(option).last();
-    for (const char* run : runOptions)
-        if (name == QLatin1String(run))
-            return false;
-    return true;
+    return !isRunOption(name);
 }
 
 } // namespace
@@ -705,6 +731,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
                                   .arg(command, spelling(option), QLatin1String(option.value)));
             continue;
         }
+        chosen.given << optionName;
         const QString wrong =
             option.apply(option.value ? parser.value(optionName) : QString(), &chosen);
         if (!wrong.isEmpty())
@@ -766,6 +793,7 @@ QString CommandLine::applyKey(Converter::Kind kind, const QString& key, const QS
         keys << name;
         if (name != key)
             continue;
+        request->given << name;
         QString wrong;
         if (option.value) {
             wrong = option.apply(value, request);
@@ -795,6 +823,29 @@ QString CommandLine::missingKey(Converter::Kind kind, const QStringList& given)
             return name;
     }
     return QString();
+}
+
+bool CommandLine::pngRoadTakes(const Request& request)
+{
+    if (request.settings.kind != Converter::ImageKind ||
+        (!request.command.isEmpty() && request.command != QLatin1String("image")))
+        return false;
+    for (const QString& name : request.given)
+        if (!isRunOption(name) &&
+            !listed(name, std::begin(pngRoadOptions), std::end(pngRoadOptions)))
+            return false;
+    return true;
+}
+
+bool CommandLine::pngRoadRuns(const Request& request)
+{
+    if (request.command != QLatin1String("image") || request.pictures.size() != 1 ||
+        !pngRoadTakes(request))
+        return false;
+    for (const QString& name : request.given)
+        if (isRunOption(name) && !listed(name, std::begin(pngRunOptions), std::end(pngRunOptions)))
+            return false;
+    return true;
 }
 
 QString CommandLine::conflictOf(const Request& request)

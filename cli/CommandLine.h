@@ -45,6 +45,10 @@ class CommandLine
         bool acceptUnmatched = false; // a map with unmatched cells is no failure
         bool layoutGiven = false;     // --layout or --variant was given
         int scale = 0;                // preview: the PNG's scale; 0 when not given
+        bool sync = false;            // files written are on disk (fsync) before the exit
+        // The long names of the options given (or a manifest entry's keys), in the order
+        // they were applied.
+        QStringList given;
     };
 
     // Reads the arguments, the program's own name first. Never exits.
@@ -68,7 +72,7 @@ class CommandLine
 
     // A manifest's entries take the options of their kind's command by their long names,
     // less those of the whole run (help, version, output, output-dir, depfile, jobs,
-    // constants). Applies one key as its option would be applied; a flag's value is true or
+    // constants, sync). Applies one key as its option would be applied; a flag's value is true or
     // false. Returns what is wrong, or an empty string.
     static QString applyKey(Converter::Kind kind, const QString& key, const QString& value,
                             Request* request);
@@ -76,6 +80,15 @@ class CommandLine
     // another --layout, --gray with --threshold or --dither, --mask-polarity without
     // --mask); empty when nothing.
     static QString conflictOf(const Request& request);
+    // Whether the PNG road can make the text of the request's picture: an image (of the
+    // image command or a manifest's entry) given no option of a picture but those the road
+    // takes, the array's name and the form of the text. Any other option, also one added
+    // later, leaves the picture to the general road.
+    static bool pngRoadTakes(const Request& request);
+    // Whether the front can answer the whole request on the PNG road: the image command
+    // on one picture that pngRoadTakes, with no options of the run but the output's (-o,
+    // --jobs, --sync).
+    static bool pngRoadRuns(const Request& request);
     // The first key that an entry of the kind needs and given lacks; empty when none.
     static QString missingKey(Converter::Kind kind, const QStringList& given);
 

@@ -84,12 +84,6 @@ RecordKind recordKind(Converter::Kind kind)
 
 } // namespace
 
-bool Converter::Settings::extended() const
-{
-    return layout != Layout::Ml || mask || gray || threshold != default_threshold || invert ||
-           dither != Dither::None || hex || frames;
-}
-
 Converter::Converter(const Settings& settings) : settings(settings) {}
 
 int Converter::convert(const QImage& picture, const QImage& tileset)
@@ -110,13 +104,11 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     }
     if (settings.kind == ImageKind) {
         OwnedRecord<Image> ml, variant;
-        const int code = encode_image(picture, &ml, &variant);
+        // Only the record that is written is made.
+        const int code = encode_image(picture, &ml, settings.variant ? &variant : nullptr);
         if (code != 0)
             return fail(code, ImageKind);
-        declaration =
-            image_declaration_bytes(settings.variant ? variant : ml, settings.spaces ? 1 : 0,
-                                    settings.wrap ? 1 : 0, arrayName());
-        made = Shape{picture.width(), picture.height(), 1};
+        return convertImage(settings.variant ? variant : ml, picture.width(), picture.height());
     } else {
         if (settings.width < 1 || settings.height < 1) {
             tilesetFailed = settings.kind == MapKind;
@@ -125,8 +117,8 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
         }
         OwnedRecord<Set> ml, variant;
         const QImage& set = settings.kind == SetKind ? picture : tileset;
-        int code =
-            encode_set(set, settings.width, settings.height, settings.borders, &ml, &variant);
+        int code = encode_set(set, settings.width, settings.height, settings.borders, &ml,
+                              settings.kind == SetKind && settings.variant ? &variant : nullptr);
         if (code != 0) {
             tilesetFailed = settings.kind == MapKind;
             return fail(code, SetKind);
@@ -181,6 +173,21 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     if (declaration.isEmpty())
         return fail(-1, settings.kind);
     return status;
+}
+
+int Converter::convertImage(const Image& record, int width, int height)
+{
+    declaration.clear();
+    problem.clear();
+    tilesetFailed = false;
+    missing.clear();
+    caution.clear();
+    kept = Cells();
+    declaration = image_declaration_bytes(record, settings.spaces ? 1 : 0, settings.wrap ? 1 : 0,
+                                          arrayName());
+    made = Shape{width, height, 1};
+    // The rendering refuses a text too long for one string (a gigabyte or so).
+    return declaration.isEmpty() ? fail(-1, ImageKind) : 0;
 }
 
 int Converter::convertFrames(const QVector<QImage>& frames)
@@ -259,9 +266,9 @@ int Converter::convertSetPlanes(const QImage& picture)
         const QImage mono = plane_picture(plane.second);
         if (mono.isNull())
             return fail(-1, SetKind);
-        OwnedRecord<Set> ml, variant;
+        OwnedRecord<Set> ml;
         const int code =
-            encode_set(mono, settings.width, settings.height, settings.borders, &ml, &variant);
+            encode_set(mono, settings.width, settings.height, settings.borders, &ml, nullptr);
         if (code != 0) {
             declaration.clear();
             return fail(code, SetKind);
@@ -281,21 +288,6 @@ int Converter::convertSetPlanes(const QImage& picture)
         made = Shape{ml.width, ml.height, ml.count};
     }
     return 0;
-}
-
-QString Converter::indexProblem(const Settings& settings)
-{
-    if (settings.indexBytes != 1 && settings.indexBytes != 2)
-        return QStringLiteral("--index-bytes %1: expected 1 or 2").arg(settings.indexBytes);
-    const int largest = largest_index(IndexFormat{settings.indexBytes, -1});
-    if (settings.empty > largest)
-        return QStringLiteral("--empty %1: %2 indices hold 0 to %3%4")
-            .arg(settings.empty)
-            .arg(settings.indexBytes == 2 ? QStringLiteral("two-byte") : QStringLiteral("one-byte"))
-            .arg(largest)
-            .arg(settings.indexBytes == 1 ? QStringLiteral(" (--index-bytes 2 holds up to 65535)")
-                                          : QString());
-    return QString();
 }
 
 QVector<QPoint> Converter::unmatchedCells(int limit) const

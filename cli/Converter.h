@@ -72,6 +72,10 @@ class Converter
     // whose settings ask for frames), returning as convert does.
     int convertFrames(const QVector<QImage>& frames);
 
+    // The same for an image whose record of the kind asked for (ML or variant) is already
+    // made, from a picture of the given size.
+    int convertImage(const Image& record, int width, int height);
+
     // The declaration, ASCII only; empty after a failure.
     const QByteArray& text() const { return declaration; }
     // The window's message for the last failure or warning; empty after a success.

@@ -130,7 +130,7 @@ int Decode::run()
     QImageWriter writer(&buffer, "png");
     if (!writer.write(picture))
         return error(QStringLiteral("%1: %2").arg(display_name(file), writer.errorString()));
-    if (write_output(png, output, &problem) == WriteOutcome::Failed)
+    if (write_output(png, output, &problem, request.sync) == WriteOutcome::Failed)
         return error(problem);
     return 0;
 }

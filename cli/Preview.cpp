@@ -2,6 +2,7 @@
 
 #include "declarations.h"
 #include "files.h"
+#include "pictures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -31,6 +32,11 @@ QByteArray Preview::halfBlocks(const BitPlane& plane)
 int Preview::run()
 {
     const QString& path = request.picture;
+    if (!is_standard_output(request.output) && overwritten_input({request.output}, {path}) == 0) {
+        lines << QStringLiteral("bitloom-convert: %1: is also an input; not overwritten")
+                     .arg(request.output);
+        return CommandLine::conversionFailed;
+    }
     QString problem;
     const QImage picture = read_picture(path, &problem);
     if (picture.isNull()) {
@@ -82,7 +88,7 @@ int Preview::run()
             return CommandLine::conversionFailed;
         }
     }
-    if (write_output(bytes, request.output, &problem) == WriteOutcome::Failed) {
+    if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
         lines << QStringLiteral("bitloom-convert: %1").arg(problem);
         return CommandLine::conversionFailed;
     }

@@ -5,6 +5,7 @@
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"
+#include "pictures.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tilemap.h"
@@ -151,7 +152,7 @@ int TiledCommand::run()
             return fail(
                 QStringLiteral("%1: is also an input; not overwritten").arg(request.output));
     }
-    if (write_output(pieces, request.output, &problem) == WriteOutcome::Failed)
+    if (write_output(pieces, request.output, &problem, request.sync) == WriteOutcome::Failed)
         return fail(problem);
     const QString warning = index_wrap_warning(ml.count, format);
     if (!warning.isEmpty())

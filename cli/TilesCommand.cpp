@@ -7,6 +7,7 @@
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
+#include "pictures.h"
 #include "tilesetpicture.h"
 
 #include <QBuffer>
@@ -105,7 +106,7 @@ int TilesCommand::run()
                 QFileInfo(outputs[j]).absoluteFilePath())
                 return fail(QStringLiteral("%1: named for two outputs").arg(outputs[i]));
 
-    if (write_output(png, request.tilesetOut, &problem) == WriteOutcome::Failed)
+    if (write_output(png, request.tilesetOut, &problem, request.sync) == WriteOutcome::Failed)
         return fail(problem);
     if (!request.tiled.isEmpty()) {
         TiledLevel tiled;
@@ -124,7 +125,7 @@ int TilesCommand::run()
         if (!write_tiled_level(tiled, &problem))
             return fail(problem);
     }
-    if (write_output(pieces, request.output, &problem) == WriteOutcome::Failed)
+    if (write_output(pieces, request.output, &problem, request.sync) == WriteOutcome::Failed)
         return fail(problem);
     if (!converter.warning().isEmpty())
         lines << QStringLiteral("bitloom-convert: %1: %2")

@@ -1,9 +1,5 @@
-#include "Batch.h"
 #include "CommandLine.h"
-#include "Decode.h"
-#include "Preview.h"
-#include "TiledCommand.h"
-#include "TilesCommand.h"
+#include "Front.h"
 
 #include <QCoreApplication>
 
@@ -40,37 +36,5 @@ int main(int argc, char* argv[])
         return CommandLine::usageError;
     }
 
-    // Commands of one file each, beside the conversions.
-    const auto single = [](auto&& command) {
-        const int status = command.run();
-        for (const QString& message : command.messages())
-            printLine(message);
-        return status;
-    };
-    if (line.request().command == QLatin1String("decode"))
-        return single(Decode(line.request()));
-    if (line.request().command == QLatin1String("preview"))
-        return single(Preview(line.request()));
-    if (line.request().command == QLatin1String("tiles") ||
-        line.request().command == QLatin1String("tiled")) {
-        TilesCommand tiles(line.request());
-        TiledCommand tiled(line.request());
-        const bool fromPicture = line.request().command == QLatin1String("tiles");
-        const int status = fromPicture ? tiles.run() : tiled.run();
-        for (const QString& message : fromPicture ? tiles.messages() : tiled.messages())
-            printLine(message);
-        return status;
-    }
-
-    Batch batch(line.request());
-    int status = CommandLine::conversionFailed;
-    if (line.request().manifest.isEmpty()) {
-        batch.addPictures(line.request());
-        status = batch.run();
-    } else if (batch.addManifest(line.request().manifest)) {
-        status = batch.run();
-    }
-    for (const QString& message : batch.messages())
-        printLine(message);
-    return status;
+    return convert_request(line.request());
 }

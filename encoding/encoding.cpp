@@ -4,11 +4,11 @@
 #include "matching.h"
 #include "mlbits.h"
 
+#include "bitstreams.h"
+#include "pixels.h"
 #include <QColor>
 #include <QRgb>
 #include <QVector>
-#include "bitstreams.h"
-#include "pixels.h"
 
 #include <climits>
 #include <cstdint>
@@ -98,6 +98,8 @@ int encode_image(QImage image, Image* ml, Image* variant)
 
     ml->size = int(mlSize);
     ml->data = encode_ml(image);
+    if (variant == nullptr)
+        return ml->data == nullptr ? -1 : 0;
     variant->size = int(variantSize);
     variant->data = static_cast<Bytes*>(allocation::zeroed(std::size_t(variantSize), 1));
     if (ml->data == nullptr || variant->data == nullptr) {
@@ -134,20 +136,27 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
     ml->size = int(mlSize);
     ml->width = w;
     ml->height = h;
-    variant->elements = nullptr;
-    variant->count = int(count);
-    variant->width = w;
-    variant->height = h;
-    variant->size = int(variantSize);
+    if (variant != nullptr) {
+        variant->elements = nullptr;
+        variant->count = int(count);
+        variant->width = w;
+        variant->height = h;
+        variant->size = int(variantSize);
+    }
 
     // One block of bytes per record; element i's pointer is its slice of the block.
     const std::size_t n = std::size_t(count);
     Bytes** mlTable = static_cast<Bytes**>(allocation::zeroed(n, sizeof(Bytes*)));
     Bytes* mlBlock = static_cast<Bytes*>(allocation::raw(n * std::size_t(mlSize)));
-    Bytes** variantTable = static_cast<Bytes**>(allocation::zeroed(n, sizeof(Bytes*)));
-    Bytes* variantBlock = static_cast<Bytes*>(allocation::zeroed(n * std::size_t(variantSize), 1));
+    Bytes** variantTable = nullptr;
+    Bytes* variantBlock = nullptr;
+    if (variant != nullptr) {
+        variantTable = static_cast<Bytes**>(allocation::zeroed(n, sizeof(Bytes*)));
+        variantBlock = static_cast<Bytes*>(allocation::zeroed(n * std::size_t(variantSize), 1));
+    }
     Bytes* picture = encode_ml(image);
-    if (!mlTable || !mlBlock || !variantTable || !variantBlock || !picture) {
+    if (!mlTable || !mlBlock || (variant != nullptr && (!variantTable || !variantBlock)) ||
+        !picture) {
         std::free(mlTable);
         std::free(mlBlock);
         std::free(variantTable);
@@ -163,16 +172,19 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
                 grid.columns, w, h, mlBlock + std::size_t(r * grid.columns) * std::size_t(mlSize));
     for (std::size_t i = 0; i < n; ++i) {
         mlTable[i] = mlBlock + i * std::size_t(mlSize);
+        if (variant == nullptr)
+            continue;
         variantTable[i] = variantBlock + i * std::size_t(variantSize);
         if (w % 8 != 0)
             packVariant(mlTable[i], w, h, int(rowBytes), variantTable[i], std::size_t(variantSize));
     }
     // Rows of whole bytes have no padding: both layouts then hold the very same bytes.
-    if (w % 8 == 0)
+    if (variant != nullptr && w % 8 == 0)
         std::memcpy(variantBlock, mlBlock, n * std::size_t(mlSize));
     std::free(picture);
     ml->elements = mlTable;
-    variant->elements = variantTable;
+    if (variant != nullptr)
+        variant->elements = variantTable;
     return 0;
 }
 

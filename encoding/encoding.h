@@ -42,15 +42,16 @@ enum BorderKind
     FullBorders = 2, // a one-pixel line between neighbours and around the outside
 };
 
-// Encodes a picture into its ML record and its variant record (both zeroed on entry).
-// Returns 0 on success, 1 for a picture without pixels (records untouched) and -1 when
-// a buffer cannot be allocated or a size does not fit in an int (pointers left null).
+// Encodes a picture into its ML record and its variant record (both zeroed on entry; a
+// null variant is not made). Returns 0 on success, 1 for a picture without pixels (records
+// untouched) and -1 when a buffer cannot be allocated or a size does not fit in an int (pointers
+// left null).
 int encode_image(QImage image, Image* ml, Image* variant);
 
 // Cuts a tileset into w x h elements under the given layout and encodes each of them
-// into the ML record and the variant record (both zeroed on entry). Returns 0 on
-// success, 1 when w or h is below 1 or not one whole element fits (records untouched)
-// and -1 when a buffer cannot be allocated or a count does not fit in an int.
+// into the ML record and the variant record (both zeroed on entry; a null variant is not
+// made). Returns 0 on success, 1 when w or h is below 1 or not one whole element fits (records
+// untouched) and -1 when a buffer cannot be allocated or a count does not fit in an int.
 int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* variant);
 
 // Cuts a map picture into cells of the tileset's element size, edge to edge, and stores

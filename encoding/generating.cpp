@@ -2,8 +2,10 @@
 
 #include "encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -163,24 +165,84 @@ template <typename Values> std::int64_t valuesBound(std::int64_t n)
 
 // Writes the initialiser of count (at least 1) values at out and returns its end. A line
 // feed replaces the blank once the line, counted from "{ ", holds 75 characters or more.
+// Writes the values from up to to of an initialiser of count values, line the characters of
+// the current line so far; the last of all is written without its comma.
+// Every byte value with its comma and, for spaced, a blank, as eight chars stored in one go
+// (the text itself is length long), for bytes written without wrapping.
+template <bool spaced> struct Separated
+{
+    char text[256][8];
+    unsigned char length[256];
+
+    Separated()
+    {
+        // Made here, not from Digits: the order of the two tables' making is not fixed.
+        for (int value = 0; value < 256; ++value) {
+            std::memset(text[value], ' ', 8);
+            int n = 0;
+            if (value >= 100)
+                text[value][n++] = char('0' + value / 100);
+            if (value >= 10)
+                text[value][n++] = char('0' + value / 10 % 10);
+            text[value][n++] = char('0' + value % 10);
+            text[value][n++] = ',';
+            length[value] = (unsigned char)(n + (spaced ? 1 : 0));
+        }
+    }
+
+    static const Separated table;
+};
+
+template <bool spaced> const Separated<spaced> Separated<spaced>::table;
+
+// The values from up to to, each with its comma and, for spaced, a blank; no line breaks.
+// Stores run up to three characters past the text's end, within the slack.
+template <bool spaced> char* writeSeparated(char* out, const unsigned char* data, int from, int to)
+{
+    const Separated<spaced>& table = Separated<spaced>::table;
+    for (int i = from; i < to; ++i) {
+        std::memcpy(out, table.text[data[i]], 8);
+        out += table.length[data[i]];
+    }
+    return out;
+}
+
+template <typename Char, typename Values>
+Char* writeValueRange(Char* out, const Values& values, int from, int to, int count, bool spaces,
+                      bool wrap, int* line)
+{
+    const int commas = std::min(to, count - 1);
+    // Without wrapping the line's length does not matter: bytes go the table's way.
+    if constexpr (std::is_same<Char, char>::value && std::is_same<Values, DecimalBytes>::value) {
+        if (!wrap && from < commas) {
+            out = spaces ? writeSeparated<true>(out, values.data, from, commas)
+                         : writeSeparated<false>(out, values.data, from, commas);
+            from = commas;
+        }
+    }
+    for (int i = from; i < commas; ++i) {
+        const int n = values.putComma(out, i);
+        out += n;
+        *line += n;
+        if (wrap && *line >= 75) {
+            *out++ = Char('\n');
+            *line = 0;
+        } else if (spaces) {
+            *out++ = Char(' ');
+            ++*line;
+        }
+    }
+    if (to == count)
+        out += values.putLast(out, count - 1);
+    return out;
+}
+
 template <typename Char, typename Values>
 Char* writeValues(Char* out, const Values& values, int count, bool spaces, bool wrap)
 {
     out = put(out, "{ ", 2);
     int line = 2;
-    for (int i = 0; i < count - 1; ++i) {
-        const int n = values.putComma(out, i);
-        out += n;
-        line += n;
-        if (wrap && line >= 75) {
-            *out++ = Char('\n');
-            line = 0;
-        } else if (spaces) {
-            *out++ = Char(' ');
-            ++line;
-        }
-    }
-    out += values.putLast(out, count - 1);
+    out = writeValueRange(out, values, 0, count, count, spaces, wrap, &line);
     return put(out, " }", 2);
 }
 
@@ -396,6 +458,31 @@ QByteArray set_declaration_bytes(const Set& set, const QString& name)
 QByteArray map_declaration_bytes(const Map& map, const QString& name)
 {
     return mapDeclaration<QByteArray>(map, name);
+}
+
+bool write_image_declaration(const Image& image, int spaces, int wrap, const QString& name,
+                             const TextSink& write)
+{
+    if (image.data == nullptr || image.size < 1)
+        return false;
+    // Values a piece: at most five characters each, so a piece stays near 64 KiB.
+    constexpr int block = 12 * 1024;
+    const QByteArray start = head<QByteArray>(name, QStringLiteral("[%1] = { ").arg(image.size));
+    if (!write(start.constData(), std::size_t(start.size())))
+        return false;
+    QByteArray buffer(int(initializerBound(block) + slack + 4), Qt::Uninitialized);
+    const DecimalBytes values{image.data};
+    int line = 2;
+    for (int from = 0; from < image.size; from += block) {
+        const int to = int(std::min<std::int64_t>(std::int64_t(from) + block, image.size));
+        char* out = writeValueRange(buffer.data(), values, from, to, image.size, spaces != 0,
+                                    wrap != 0, &line);
+        if (to == image.size)
+            out = put(out, " };\n", 4);
+        if (!write(buffer.constData(), std::size_t(out - buffer.constData())))
+            return false;
+    }
+    return true;
 }
 
 QString initializer(const unsigned char* data, int size, const ArrayFormat& format)

@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+
 struct Image;
 struct Map;
 struct Set;
@@ -26,6 +29,14 @@ QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap,
                                    const QString& name = QStringLiteral("image"));
 QByteArray set_declaration_bytes(const Set& set, const QString& name = QStringLiteral("set"));
 QByteArray map_declaration_bytes(const Map& map, const QString& name = QStringLiteral("map"));
+
+// Takes the next piece of a text; returns false to stop the writing.
+using TextSink = std::function<bool(const char* data, std::size_t size)>;
+
+// image_declaration_bytes' text handed to write in pieces of about 64 KiB, so that a large
+// one is never held whole. Returns false when write stops it or the record has no bytes.
+bool write_image_declaration(const Image& image, int spaces, int wrap, const QString& name,
+                             const TextSink& write);
 
 // How the values of an array are written beside the window's own format: the same
 // "{ v, v }" initialiser, line wrapping and spaces, with hexadecimal values ("0x3c", and

@@ -139,11 +139,6 @@ QSize claimed_size(const QString& path)
     return claimed_size(bytes, suffix_of(path));
 }
 
-QString too_large_message()
-{
-    return QStringLiteral("Image too large: over 8192 x 8192 pixels.");
-}
-
 bool picture_size_allowed(const QSize& size)
 {
     return allowed(size.width(), size.height());

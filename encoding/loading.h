@@ -16,7 +16,7 @@ constexpr qint64 largest_picture = qint64(8192) * 8192;
 // less in every format read here, binary or written as decimal text of 8-bit samples.
 constexpr qint64 largest_input = qint64(1) << 30;
 
-// The message shown for a picture over that size.
+// The message shown for a picture over that size (with the other messages, in outcomes.cpp).
 QString too_large_message();
 
 enum class LoadOutcome

@@ -19,6 +19,11 @@ QString encoding_message(RecordKind kind, int code)
     return QStringLiteral("Empty map.");
 }
 
+QString too_large_message()
+{
+    return QStringLiteral("Image too large: over 8192 x 8192 pixels.");
+}
+
 QString loading_message(LoadOutcome outcome)
 {
     switch (outcome) {

@@ -37,7 +37,8 @@ struct Run
 
 // Runs the built program in dir, with no display of any kind.
 Run convert(const QString& dir, const QStringList& arguments,
-            const QString& standardOutputFile = QString(), const QByteArray& input = QByteArray())
+            const QString& standardOutputFile = QString(), const QByteArray& input = QByteArray(),
+            const QString& program = QStringLiteral(BITLOOM_CONVERT_PATH))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -48,7 +49,7 @@ Run convert(const QString& dir, const QStringList& arguments,
     process.setWorkingDirectory(dir);
     if (!standardOutputFile.isEmpty())
         process.setStandardOutputFile(standardOutputFile, QIODevice::Append);
-    process.start(QStringLiteral(BITLOOM_CONVERT_PATH), arguments);
+    process.start(program, arguments);
     // Standard input is a pipe, which ends at once when there is nothing to send.
     process.write(input);
     process.closeWriteChannel();
@@ -193,6 +194,13 @@ class TestConvert : public QObject
     void outputThatIsNoRegularFileIsWrittenInPlace();
     void inputFromPipeIsReadOnce_data();
     void inputFromPipeIsReadOnce();
+    void pngRoadGivesGeneralText_data();
+    void pngRoadGivesGeneralText();
+    void severalPngPicturesGiveGeneralText();
+    void otherOptionsLeaveThePngRoad_data();
+    void otherOptionsLeaveThePngRoad();
+    void outputKeepsModeAndLink();
+    void missingGeneralRoadIsReported();
 
     void helpAndVersionExitWithZero_data();
     void helpAndVersionExitWithZero();
@@ -207,6 +215,7 @@ class TestConvert : public QObject
     // Saves a fixture picture in the working directory and returns its file name.
     QString save(const QImage& image, const QString& name);
     QImage load(const QString& name) const;
+    QString programAlone();
 
     QTemporaryDir dir;
 };
@@ -227,6 +236,16 @@ QString TestConvert::save(const QImage& image, const QString& name)
 QImage TestConvert::load(const QString& name) const
 {
     return QImage(dir.filePath(name));
+}
+
+// The built program copied into a folder of its own, without the general road's module.
+QString TestConvert::programAlone()
+{
+    const QString program = dir.filePath(QStringLiteral("alone/bitloom-convert"));
+    if (!QFile::exists(program) && (!QDir().mkpath(dir.filePath(QStringLiteral("alone"))) ||
+                                    !QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program)))
+        qFatal("cannot copy the program alone");
+    return program;
 }
 
 void TestConvert::imageTextMatchesWindow_data()
@@ -985,6 +1004,12 @@ void TestConvert::outputThatIsAnInputIsRefused_data()
                                       << "tiles.png";
     QTest::newRow("picture of a map") << map + QStringList{"level.png"} << "level.png"
                                       << "level.png";
+    QTest::newRow("preview") << QStringList{"preview", "self.png"} << "link.png"
+                             << "self.png";
+    QTest::newRow("level of tiles")
+        << QStringList{"tiles", "--size", "11x11", "--tileset-out", "cut.png", "level.png"}
+        << "level.png"
+        << "level.png";
 }
 
 void TestConvert::outputThatIsAnInputIsRefused()
@@ -1148,6 +1173,245 @@ void TestConvert::inputFromPipeIsReadOnce()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, expected.out);
+}
+
+void TestConvert::pngRoadGivesGeneralText_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QStringList>("options");
+
+    const QImage uneven = pattern(13, 6);
+    QImage transparent = pattern(11, 4).convertToFormat(QImage::Format_ARGB32);
+    transparent.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    transparent.setPixel(3, 1, qRgba(255, 255, 255, 40));
+    QImage palette = uneven.convertToFormat(QImage::Format_Indexed8);
+    QVector<QRgb> colours = palette.colorTable();
+    colours[0] = qRgba(0, 0, 0, 0);
+    palette.setColorTable(colours);
+
+    const QStringList none;
+    QTest::newRow("24-bit") << uneven << none;
+    QTest::newRow("1-bit") << uneven.convertToFormat(QImage::Format_Mono) << none;
+    QTest::newRow("palette with transparency") << palette << none;
+    QTest::newRow("8-bit gray") << uneven.convertToFormat(QImage::Format_Grayscale8) << none;
+    QTest::newRow("16-bit gray") << uneven.convertToFormat(QImage::Format_Grayscale16) << none;
+    QTest::newRow("alpha") << transparent << none;
+    QTest::newRow("64-bit colour") << transparent.convertToFormat(QImage::Format_RGBA64) << none;
+    QTest::newRow("variant") << uneven << QStringList{"--variant"};
+    QTest::newRow("no spaces, wrapped, named")
+        << pattern(203, 9) << QStringList{"--no-spaces", "--wrap", "--name", "tile"};
+    QTest::newRow("wrapped") << pattern(203, 9) << QStringList{"--wrap"};
+    QTest::newRow("to a file, synced") << uneven << QStringList{"-o", "out.h", "--sync"};
+}
+
+void TestConvert::pngRoadGivesGeneralText()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QStringList, options);
+
+    // A PNG file goes the PNG road; the same bytes from a pipe go the general one.
+    const QString name = save(picture, QStringLiteral("kind.png"));
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const bool toFile = options.contains(QStringLiteral("-o"));
+    const auto written = [&](const Run& run) {
+        if (!toFile)
+            return run.out;
+        QFile out(dir.filePath(QStringLiteral("out.h")));
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray("missing");
+    };
+    // Run without the general road's module beside it, so that only the PNG road can
+    // answer.
+    const Run fast = convert(dir.path(), QStringList{"image"} + options + QStringList{name},
+                             QString(), QByteArray(), programAlone());
+    QCOMPARE(fast.status, 0);
+    QCOMPARE(fast.err, QByteArray());
+    const QByteArray fastText = written(fast);
+    QFile::remove(dir.filePath(QStringLiteral("out.h")));
+    const Run general =
+        convert(dir.path(), QStringList{"image"} + options + QStringList{"-"}, QString(), bytes);
+    QCOMPARE(general.status, 0);
+    QCOMPARE(general.err, QByteArray());
+    QCOMPARE(fastText, written(general));
+
+    // And both are the window's text for the picture as Qt reads it.
+    OwnedRecord<Image> ml, variant;
+    QCOMPARE(encode_image(load(name), &ml, &variant), 0);
+    const int at = options.indexOf(QStringLiteral("--name"));
+    const QString array = at >= 0 ? options.at(at + 1) : QStringLiteral("image");
+    QCOMPARE(fastText,
+             image_declaration(options.contains(QStringLiteral("--variant")) ? variant : ml,
+                               options.contains(QStringLiteral("--no-spaces")) ? 0 : 1,
+                               options.contains(QStringLiteral("--wrap")) ? 1 : 0, array)
+                 .toUtf8());
+}
+
+void TestConvert::severalPngPicturesGiveGeneralText()
+{
+    // Several pictures (and a manifest's) go the PNG road one by one in the general road's
+    // module; the same pictures as BMP files, which only Qt reads, give the same text.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("png"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bmp"))));
+    const QImage pictures[] = {pattern(13, 6).convertToFormat(QImage::Format_Mono),
+                               pattern(9, 3).convertToFormat(QImage::Format_Indexed8),
+                               pattern(16, 5)};
+    QStringList png, bmp;
+    for (int i = 0; i < 3; ++i) {
+        png << save(pictures[i], QStringLiteral("png/p%1.png").arg(i));
+        bmp << save(pictures[i], QStringLiteral("bmp/p%1.bmp").arg(i));
+    }
+    // Options beyond the text's form leave every picture to the general road.
+    for (const QStringList& options :
+         {QStringList{"--constants"}, QStringList{"--variant"}, QStringList{"--mask"},
+          QStringList{"--invert", "--hex", "--layout", "xbm"}}) {
+        const Run fast = convert(dir.path(), QStringList{"image"} + options + png);
+        const Run general = convert(dir.path(), QStringList{"image"} + options + bmp);
+        QCOMPARE(fast.status, 0);
+        QCOMPARE(fast.err, QByteArray());
+        QVERIFY(fast.out.contains("p2["));
+        QCOMPARE(fast.out, general.out);
+    }
+    // So do a manifest's keys.
+    const QByteArray entries[] = {"    mask: true\n", "    invert: true\n    layout: pages\n",
+                                  "    variant: true\n"};
+    for (const QByteArray& keys : entries) {
+        QByteArray texts[2];
+        for (int kind = 0; kind < 2; ++kind) {
+            const QString name = kind == 0 ? QStringLiteral("png") : QStringLiteral("bmp");
+            QFile manifest(dir.filePath(name + QStringLiteral(".yaml")));
+            QVERIFY(manifest.open(QIODevice::WriteOnly));
+            manifest.write("assets:\n  - file: " + name.toUtf8() + "/*." + name.toUtf8() + "\n" +
+                           keys);
+            manifest.close();
+            const Run run =
+                convert(dir.path(), {"manifest", "-o", "-", name + QStringLiteral(".yaml")});
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.status, 0);
+            QVERIFY(run.out.contains("p2["));
+            texts[kind] = run.out;
+        }
+        QCOMPARE(texts[0], texts[1]);
+    }
+}
+
+void TestConvert::otherOptionsLeaveThePngRoad_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // before the picture, a PNG file
+    QTest::addColumn<bool>("alsoFromStandardInput");
+
+    // Options of the image command that the PNG road does not take, even at their defaults,
+    // and the commands that read a picture or a file otherwise.
+    QTest::newRow("mask") << QStringList{"image", "--mask"} << true;
+    QTest::newRow("mask polarity")
+        << QStringList{"image", "--mask", "--mask-polarity", "opaque"} << true;
+    QTest::newRow("gray") << QStringList{"image", "--gray"} << true;
+    QTest::newRow("default threshold") << QStringList{"image", "--threshold", "383"} << true;
+    QTest::newRow("invert") << QStringList{"image", "--invert"} << true;
+    QTest::newRow("dither") << QStringList{"image", "--dither", "bayer4"} << true;
+    QTest::newRow("ml layout") << QStringList{"image", "--layout", "ml"} << true;
+    QTest::newRow("ml16 layout") << QStringList{"image", "--layout", "ml16"} << true;
+    QTest::newRow("hex") << QStringList{"image", "--hex"} << true;
+    QTest::newRow("frames") << QStringList{"image", "--frames"} << false;
+    QTest::newRow("constants") << QStringList{"image", "--constants"} << true;
+    QTest::newRow("preview") << QStringList{"preview"} << true;
+    QTest::newRow("preview, inverted") << QStringList{"preview", "--invert"} << true;
+    QTest::newRow("decode") << QStringList{"decode"} << true;
+    QTest::newRow("tiles") << QStringList{"tiles", "--size", "4x2", "--tileset-out", "tiles.png"}
+                           << false;
+    QTest::newRow("tiled") << QStringList{"tiled"} << false;
+}
+
+void TestConvert::otherOptionsLeaveThePngRoad()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, alsoFromStandardInput);
+
+    const QString picture = save(pattern(13, 6), QStringLiteral("road.png"));
+    // Without the general road's module only the PNG road could answer: these must not.
+    QProcess alone;
+    alone.setWorkingDirectory(dir.path());
+    alone.start(programAlone(), arguments + QStringList{picture});
+    QVERIFY(alone.waitForFinished(60000));
+    QCOMPARE(alone.exitCode(), 1);
+    QCOMPARE(alone.readAllStandardOutput(), QByteArray());
+    const QByteArray err = alone.readAllStandardError();
+    QVERIFY2(err.startsWith("bitloom-convert: cannot load its general road: "), err.constData());
+
+    // With it, the general road answers as for the same bytes on standard input.
+    if (!alsoFromStandardInput)
+        return;
+    QFile file(dir.filePath(picture));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Run named = convert(dir.path(), arguments + QStringList{picture});
+    const Run piped = convert(dir.path(), arguments + QStringList{"-"}, QString(), file.readAll());
+    QCOMPARE(named.status, piped.status);
+    QCOMPARE(named.out, piped.out);
+    if (arguments.first() != QLatin1String("decode")) {
+        QCOMPARE(named.status, 0);
+        QVERIFY(!named.out.isEmpty());
+    }
+}
+
+void TestConvert::outputKeepsModeAndLink()
+{
+    save(pattern(8, 2), QStringLiteral("small.png"));
+    const QString target = dir.filePath(QStringLiteral("kept.h"));
+    const QString link = dir.filePath(QStringLiteral("link.h"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(QStringLiteral("kept.h"), link));
+    QFile old(target);
+
+    for (const char* picture : {"small.png", "-"}) {
+        QFile::remove(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        QFile input(dir.filePath(QStringLiteral("small.png")));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const Run run = convert(dir.path(), {"image", "-o", "link.h", picture}, QString(),
+                                QByteArray(picture) == "-" ? input.readAll() : QByteArray());
+        QCOMPARE(run.status, 0);
+        QVERIFY(QFileInfo(link).isSymLink());
+        struct stat status;
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &status) == 0);
+        QCOMPARE(int(status.st_mode & 0777), 0640);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QVERIFY(old.readAll().startsWith("static const unsigned char image[2] = "));
+        old.close();
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList({"kept.h*", "link.h*"}, QDir::Files | QDir::System),
+                 (QStringList{"kept.h", "link.h"}));
+    }
+}
+
+void TestConvert::missingGeneralRoadIsReported()
+{
+    // The program copied alone, without its module: a PNG image still converts, the rest
+    // says what is missing.
+    const QString program = programAlone();
+    save(pattern(8, 2), QStringLiteral("small.png"));
+    save(pattern(8, 2), QStringLiteral("small.bmp"));
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(program, {"image", "small.png"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), convert(dir.path(), {"image", "small.bmp"}).out);
+
+    for (const QStringList& arguments :
+         {QStringList{"image", "small.bmp"}, QStringList{"set", "--size", "8x2", "small.png"}}) {
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.startsWith("bitloom-convert: cannot load its general road: ") &&
+                     err.contains("bitloom-convert-general.so") && err.endsWith("\n"),
+                 err.constData());
+    }
 }
 
 QTEST_MAIN(TestConvert)

@@ -120,6 +120,31 @@ enum Outcome
 
 } // namespace
 
+// A run of the built bitloom-convert in folder, input on its standard input.
+struct ConvertRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ConvertRun runConvert(const QString& folder, const QStringList& arguments,
+                      const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(BITLOOM_CONVERT_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    ConvertRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(LoadOutcome)
 
@@ -143,6 +168,8 @@ class TestHostileFiles : public QObject
     void legitimatePictureLoadsAsBefore();
     void pipeIsReadOnce_data();
     void pipeIsReadOnce();
+    void commandLineRoadsAgree_data();
+    void commandLineRoadsAgree();
 
   private:
     // Prepares the page for a drop: element size 8 x 8 on the Set page, and a tileset
@@ -663,6 +690,33 @@ void TestHostileFiles::pipeIsReadOnce()
         QVERIFY(image.isNull());
         QVERIFY2(written < bytes.size(), "the whole file was read");
     }
+}
+
+void TestHostileFiles::commandLineRoadsAgree_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"empty.png", "truncated.png", "claims-100000.png", "random.png", "30000.png", "8192.png",
+          "text.png", "hostile/text-bomb.png", "png-named.jpg", "100% #1 ünïcödé.png"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TestHostileFiles::commandLineRoadsAgree()
+{
+    QFETCH(QString, name);
+
+    // A PNG file named on the command line may go the PNG road; the same bytes on standard
+    // input always go the general road. Both end alike, whatever the file holds.
+    QFile file(QDir(directory.path()).filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const ConvertRun named = runConvert(directory.path(), {"image", name});
+    ConvertRun piped = runConvert(directory.path(), {"image", "-"}, bytes);
+    QVERIFY(named.status == 0 || named.status == 1);
+    QCOMPARE(named.status, piped.status);
+    QCOMPARE(named.out, piped.out);
+    piped.err.replace("standard input", name.toUtf8());
+    QCOMPARE(named.err, piped.err);
 }
 
 QTEST_MAIN(TestHostileFiles)

@@ -6,6 +6,7 @@ Run one case inside the session that run-e2e.sh sets up:
 """
 
 import argparse
+import glob
 import os
 import shutil
 import subprocess
@@ -424,6 +425,10 @@ def installed_entry_starts_bitloom(context):
     expected += [os.path.join(share, "images", name) for name in (
         "image.png", "set.png", "map.png", "tiles0.png", "tiles1.png", "tiles2.png")]
     missing = [path for path in expected if not os.path.isfile(path)]
+    # bitloom-convert's general road, in the library folder (lib, or a multiarch one).
+    if not glob.glob(os.path.join(prefix, "lib*", "**", "bitloom", "bitloom-convert-general.so"),
+                     recursive=True):
+        missing.append("lib/bitloom/bitloom-convert-general.so")
     if missing:
         raise Failure("not installed: %s" % ", ".join(missing))
 
