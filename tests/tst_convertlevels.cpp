@@ -368,7 +368,7 @@ class TestConvertLevels : public QObject
                           "\"bitloom-convert map --help\".\n");
     }
 
-    // The mirrored tile of the issue, and the index options, on the command line.
+    // A tile mirrored in the level, and the index options, on the command line.
     void mapOptions()
     {
         QFETCH(QStringList, options);
