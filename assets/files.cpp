@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "writeerror.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
@@ -191,9 +193,10 @@ WriteOutcome write_output(const TextSource& source, const QString& path, QString
         bool written = source([](const char* data, std::size_t size) {
             return std::fwrite(data, 1, size, stdout) == size;
         });
-        if (std::fflush(stdout) != 0 || !written)
-            return failed(problem, QStringLiteral("standard output"),
-                          QStringLiteral("write error"));
+        if (std::fflush(stdout) != 0 || !written) {
+            *problem = QLatin1String(standard_output_write_error);
+            return WriteOutcome::Failed;
+        }
         return WriteOutcome::Written;
     }
     const int open = openDescriptor(path);

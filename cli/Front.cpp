@@ -1,15 +1,15 @@
 #include "Front.h"
 
+#include "ModuleLoader.h"
 #include "PngImage.h"
 #include "files.h"
 #include "generating.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <cstdio>
-
-#include <dlfcn.h>
-#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -54,30 +54,15 @@ bool convertOnPngRoad(const CommandLine::Request& request, int* status)
     return true;
 }
 
-// The general road's module, found from the program's own path, never from the working
-// folder or the library path.
+// The general road's module, loaded only when the PNG road does not take the request.
 GeneralEntry loadGeneralRoad(QString* problem)
 {
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        *problem = QStringLiteral("cannot find its own path to load %1")
-                       .arg(QLatin1String(general_module_name));
-        return nullptr;
-    }
-    QByteArray path(self, int(length));
-    path.truncate(path.lastIndexOf('/') + 1);
-    path += BITLOOM_MODULE_FROM_PROGRAM "/";
-    path += general_module_name;
-    void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    const char* error = module == nullptr ? ::dlerror() : nullptr;
-    const auto entry =
-        module != nullptr
-            ? reinterpret_cast<GeneralEntry>(::dlsym(module, "bitloom_convert_general"))
-            : nullptr;
+    std::string error;
+    const auto entry = reinterpret_cast<GeneralEntry>(
+        load_module_entry(general_module_name, "bitloom_convert_general", &error));
     if (entry == nullptr)
         *problem = QStringLiteral("cannot load its general road: %1")
-                       .arg(QString::fromLocal8Bit(error ? error : ::dlerror()));
+                       .arg(QString::fromLocal8Bit(error.c_str()));
     return entry;
 }
 
@@ -99,4 +84,28 @@ int convert_request(const CommandLine::Request& request)
     for (const QString& message : messages)
         printLine(message);
     return status;
+}
+
+extern "C" __attribute__((visibility("default"))) int bitloom_convert_front(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
+
+    CommandLine line;
+    switch (line.parse(QCoreApplication::arguments())) {
+    case CommandLine::Convert:
+        break;
+    case CommandLine::PrintText: {
+        const QByteArray text = line.text().toLocal8Bit();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : CommandLine::conversionFailed;
+    }
+    case CommandLine::BadUsage:
+        printLine(QStringLiteral("bitloom-convert: %1").arg(line.error()));
+        printLine(line.hint());
+        return CommandLine::usageError;
+    }
+
+    return convert_request(line.request());
 }

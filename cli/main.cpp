@@ -1,40 +1,149 @@
-#include "CommandLine.h"
-#include "Front.h"
+// bitloom-convert's first stage, without Qt: the image command on one PNG file, written to
+// standard output, is converted here; every other request goes, with its arguments
+// untouched, to the front (see ModuleLoader.h). The text is the same either way.
+#include "ModuleLoader.h"
+#include "allocation.h"
+#include "pngroad.h"
+#include "textcore.h"
+#include "writeerror.h"
 
-#include <QCoreApplication>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-void printLine(const QString& text)
+// What the stage takes: "image [--variant] [--no-spaces] [--wrap] PICTURE", each option at
+// most once, the picture last and not starting with '-'.
+struct Plain
 {
-    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    bool variant = false;
+    bool spaces = true;
+    bool wrap = false;
+    const char* picture = nullptr;
+};
+
+bool parsePlain(int argc, char* argv[], Plain* plain)
+{
+    if (argc < 3 || std::strcmp(argv[1], "image") != 0 || argv[argc - 1][0] == '-')
+        return false;
+    for (int i = 2; i < argc - 1; ++i) {
+        bool* flag = nullptr;
+        bool value = true;
+        if (std::strcmp(argv[i], "--variant") == 0) {
+            flag = &plain->variant;
+        } else if (std::strcmp(argv[i], "--wrap") == 0) {
+            flag = &plain->wrap;
+        } else if (std::strcmp(argv[i], "--no-spaces") == 0) {
+            flag = &plain->spaces;
+            value = false;
+        } else {
+            return false;
+        }
+        if (*flag == value)
+            return false; // given twice
+        *flag = value;
+    }
+    plain->picture = argv[argc - 1];
+    return true;
+}
+
+// Standard output, written in full. Counts what went out, so that a failure after a part
+// can be told from one before anything.
+struct Output
+{
+    std::size_t written = 0;
+
+    bool put(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= std::size_t(n);
+            written += std::size_t(n);
+        }
+        return true;
+    }
+};
+
+// The PNG road's records of the picture, or false when it does not take the file (not a
+// regular file, no PNG signature, or anything the road leaves to the general way).
+bool encodePicture(const Plain& plain, Image* made, Image* other)
+{
+    // Regular files only: a FIFO or a device is not even opened (its writer would see the
+    // reader come and go), and left to the front.
+    struct stat status;
+    if (::stat(plain.picture, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int descriptor = ::open(plain.picture, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    void* data = MAP_FAILED;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 8)
+        data = ::mmap(nullptr, std::size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    ::close(descriptor);
+    if (data == MAP_FAILED)
+        return false;
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    Image ml{0, nullptr};
+    Image bits{0, nullptr};
+    const int code = std::memcmp(bytes, signature, 8) != 0
+                         ? 1
+                         : encode_png(bytes, std::size_t(status.st_size), &ml,
+                                      plain.variant ? &bits : nullptr, nullptr);
+    ::munmap(data, std::size_t(status.st_size));
+    if (code != 0)
+        return false;
+    *made = plain.variant ? bits : ml;
+    *other = plain.variant ? ml : Image{0, nullptr};
+    return true;
+}
+
+// Runs the front with the arguments as they came; says so when it cannot be loaded.
+int handOn(int argc, char* argv[])
+{
+    std::string problem;
+    const auto front = reinterpret_cast<FrontEntry>(
+        load_module_entry(front_module_name, "bitloom_convert_front", &problem));
+    if (front == nullptr) {
+        std::fprintf(stderr, "bitloom-convert: cannot load its front: %s\n", problem.c_str());
+        return 1;
+    }
+    return front(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
-
-    CommandLine line;
-    switch (line.parse(QCoreApplication::arguments())) {
-    case CommandLine::Convert:
-        break;
-    case CommandLine::PrintText: {
-        const QByteArray text = line.text().toLocal8Bit();
-        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
-        return std::fflush(stdout) == 0 ? 0 : CommandLine::conversionFailed;
-    }
-    case CommandLine::BadUsage:
-        printLine(QStringLiteral("bitloom-convert: %1").arg(line.error()));
-        printLine(line.hint());
-        return CommandLine::usageError;
-    }
-
-    return convert_request(line.request());
+    Plain plain;
+    Image made{0, nullptr};
+    Image other{0, nullptr};
+    if (!parsePlain(argc, argv, &plain) || !encodePicture(plain, &made, &other))
+        return handOn(argc, argv);
+    Output output;
+    const bool written = write_byte_declaration(
+        made.data, made.size, plain.spaces, plain.wrap, "image", 5,
+        [&output](const char* data, std::size_t size) { return output.put(data, size); });
+    std::free(made.data);
+    std::free(other.data);
+    if (written)
+        return 0;
+    // Nothing out yet: the front tries again and reports what it meets.
+    if (output.written == 0)
+        return handOn(argc, argv);
+    std::fprintf(stderr, "bitloom-convert: %s\n", standard_output_write_error);
+    return 1;
 }

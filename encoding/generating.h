@@ -1,6 +1,8 @@
 #ifndef GENERATING_H
 #define GENERATING_H
 
+#include "textcore.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,9 +31,6 @@ QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap,
                                    const QString& name = QStringLiteral("image"));
 QByteArray set_declaration_bytes(const Set& set, const QString& name = QStringLiteral("set"));
 QByteArray map_declaration_bytes(const Map& map, const QString& name = QStringLiteral("map"));
-
-// Takes the next piece of a text; returns false to stop the writing.
-using TextSink = std::function<bool(const char* data, std::size_t size)>;
 
 // image_declaration_bytes' text handed to write in pieces of about 64 KiB, so that a large
 // one is never held whole. Returns false when write stops it or the record has no bytes.

@@ -3,6 +3,7 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
+#include "writeerror.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -201,6 +202,11 @@ class TestConvert : public QObject
     void otherOptionsLeaveThePngRoad();
     void outputKeepsModeAndLink();
     void missingGeneralRoadIsReported();
+    void firstStageNeedsNoModule_data();
+    void firstStageNeedsNoModule();
+    void firstStageGivesGeneralText_data();
+    void firstStageGivesGeneralText();
+    void firstStageReportsPartialWrite();
 
     void helpAndVersionExitWithZero_data();
     void helpAndVersionExitWithZero();
@@ -216,6 +222,7 @@ class TestConvert : public QObject
     QString save(const QImage& image, const QString& name);
     QImage load(const QString& name) const;
     QString programAlone();
+    QString stageAlone();
 
     QTemporaryDir dir;
 };
@@ -238,11 +245,26 @@ QImage TestConvert::load(const QString& name) const
     return QImage(dir.filePath(name));
 }
 
-// The built program copied into a folder of its own, without the general road's module.
+// The built program copied into a folder of its own with its front, without the general
+// road's module.
 QString TestConvert::programAlone()
 {
     const QString program = dir.filePath(QStringLiteral("alone/bitloom-convert"));
-    if (!QFile::exists(program) && (!QDir().mkpath(dir.filePath(QStringLiteral("alone"))) ||
+    const QString front = dir.filePath(QStringLiteral("lib/bitloom/bitloom-convert-front.so"));
+    if (!QFile::exists(program) &&
+        (!QDir().mkpath(dir.filePath(QStringLiteral("alone"))) ||
+         !QDir().mkpath(dir.filePath(QStringLiteral("lib/bitloom"))) ||
+         !QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program) ||
+         !QFile::copy(QStringLiteral(BITLOOM_CONVERT_FRONT_PATH), front)))
+        qFatal("cannot copy the program alone");
+    return program;
+}
+
+// The built program copied alone into a bin folder of its own, without any module.
+QString TestConvert::stageAlone()
+{
+    const QString program = dir.filePath(QStringLiteral("stage/bin/bitloom-convert"));
+    if (!QFile::exists(program) && (!QDir().mkpath(dir.filePath(QStringLiteral("stage/bin"))) ||
                                     !QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program)))
         qFatal("cannot copy the program alone");
     return program;
@@ -1412,6 +1434,131 @@ void TestConvert::missingGeneralRoadIsReported()
                      err.contains("bitloom-convert-general.so") && err.endsWith("\n"),
                  err.constData());
     }
+}
+
+void TestConvert::firstStageNeedsNoModule_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("spaces");
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<bool>("variant");
+    QTest::addColumn<bool>("plain"); // the first stage answers alone
+
+    const QString png = QStringLiteral("sprite.png");
+    QTest::newRow("plain") << QStringList{"image", png} << 1 << 0 << false << true;
+    QTest::newRow("variant") << QStringList{"image", "--variant", png} << 1 << 0 << true << true;
+    QTest::newRow("no spaces, wrapped")
+        << QStringList{"image", "--wrap", "--no-spaces", png} << 0 << 1 << false << true;
+    QTest::newRow("all three") << QStringList{"image", "--no-spaces", "--variant", "--wrap", png}
+                               << 0 << 1 << true << true;
+    // Everything else is the front's, which is not there.
+    QTest::newRow("bmp") << QStringList{"image", "sprite.bmp"} << 1 << 0 << false << false;
+    QTest::newRow("bmp named png") << QStringList{"image", "fake.png"} << 1 << 0 << false << false;
+    QTest::newRow("named") << QStringList{"image", "--name", "tile", png} << 1 << 0 << false
+                           << false;
+    QTest::newRow("to a file") << QStringList{"image", "-o", "out.h", png} << 1 << 0 << false
+                               << false;
+    QTest::newRow("option after the picture")
+        << QStringList{"image", png, "--wrap"} << 1 << 0 << false << false;
+    QTest::newRow("option twice") << QStringList{"image", "--wrap", "--wrap", png} << 1 << 0
+                                  << false << false;
+    QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << false;
+    QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << false;
+    QTest::newRow("version") << QStringList{"--version"} << 1 << 0 << false << false;
+    QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << false;
+}
+
+void TestConvert::firstStageNeedsNoModule()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, spaces);
+    QFETCH(int, wrap);
+    QFETCH(bool, variant);
+    QFETCH(bool, plain);
+
+    const QImage sprite = pattern(13, 5);
+    save(sprite, QStringLiteral("sprite.png"));
+    save(sprite, QStringLiteral("sprite.bmp"));
+    QFile::remove(dir.filePath(QStringLiteral("fake.png")));
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("sprite.bmp")),
+                        dir.filePath(QStringLiteral("fake.png"))));
+
+    const Run run = convert(dir.path(), arguments, QString(), QByteArray(), stageAlone());
+    if (plain) {
+        OwnedRecord<Image> ml, bits;
+        QCOMPARE(encode_image(load(QStringLiteral("sprite.png")), &ml, &bits), 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, image_declaration(variant ? bits : ml, spaces, wrap).toUtf8());
+        return;
+    }
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("bitloom-convert: cannot load its front: ") &&
+                 run.err.contains("bitloom-convert-front.so") && run.err.endsWith("\n"),
+             run.err.constData());
+}
+
+void TestConvert::firstStageGivesGeneralText_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QStringList>("options");
+
+    QImage uneven = pattern(21, 7);
+    QImage transparent = uneven.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < transparent.width(); x += 3)
+        transparent.setPixel(x, 2, qRgba(0, 0, 0, 0));
+    QImage palette = uneven.convertToFormat(QImage::Format_Indexed8);
+    const QStringList none;
+    QTest::newRow("1-bit") << uneven.convertToFormat(QImage::Format_Mono) << none;
+    QTest::newRow("palette") << palette << none;
+    QTest::newRow("8-bit gray") << uneven.convertToFormat(QImage::Format_Grayscale8) << none;
+    QTest::newRow("16-bit gray") << uneven.convertToFormat(QImage::Format_Grayscale16) << none;
+    QTest::newRow("rgb") << uneven.convertToFormat(QImage::Format_RGB32) << none;
+    QTest::newRow("alpha") << transparent << none;
+    QTest::newRow("variant") << uneven << QStringList{"--variant"};
+    QTest::newRow("no spaces") << palette << QStringList{"--no-spaces"};
+    QTest::newRow("wrapped") << pattern(203, 9) << QStringList{"--wrap"};
+    QTest::newRow("all three") << transparent << QStringList{"--wrap", "--variant", "--no-spaces"};
+}
+
+void TestConvert::firstStageGivesGeneralText()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QStringList, options);
+
+    // The first stage alone, without any module, and the general road on the same bytes
+    // from a pipe.
+    const QString name = save(picture, QStringLiteral("kind.png"));
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Run stage = convert(dir.path(), QStringList{"image"} + options + QStringList{name},
+                              QString(), QByteArray(), stageAlone());
+    QCOMPARE(stage.err, QByteArray());
+    QCOMPARE(stage.status, 0);
+    const Run general = convert(dir.path(), QStringList{"image"} + options + QStringList{"-"},
+                                QString(), file.readAll());
+    QCOMPARE(general.status, 0);
+    QVERIFY(!general.out.isEmpty());
+    QCOMPARE(stage.out, general.out);
+}
+
+void TestConvert::firstStageReportsPartialWrite()
+{
+    // Standard output that takes the first 512 bytes only: the first stage, alone, says so
+    // itself, in the general road's words, rather than starting again.
+    save(pattern(203, 90), QStringLiteral("large.png"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setStandardOutputFile(dir.filePath(QStringLiteral("cut.h")));
+    process.start(
+        QStringLiteral("sh"),
+        {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$1\" image large.png", "sh", stageAlone()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("bitloom-convert: ") + standard_output_write_error + "\n");
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("cut.h"))).size(), 512);
 }
 
 QTEST_MAIN(TestConvert)
