@@ -1410,7 +1410,7 @@ void TestConvert::outputKeepsModeAndLink()
 
 void TestConvert::missingGeneralRoadIsReported()
 {
-    // The program copied alone, without its module: a PNG image still converts, the rest
+    // The program and its front, without the general road: a PNG image still converts, the rest
     // says what is missing.
     const QString program = programAlone();
     save(pattern(8, 2), QStringLiteral("small.png"));
