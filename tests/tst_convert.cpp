@@ -17,6 +17,8 @@
 #include <QVector>
 #include <QtTest>
 
+#include "ProgramRun.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -29,38 +31,15 @@ const QRgb darkColours[] = {qRgb(0, 0, 0), qRgb(127, 128, 128), qRgb(200, 0, 0)}
 const QRgb lightColours[] = {qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(255, 255, 0)};
 const QRgb lineColour = qRgb(0, 0, 90); // dark, so that a line read as an element shows
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Runs the built program in dir, with no display of any kind.
 Run convert(const QString& dir, const QStringList& arguments,
             const QString& standardOutputFile = QString(), const QByteArray& input = QByteArray(),
             const QString& program = QStringLiteral(BITLOOM_CONVERT_PATH))
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir);
-    if (!standardOutputFile.isEmpty())
-        process.setStandardOutputFile(standardOutputFile, QIODevice::Append);
-    process.start(program, arguments);
-    // Standard input is a pipe, which ends at once when there is nothing to send.
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    RunSettings settings;
+    settings.standardOutputFile = standardOutputFile;
+    settings.input = input;
+    return runProgram(program, dir, arguments, settings);
 }
 
 void paint(QImage& image, int x, int y, bool dark)

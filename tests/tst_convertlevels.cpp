@@ -15,49 +15,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ProgramRun.h"
+
 #include <zlib.h>
 
 #include <vector>
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs a program in dir; Tiled gets a private home and no display.
-Run runProgram(const QString& program, const QString& dir, const QStringList& arguments,
-               const QString& home = QString())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!home.isEmpty()) {
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    }
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir);
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 Run convert(const QString& dir, const QStringList& arguments)
 {
     return runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir, arguments);
+}
+
+// Tiled runs headless, with a home of its own for its settings.
+RunSettings tiledSettings(const QString& home)
+{
+    RunSettings settings;
+    settings.home = home;
+    settings.offscreen = true;
+    return settings;
 }
 
 QByteArray readFile(const QString& path)
@@ -670,7 +647,7 @@ class TestConvertLevels : public QObject
 
         const Run exported =
             runProgram(tiled, work.path(), {"--export-map", "csv", "maps/art.tmx", "art.csv"},
-                       tiledHome.path());
+                       tiledSettings(tiledHome.path()));
         QVERIFY2(exported.status == 0, exported.err.constData());
         QCOMPARE(tiledCsv(readFile(work.filePath("art.csv"))), ids);
 
@@ -679,7 +656,7 @@ class TestConvertLevels : public QObject
         const Run saved =
             runProgram(tiled, work.path(),
                        {"--embed-tilesets", "--export-map", "json", "maps/art.tmx", "art.json"},
-                       tiledHome.path());
+                       tiledSettings(tiledHome.path()));
         QVERIFY2(saved.status == 0, saved.err.constData());
         const Run back = convert(work.path(), {"tiled", "art.json", "--index-bytes", "2", "--empty",
                                                "65535", "--name", "art"});
@@ -730,8 +707,9 @@ class TestConvertLevels : public QObject
                 : reencoded(tmx, compression == QLatin1String("base64") ? QString() : compression));
         QDir().mkpath(work.filePath("saved"));
         const QString saved = QStringLiteral("saved/level.") + format;
-        const Run save = runProgram(tiled, work.path(),
-                                    {"--export-map", format, "input.tmx", saved}, tiledHome.path());
+        const Run save =
+            runProgram(tiled, work.path(), {"--export-map", format, "input.tmx", saved},
+                       tiledSettings(tiledHome.path()));
         QVERIFY2(save.status == 0, save.err.constData());
         // The fixture has the layer format of the row.
         const QByteArray fixture = readFile(work.filePath(saved));
