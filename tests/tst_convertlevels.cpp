@@ -17,7 +17,7 @@
 
 #include "ProgramRun.h"
 
-#include <zlib.h>
+#include "TiledLayers.h"
 
 #include <vector>
 
@@ -190,51 +190,6 @@ QVector<qint32> tiledCsv(const QByteArray& text)
             return {};
     }
     return numbers;
-}
-
-QByteArray deflated(const QByteArray& raw, bool gzip)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
-                 Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(raw.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-// A TMX with its CSV layer as base64 of little-endian ids, compressed or not: Tiled's
-// command line keeps a map's layer format and cannot choose one, so the test encodes the
-// layer and lets Tiled save the map.
-QByteArray reencoded(const QByteArray& tmx, const QString& compression)
-{
-    const QRegularExpression csv(QStringLiteral("<data encoding=\"csv\">([^<]*)</data>"));
-    QString text = QString::fromUtf8(tmx);
-    const QRegularExpressionMatch match = csv.match(text);
-    if (!match.hasMatch())
-        return QByteArray();
-    QByteArray raw;
-    for (const QString& token : match.captured(1).simplified().split(QLatin1Char(','))) {
-        if (token.trimmed().isEmpty())
-            continue;
-        const quint32 gid = token.trimmed().toUInt();
-        for (int shift = 0; shift < 32; shift += 8)
-            raw += char((gid >> shift) & 0xff);
-    }
-    if (!compression.isEmpty())
-        raw = deflated(raw, compression == QLatin1String("gzip"));
-    QString attributes = QStringLiteral("encoding=\"base64\"");
-    if (!compression.isEmpty())
-        attributes += QStringLiteral(" compression=\"%1\"").arg(compression);
-    text.replace(match.capturedStart(), match.capturedLength(),
-                 QStringLiteral("<data %1>\n   %2\n  </data>")
-                     .arg(attributes, QString::fromLatin1(raw.toBase64())));
-    return text.toUtf8();
 }
 
 } // namespace
@@ -700,11 +655,11 @@ class TestConvertLevels : public QObject
                                   "</tileset>");
         writeFile(work.filePath("set.tsx"), tsx);
         const QByteArray tmx = readFile(work.filePath("made.tmx"));
-        writeFile(
-            work.filePath("input.tmx"),
-            compression == QLatin1String("csv")
-                ? tmx
-                : reencoded(tmx, compression == QLatin1String("base64") ? QString() : compression));
+        writeFile(work.filePath("input.tmx"),
+                  compression == QLatin1String("csv")
+                      ? tmx
+                      : base64Layers(tmx, compression == QLatin1String("base64") ? QString()
+                                                                                 : compression));
         QDir().mkpath(work.filePath("saved"));
         const QString saved = QStringLiteral("saved/level.") + format;
         const Run save =

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <zlib.h>
+#include "TiledLayers.h"
 
 Q_DECLARE_METATYPE(BorderKind)
 Q_DECLARE_METATYPE(QImage::Format)
@@ -109,63 +109,10 @@ void compareMaps(const TileMap& actual, const TileMap& expected)
     QCOMPARE(a.properties, e.properties);
 }
 
-QByteArray littleEndian(const std::vector<quint32>& gids)
+// Bitloom's TMX with every CSV layer re-encoded, or as it is for "csv".
+QByteArray reencoded(const QByteArray& tmx, const QString& encoding, const QString& compression)
 {
-    QByteArray bytes;
-    for (quint32 gid : gids) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += char((gid >> shift) & 0xff);
-    }
-    return bytes;
-}
-
-QByteArray deflated(const QByteArray& raw, bool gzip)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
-                 Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(raw.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-// The text of a base64 layer, as Tiled lays it out.
-QByteArray base64Layer(const std::vector<quint32>& gids, const QString& compression)
-{
-    QByteArray raw = littleEndian(gids);
-    if (!compression.isEmpty())
-        raw = deflated(raw, compression == QLatin1String("gzip"));
-    return "\n   " + raw.toBase64() + "\n  ";
-}
-
-// Bitloom's TMX with every CSV layer re-encoded: Tiled's command line keeps a map's layer
-// format and cannot choose one, so the test encodes it and Tiled then saves it.
-QByteArray reencoded(const QByteArray& tmx, const TileMap& map, const QString& encoding,
-                     const QString& compression)
-{
-    if (encoding == QLatin1String("csv"))
-        return tmx;
-    const QRegularExpression csvData(QStringLiteral("<data encoding=\"csv\">[^<]*</data>"));
-    QString text = QString::fromUtf8(tmx);
-    for (const TileLayer& layer : map.layers) {
-        QString attributes = QStringLiteral("encoding=\"base64\"");
-        if (!compression.isEmpty())
-            attributes += QStringLiteral(" compression=\"%1\"").arg(compression);
-        const QString data =
-            QStringLiteral("<data %1>%2</data>")
-                .arg(attributes, QString::fromLatin1(base64Layer(layer.gids, compression)));
-        const QRegularExpressionMatch match = csvData.match(text);
-        if (!match.hasMatch())
-            return QByteArray();
-        text.replace(match.capturedStart(), match.capturedLength(), data);
-    }
-    return text.toUtf8();
+    return encoding == QLatin1String("csv") ? tmx : base64Layers(tmx, compression);
 }
 
 // Tiled's id of a cell in its CSV export: the tile's own id (the index) with the flip flags
@@ -832,7 +779,7 @@ class TestTiled : public QObject
         QVERIFY2(write_tiled_map(map, written, dir.filePath(QStringLiteral("tiles.tsx")), &error),
                  qPrintable(error));
         const QString input = dir.filePath(QStringLiteral("input.tmx"));
-        const QByteArray text = reencoded(readFile(written), map, encoding, compression);
+        const QByteArray text = reencoded(readFile(written), encoding, compression);
         QVERIFY(!text.isEmpty());
         writeFile(input, text);
         // Tiled reads the re-encoded layers as the ids Bitloom wrote.
