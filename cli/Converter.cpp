@@ -86,7 +86,7 @@ RecordKind recordKind(Converter::Kind kind)
 
 Converter::Converter(const Settings& settings) : settings(settings) {}
 
-int Converter::convert(const QImage& picture, const QImage& tileset)
+void Converter::forget()
 {
     declaration.clear();
     problem.clear();
@@ -95,6 +95,11 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
     caution.clear();
     kept = Cells();
     made = Shape();
+}
+
+int Converter::convert(const QImage& picture, const QImage& tileset)
+{
+    forget();
 
     int status = 0;
     if (settings.kind != MapKind && settings.extended()) {
@@ -177,12 +182,7 @@ int Converter::convert(const QImage& picture, const QImage& tileset)
 
 int Converter::convertImage(const Image& record, int width, int height)
 {
-    declaration.clear();
-    problem.clear();
-    tilesetFailed = false;
-    missing.clear();
-    caution.clear();
-    kept = Cells();
+    forget();
     declaration = image_declaration_bytes(record, settings.spaces ? 1 : 0, settings.wrap ? 1 : 0,
                                           arrayName());
     made = Shape{width, height, 1};
@@ -192,13 +192,7 @@ int Converter::convertImage(const Image& record, int width, int height)
 
 int Converter::convertFrames(const QVector<QImage>& frames)
 {
-    declaration.clear();
-    problem.clear();
-    tilesetFailed = false;
-    missing.clear();
-    caution.clear();
-    kept = Cells();
-    made = Shape();
+    forget();
     return convertPlanes(frames);
 }
 

@@ -115,6 +115,8 @@ class Converter
     const Cells& cells() const { return kept; }
 
   private:
+    // Clears what the last conversion left: text, messages, cells and shape.
+    void forget();
     int fail(int code, Kind kind);
     int convertPlanes(const QVector<QImage>& pictures);
     int convertSetPlanes(const QImage& picture);

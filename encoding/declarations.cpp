@@ -350,6 +350,19 @@ class Reader
     const char* lineStart;
 };
 
+// After an item of a brace list: a ',' leads to the next item, a '}' ends the list.
+inline bool readSeparator(Reader& reader, bool* ended, ParseError* error)
+{
+    if (!reader.skipSpace(error))
+        return false;
+    *ended = reader.peek() == '}';
+    if (*ended || reader.peek() == ',') {
+        reader.advance();
+        return true;
+    }
+    return reader.failHere(error, QStringLiteral("',' or '}' was expected"));
+}
+
 // Reads "{ v, v, ... }" (a trailing comma allowed) onto out; the opening brace is next.
 bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count, ParseError* error,
                 std::size_t expected = 0)
@@ -381,17 +394,11 @@ bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count,
             out.push_back(Bytes(value >> 8));
         out.push_back(Bytes(value));
         ++n;
-        if (!reader.skipSpace(error))
+        bool ended = false;
+        if (!readSeparator(reader, &ended, error))
             return false;
-        if (reader.peek() == ',') {
-            reader.advance();
-            continue;
-        }
-        if (reader.peek() == '}') {
-            reader.advance();
+        if (ended)
             break;
-        }
-        return reader.failHere(error, QStringLiteral("',' or '}' was expected"));
     }
     *count = n;
     return true;
@@ -425,17 +432,11 @@ bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, std::si
                                     .arg(array.values));
         array.values = n;
         ++rows;
-        if (!reader.skipSpace(error))
+        bool ended = false;
+        if (!readSeparator(reader, &ended, error))
             return false;
-        if (reader.peek() == ',') {
-            reader.advance();
-            continue;
-        }
-        if (reader.peek() == '}') {
-            reader.advance();
+        if (ended)
             break;
-        }
-        return reader.failHere(error, QStringLiteral("',' or '}' was expected"));
     }
     array.rows = rows;
     return true;
