@@ -26,7 +26,9 @@ bool MemoryDevice::seek(qint64 position)
 qint64 MemoryDevice::readData(char* data, qint64 maxSize)
 {
     const qint64 count = std::clamp<qint64>(bytes->size() - next, 0, maxSize);
-    std::memcpy(data, bytes->constData() + next, size_t(count));
+    // Readers ask for nothing now and then, with no buffer at all.
+    if (count > 0)
+        std::memcpy(data, bytes->constData() + next, size_t(count));
     next += count;
     return count;
 }
