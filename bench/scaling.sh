@@ -24,14 +24,17 @@ magick=/usr/bin/convert-im6.q16
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "seconds peak-KB" of one run; a failed run stops the benchmark.
+# "seconds peak-KB" of one run (the wall time to the nanosecond: GNU time's is in
+# hundredths); a failed run stops the benchmark.
 timed() {
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
         cat "$work/err" >&2
         echo "scaling.sh: failed: $*" >&2
         exit 1
     }
-    cat "$work/time"
+    end=$(date +%s.%N)
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $(cat "$work/time")"
 }
 
 # One table row: label, count, "seconds peak-KB", and the first row's seconds per item.
@@ -39,8 +42,9 @@ row() {
     awk -v label="$1" -v n="$2" -v t="$3" -v base="$4" 'BEGIN {
         split(t, f, " ")
         per = f[1] / n
+        ratio = base > 0 ? per / base : 1
         printf "  %-28s %8d %9.2f s %8.0f MB %10.2f us %7.2fx\n", label, n, f[1], f[2] / 1024,
-               per * 1e6, base > 0 ? per / base : 1
+               per * 1e6, ratio
     }'
 }
 header() {

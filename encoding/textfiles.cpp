@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-TextRead read_text_file(const QString& path, QByteArray* bytes, QString* problem,
-                        bool dashIsInput)
+TextRead read_text_file(const QString& path, QByteArray* bytes, QString* problem, bool dashIsInput)
 {
     bytes->clear();
     const QString tooLarge = QStringLiteral("is larger than %1 MB").arg(largest_text >> 20);
