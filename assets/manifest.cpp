@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include "textfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,10 +164,10 @@ bool read_manifest(const QString& path, Manifest* manifest, ManifestError* error
     manifest->path = path;
     manifest->folder = QFileInfo(path).path();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, ManifestMark(), file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString problem;
+    if (read_text_file(path, &bytes, &problem) != TextRead::Read)
+        return fail(error, ManifestMark(), problem);
 
     YAML::Node root;
     try {

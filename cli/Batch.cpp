@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPoint>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -364,18 +365,24 @@ int Batch::run()
     } else if (!is_standard_output(options.output)) {
         outputs << options.output;
     }
-    // The Tiled maps and their tilesets, each written for one picture only.
+    // The Tiled maps and their tilesets, each written for one picture only (looked up by
+    // hash: a manifest may have as many maps as headers).
     QStringList tiledOutputs;
+    QSet<QString> tiledWritten;
+    QSet<QString> headers;
     for (const Job& job : jobs) {
         if (job.request.tiled.isEmpty())
             continue;
+        if (headers.isEmpty())
+            headers = QSet<QString>(outputs.begin(), outputs.end());
         for (const QString& path :
              {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
             const QString absolute = QFileInfo(path).absoluteFilePath();
-            if (tiledOutputs.contains(absolute) || outputs.contains(path)) {
+            if (tiledWritten.contains(absolute) || headers.contains(path)) {
                 error(job.place, QStringLiteral("%1: written for more than one picture").arg(path));
                 return CommandLine::conversionFailed;
             }
+            tiledWritten.insert(absolute);
             tiledOutputs << absolute;
         }
     }

@@ -3,9 +3,9 @@
 #include "declarations.h"
 #include "files.h"
 #include "loading.h"
+#include "textfiles.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 
 #include <cstring>
@@ -13,33 +13,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-namespace {
-
-// Reads all of a file or of standard input, at most largest_input bytes.
-bool readText(const QString& path, QByteArray* text, QString* problem)
-{
-    QFile file;
-    const bool opened = path == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *problem = file.errorString();
-        return false;
-    }
-    *text = file.read(largest_input + 1);
-    if (text->size() > largest_input) {
-        *problem = QStringLiteral("over %1 bytes").arg(largest_input);
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        *problem = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 Decode::Decode(const CommandLine::Request& request) : request(request) {}
 
@@ -75,7 +48,7 @@ int Decode::run()
 
     QByteArray text;
     QString problem;
-    if (!readText(file, &text, &problem))
+    if (read_text_file(file, &text, &problem, true) != TextRead::Read)
         return error(QStringLiteral("%1: %2").arg(display_name(file), problem));
 
     const Converter::Settings& settings = request.settings;

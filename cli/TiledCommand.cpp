@@ -10,6 +10,7 @@
 #include "tiledset.h"
 #include "tilemap.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -80,12 +81,23 @@ int TiledCommand::run()
         return fail(
             QStringLiteral("%1: %2").arg(tileset.image, encoding_message(RecordKind::Set, code)));
 
-    // The names of the arrays, each once.
+    // The names of the arrays, each once: a name already taken gets the lowest free _N from
+    // 2. Each wanted name remembers the N it reached, since every N below stays taken, so
+    // that many layers of one name cost no more than as many of different names.
     QSet<QString> taken;
-    const auto unique = [&taken](const QString& wanted) {
+    QHash<QString, int> nextSuffix;
+    const auto unique = [&taken, &nextSuffix](const QString& wanted) {
         QString chosen = wanted;
-        for (int n = 2; taken.contains(chosen); ++n)
-            chosen = wanted + QStringLiteral("_%1").arg(n);
+        if (taken.contains(chosen)) {
+            int& n = nextSuffix[wanted];
+            if (n < 2)
+                n = 2;
+            for (;; ++n) {
+                chosen = wanted + QStringLiteral("_%1").arg(n);
+                if (!taken.contains(chosen))
+                    break;
+            }
+        }
         taken.insert(chosen);
         return chosen;
     };

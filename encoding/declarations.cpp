@@ -3,6 +3,7 @@
 #include "loading.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <cstdint>
 #include <cstring>
@@ -559,13 +560,23 @@ template <typename ColourAt> QImage argbPicture(int width, int height, ColourAt 
     return image;
 }
 
-const ParsedArray* findArray(const ParsedText& parsed, const QString& name)
+// The arrays of a text by name, the first of each name, so that grouping a text of many
+// arrays stays linear.
+class ArrayIndex
 {
-    for (const ParsedArray& array : parsed.arrays)
-        if (array.name == name)
-            return &array;
-    return nullptr;
-}
+  public:
+    explicit ArrayIndex(const ParsedText& parsed)
+    {
+        byName.reserve(int(parsed.arrays.size()));
+        for (const ParsedArray& array : parsed.arrays)
+            if (!byName.contains(array.name))
+                byName.insert(array.name, &array);
+    }
+    const ParsedArray* find(const QString& name) const { return byName.value(name, nullptr); }
+
+  private:
+    QHash<QString, const ParsedArray*> byName;
+};
 
 bool endsWith(const QString& name, const char* suffix, QString* base)
 {
@@ -638,12 +649,13 @@ qint64 size_constant(const ParsedText& parsed, const QString& name, const QStrin
 PictureArrays picture_arrays(const ParsedText& parsed)
 {
     PictureArrays found;
+    const ArrayIndex index(parsed);
     bool named = false;
     QString base;
     for (const ParsedArray& array : parsed.arrays) {
         if (endsWith(array.name, "_mask", &base) || endsWith(array.name, "_light", &base) ||
             endsWith(array.name, "_dark", &base)) {
-            if (findArray(parsed, base) == nullptr && !named) {
+            if (!named && index.find(base) == nullptr) {
                 found.name = base; // no picture of its own: a gray or masked picture
                 named = true;
             }
@@ -656,10 +668,10 @@ PictureArrays picture_arrays(const ParsedText& parsed)
     }
     if (!named)
         return found;
-    found.picture = findArray(parsed, found.name);
-    found.mask = findArray(parsed, found.name + QStringLiteral("_mask"));
-    found.light = findArray(parsed, found.name + QStringLiteral("_light"));
-    found.dark = findArray(parsed, found.name + QStringLiteral("_dark"));
+    found.picture = index.find(found.name);
+    found.mask = index.find(found.name + QStringLiteral("_mask"));
+    found.light = index.find(found.name + QStringLiteral("_light"));
+    found.dark = index.find(found.name + QStringLiteral("_dark"));
     if (found.light == nullptr || found.dark == nullptr)
         found.light = found.dark = nullptr;
     if (found.picture == nullptr && found.dark == nullptr) {
@@ -713,7 +725,9 @@ QVector<QImage> decode_pictures(const ParsedText& parsed, const DecodeSettings& 
     const qint64 height = settings.height > 0
                               ? settings.height
                               : size_constant(parsed, arrays.name, QStringLiteral("height"));
-    if (width <= 0 || height <= 0 || width * height > largest_picture) {
+    // Each size is checked before the product, which a constant near 2^63 would overflow.
+    if (width <= 0 || height <= 0 || width > largest_picture || height > largest_picture ||
+        width * height > largest_picture) {
         *problem = width <= 0 || height <= 0
                        ? QStringLiteral("The picture's size is not known: give it as WxH.")
                        : QStringLiteral("The picture's size is too large.");

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,12 +14,9 @@ namespace {
 
 bool readDocument(const QString& path, QJsonObject* root, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = located(path, 0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "loading.h"
+#include "textfiles.h"
 #include "tiledreading.h"
 #include "tilemap.h"
 
@@ -21,6 +22,22 @@ QString located(const QString& file, int line, const QString& message)
     if (line < 1)
         return QStringLiteral("%1: %2").arg(file, message);
     return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+}
+
+bool read_tiled_file(const QString& path, QByteArray* bytes, QString* error)
+{
+    QString problem;
+    switch (read_text_file(path, bytes, &problem)) {
+    case TextRead::Read:
+        return true;
+    case TextRead::TooLarge:
+        *error = located(path, 0, problem);
+        return false;
+    case TextRead::Unreadable:
+        break;
+    }
+    *error = located(path, 0, QStringLiteral("cannot read: %1").arg(problem));
+    return false;
 }
 
 bool check_map_header(const QString& orientation, bool infinite, qint64 width, qint64 height,

@@ -4,6 +4,7 @@
 // Shared by the TMX and JSON readers of tiledreader.cpp, tmxreading.cpp and
 // jsonreading.cpp.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,6 +14,10 @@ struct Tileset;
 
 // "FILE:LINE: message", or "FILE: message" for a line below 1.
 QString located(const QString& file, int line, const QString& message);
+
+// Reads a map or tileset file whole, refused past largest_text bytes before it is parsed;
+// false with "FILE: cannot read: why" or "FILE: is larger than 64 MB".
+bool read_tiled_file(const QString& path, QByteArray* bytes, QString* error);
 
 // Checks a map's orientation, finiteness and size; false with the message when refused.
 bool check_map_header(const QString& orientation, bool infinite, qint64 width, qint64 height,

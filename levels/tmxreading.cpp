@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
@@ -169,12 +168,10 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
 
 bool read_tsx(const QString& path, Tileset* tileset, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = located(path, 0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
         return false;
-    }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("tileset")) {
         *error = xml.hasError() ? xmlError(xml, path)
                                 : located(path, int(xml.lineNumber()),
@@ -186,12 +183,10 @@ bool read_tsx(const QString& path, Tileset* tileset, QString* error)
 
 bool read_tmx(const QString& path, TileMap* map, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = located(path, 0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
         return false;
-    }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("map")) {
         *error = xml.hasError() ? xmlError(xml, path)
                                 : located(path, int(xml.lineNumber()),

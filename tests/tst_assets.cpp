@@ -3,6 +3,7 @@
 #include "files.h"
 #include "names.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -155,6 +157,9 @@ class TestAssets : public QObject
     void ninjaRebuildsOnlyWhatChanged();
     void depfileNamesEveryInput();
     void manifestFolderAndBracketNamesAreNoPatterns();
+    void textsPastTheBoundAreRefusedUnread_data();
+    void textsPastTheBoundAreRefusedUnread();
+    void manifestOfManyEntriesKeepsEveryName();
 
   private:
     // A fresh folder with the game of gameManifest in it.
@@ -663,6 +668,100 @@ void TestAssets::manifestFolderAndBracketNamesAreNoPatterns()
     QVERIFY(run.out.contains("static const unsigned char a[3] ="));
     QVERIFY(run.out.contains("#define B_1__WIDTH 5\n"));
     QVERIFY(!run.out.contains("b1["));
+}
+
+void TestAssets::textsPastTheBoundAreRefusedUnread_data()
+{
+    // The files are sparse: past the bound by one byte (big.*) or at it (edge.h), all zeros.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // a pattern of standard error
+    const QString larger = QStringLiteral(": is larger than 64 MB\n$");
+    QTest::newRow("manifest") << QStringList{"manifest", "-o", "out.h", "big.yaml"}
+                              << "^bitloom-convert: big\\.yaml" + larger;
+    QTest::newRow("manifest /dev/zero") << QStringList{"manifest", "-o", "out.h", "/dev/zero"}
+                                        << "^bitloom-convert: /dev/zero" + larger;
+    QTest::newRow("declaration text")
+        << QStringList{"decode", "-o", "out.png", "big.h"} << "^bitloom-convert: big\\.h" + larger;
+    QTest::newRow("declaration /dev/zero") << QStringList{"decode", "-o", "out.png", "/dev/zero"}
+                                           << "^bitloom-convert: /dev/zero" + larger;
+    QTest::newRow("TMX map") << QStringList{"tiled", "-o", "out.h", "big.tmx"}
+                             << "^bitloom-convert: big\\.tmx" + larger;
+    QTest::newRow("JSON map") << QStringList{"tiled", "-o", "out.h", "big.json"}
+                              << "^bitloom-convert: big\\.json" + larger;
+    QTest::newRow("map /dev/zero") << QStringList{"tiled", "-o", "out.h", "/dev/zero"}
+                                   << "^bitloom-convert: /dev/zero" + larger;
+    QTest::newRow("a map's external tileset") << QStringList{"tiled", "-o", "out.h", "external.tmx"}
+                                              << "^bitloom-convert: /.*/big\\.tsx" + larger;
+    QTest::newRow("at the bound, read and parsed")
+        << QStringList{"decode", "-o", "out.png", "edge.h"}
+        << QStringLiteral("^bitloom-convert: edge\\.h:1:1: a declaration was expected\n$");
+}
+
+// A manifest, a declaration text and a Tiled map or tileset past 64 MB, or without end, are
+// refused with exit status 1 after at most 64 MB and a byte are read, and nothing is written.
+void TestAssets::textsPastTheBoundAreRefusedUnread()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    const qint64 bound = qint64(64) << 20;
+    for (const char* name : {"big.yaml", "big.h", "big.tmx", "big.json", "big.tsx", "edge.h"}) {
+        QFile file(work.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(QByteArray(name).startsWith("big") ? bound + 1 : bound));
+    }
+    writeFile(work.filePath("external.tmx"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+              "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"1\" "
+              "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+              " <tileset firstgid=\"1\" source=\"big.tsx\"/>\n <layer id=\"1\" "
+              "name=\"ground\" width=\"1\" height=\"1\">\n  <data encoding=\"csv\">\n1\n"
+              "</data>\n </layer>\n</map>\n");
+    const Run run = convert(work.path(), arguments);
+    QVERIFY2(QRegularExpression(message).match(QString::fromUtf8(run.err)).hasMatch(),
+             run.err.constData());
+    QCOMPARE(run.status, 1);
+    QVERIFY(!QFile::exists(work.filePath(arguments.at(2))));
+}
+
+// A manifest of many entries writes each entry's array under its own name, in order.
+void TestAssets::manifestOfManyEntriesKeepsEveryName()
+{
+    const int count = 20000;
+    QTemporaryDir work;
+    QByteArray manifest = "assets:\n";
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(sprite(8, 3, 1).save(&buffer, "PNG"));
+    }
+    QVERIFY(QDir(work.path()).mkpath("sprites"));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "sprites/s" + QByteArray::number(i) + ".png";
+        writeFile(work.filePath(QString::fromLatin1(name)), png);
+        manifest += "  - file: " + name + "\n";
+    }
+    // The last entry again by a pattern that matches only it, under a name of its own.
+    manifest += "  - file: sprites/s" + QByteArray::number(count - 1) + ".pn?\n    name: last\n";
+    writeFile(work.filePath("assets.yaml"), manifest);
+    const Run run = convert(work.path(), {"manifest", "-o", "assets.h", "assets.yaml"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+
+    const Run single =
+        convert(work.path(), {"image", "--constants", "--name", "s0", "sprites/s0.png"});
+    QCOMPARE(single.status, 0);
+    const QByteArray header = contents(work.filePath("assets.h"));
+    QVERIFY(header.startsWith("#ifndef ASSETS_H\n#define ASSETS_H\n\n" + single.out + "\n"));
+    const QRegularExpression declared(QStringLiteral("unsigned char (\\w+)\\[3\\] ="));
+    QStringList names;
+    for (auto match = declared.globalMatch(QString::fromLatin1(header)); match.hasNext();)
+        names << match.next().captured(1);
+    QCOMPARE(names.size(), count + 1);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(names[i], QStringLiteral("s%1").arg(i));
+    QCOMPARE(names.last(), QStringLiteral("last"));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)

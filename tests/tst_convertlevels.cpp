@@ -703,6 +703,71 @@ class TestConvertLevels : public QObject
         QCOMPARE(compiled(work.path(), back.out), QByteArray());
     }
 
+    void layerNamesTakeTheLowestFreeNumber_data()
+    {
+        // The layers' names, "*" before one whose cells are flipped; the arrays tiled writes
+        // after the tileset's, in order.
+        QTest::addColumn<QStringList>("layers");
+        QTest::addColumn<QStringList>("arrays");
+        QTest::newRow("three of one name")
+            << QStringList{"ground", "ground", "ground"}
+            << QStringList{"level_ground", "level_ground_2", "level_ground_3"};
+        QTest::newRow("a numbered name first")
+            << QStringList{"ground_2", "ground", "ground"}
+            << QStringList{"level_ground_2", "level_ground", "level_ground_3"};
+        QTest::newRow("a numbered name after")
+            << QStringList{"ground", "ground", "ground_2"}
+            << QStringList{"level_ground", "level_ground_2", "level_ground_2_2"};
+        QTest::newRow("names made the same")
+            << QStringList{"a b", "a-b", "a_b"}
+            << QStringList{"level_a_b", "level_a_b_2", "level_a_b_3"};
+        QTest::newRow("flips beside a layer of that name")
+            << QStringList{"*a", "a_flips", "a"}
+            << QStringList{"level_a", "level_a_flips", "level_a_flips_2", "level_a_2"};
+        QTest::newRow("the tileset's name") << QStringList{"tiles"} << QStringList{"level_tiles_2"};
+        QStringList many{QStringLiteral("ground")};
+        QStringList numbered{QStringLiteral("level_ground")};
+        for (int n = 2; n <= 16000; ++n) {
+            many << QStringLiteral("ground");
+            numbered << QStringLiteral("level_ground_%1").arg(n);
+        }
+        QTest::newRow("16,000 of one name") << many << numbered;
+    }
+
+    // Each array's name is taken once: a name already taken gets the lowest free _N from 2.
+    void layerNamesTakeTheLowestFreeNumber()
+    {
+        QFETCH(QStringList, layers);
+        QFETCH(QStringList, arrays);
+        QTemporaryDir work;
+        QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile.png")));
+        QByteArray tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                         "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                         "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                         " <tileset firstgid=\"1\" name=\"tile\" tilewidth=\"8\" "
+                         "tileheight=\"8\" tilecount=\"1\" columns=\"1\">\n  <image "
+                         "source=\"tile.png\" width=\"8\" height=\"8\"/>\n </tileset>\n";
+        for (int l = 0; l < layers.size(); ++l) {
+            QString name = layers[l];
+            const bool flipped = name.startsWith(QLatin1Char('*'));
+            if (flipped)
+                name.remove(0, 1);
+            tmx += " <layer id=\"" + QByteArray::number(l + 1) + "\" name=\"" + name.toUtf8() +
+                   "\" width=\"2\" height=\"1\">\n  <data encoding=\"csv\">\n" +
+                   (flipped ? "2147483649,1" : "1,0") + "\n</data>\n </layer>\n";
+        }
+        writeFile(work.filePath("names.tmx"), tmx + "</map>\n");
+        const Run run = convert(work.path(), {"tiled", "names.tmx"});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const ParsedText text = parsed(run.out);
+        QStringList written;
+        for (const ParsedArray& array : text.arrays)
+            written << array.name;
+        QCOMPARE(written.value(0), QStringLiteral("level_tiles"));
+        QCOMPARE(written.mid(1), arrays);
+    }
+
     void badInputChangesNoFile_data()
     {
         QTest::addColumn<QStringList>("arguments");

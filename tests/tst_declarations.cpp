@@ -131,6 +131,10 @@ class TestDeclarations : public QObject
     void longListReadsAnyTokenAnywhere_data();
     void longListReadsAnyTokenAnywhere();
     void decodeTellsWhatDoesNotFit();
+    void sizeConstantsOutOfRangeAreRefused_data();
+    void sizeConstantsOutOfRangeAreRefused();
+    void manyArraysGroupByName_data();
+    void manyArraysGroupByName();
     void loneMaskOrPlaneReadsAsPicture_data();
     void loneMaskOrPlaneReadsAsPicture();
     void everyCutOrChangedTextParsesOrTellsWhere();
@@ -615,6 +619,87 @@ void TestDeclarations::decodeTellsWhatDoesNotFit()
                                      "ml layout takes 8."));
     settings.height = 3;
     QCOMPARE(decode_pictures(parsed(text), settings, &problem).size(), 1);
+}
+
+void TestDeclarations::sizeConstantsOutOfRangeAreRefused_data()
+{
+    // Sizes whose product, taken in 64 bits, wraps to a small number: 16 x (2^60 + 8) to
+    // 128, 16 x (2^62 + 1) to 16. The array holds 16 bytes, as the wrapped sizes would take.
+    QTest::addColumn<QByteArray>("constants");
+    QTest::newRow("width of 2^60 + 8")
+        << QByteArray("#define pic_width 1152921504606846984\n#define pic_height 16\n");
+    QTest::newRow("height of 2^62 + 1")
+        << QByteArray("#define PIC_WIDTH 16\n#define PIC_HEIGHT 0x4000000000000001\n");
+    QTest::newRow("largest 64-bit width")
+        << QByteArray("#define pic_width 9223372036854775807\n#define pic_height 2\n");
+    QTest::newRow("one pixel past the largest picture")
+        << QByteArray("#define pic_width 67108865\n#define pic_height 1\n");
+}
+
+void TestDeclarations::sizeConstantsOutOfRangeAreRefused()
+{
+    QFETCH(QByteArray, constants);
+    const QByteArray text = constants + "static const unsigned char pic[16] = { 1, 2, 3, 4, 5, 6, "
+                                        "7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };\n";
+    QString problem;
+    QVERIFY(decode_pictures(parsed(text), DecodeSettings(), &problem).isEmpty());
+    QCOMPARE(problem, QStringLiteral("The picture's size is too large."));
+}
+
+void TestDeclarations::manyArraysGroupByName_data()
+{
+    // Texts of many arrays are grouped as a text of a few is: by name, the first of a name.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("picture"); // index of the picture's array
+    QTest::addColumn<int>("mask");    // index of its mask, -1 for none
+    const int count = 40000;
+    QByteArray masks, pictures;
+    for (int i = 0; i < count; ++i) {
+        masks += "const unsigned char x" + QByteArray::number(i) + "_mask[] = { " +
+                 QByteArray::number(i % 255 + 1) + " };\n";
+        pictures += "const unsigned char x" + QByteArray::number(i) + "[] = { " +
+                    QByteArray::number(255 - i % 255) + " };\n";
+    }
+    QTest::newRow("40,000 masks without their pictures") << masks << "x0_mask" << 0 << -1;
+    QTest::newRow("40,000 masks, then their pictures") << masks + pictures << "x0" << count << 0;
+    QTest::newRow("40,000 pictures, then their masks") << pictures + masks << "x0" << 0 << count;
+    QTest::newRow("a name given twice")
+        << QByteArray("const unsigned char a_mask[] = { 1 };\nconst unsigned char a[] = { 2 };\n"
+                      "const unsigned char a[] = { 3 };\nconst unsigned char a_mask[] = { 4 };\n")
+        << "a" << 1 << 0;
+}
+
+void TestDeclarations::manyArraysGroupByName()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, name);
+    QFETCH(int, picture);
+    QFETCH(int, mask);
+    const ParsedText read = parsed(text);
+    const PictureArrays arrays = picture_arrays(read);
+    QCOMPARE(arrays.name, name);
+    QCOMPARE(arrays.picture, &read.arrays[std::size_t(picture)]);
+    QCOMPARE(arrays.mask, mask < 0 ? nullptr : &read.arrays[std::size_t(mask)]);
+    QVERIFY(arrays.light == nullptr && arrays.dark == nullptr);
+
+    // The picture decodes from the arrays found: its byte, and its mask's as the alpha.
+    DecodeSettings settings;
+    settings.width = 8;
+    settings.height = 1;
+    QString problem;
+    const QVector<QImage> frames = decode_pictures(read, settings, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(frames.size(), 1);
+    const int bits = arrays.picture->bytes.front();
+    const int maskBits = mask < 0 ? 0 : arrays.mask->bytes.front();
+    for (int x = 0; x < 8; ++x) {
+        const bool dark = (bits >> (7 - x)) & 1;
+        const bool transparent = mask >= 0 && ((maskBits >> (7 - x)) & 1);
+        const QRgb expected =
+            transparent ? qRgba(255, 255, 255, 0) : (dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        QCOMPARE(frames[0].pixel(x, 0), expected);
+    }
 }
 
 // Every prefix of a text, and the text with any one character replaced, either parses or

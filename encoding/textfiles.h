@@ -1,0 +1,28 @@
+#ifndef TEXTFILES_H
+#define TEXTFILES_H
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The most bytes read from a text that is parsed whole (a manifest, a declaration text, a
+// Tiled map or tileset): far above any real one, and a bound on what a device without end,
+// such as /dev/zero, can cost.
+constexpr qint64 largest_text = qint64(64) << 20;
+
+enum class TextRead
+{
+    Read,
+    TooLarge,  // over largest_text bytes
+    Unreadable // cannot be opened or read
+};
+
+// Reads all of the file at path ("-" being standard input when dashIsInput is set). A
+// regular file over largest_text bytes is refused before anything is read; any other file
+// is read up to largest_text + 1 bytes at most, and refused when it holds more. Anything
+// but Read comes with the problem, without the file's name: "is larger than 64 MB", or
+// why it cannot be read.
+TextRead read_text_file(const QString& path, QByteArray* bytes, QString* problem,
+                        bool dashIsInput = false);
+
+#endif // TEXTFILES_H
