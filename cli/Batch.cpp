@@ -562,13 +562,11 @@ int Batch::run()
     for (int i = 0; i < jobs.size(); ++i) {
         const Result& result = results[i];
         const CommandLine::Request& request = jobs[i].request;
+        const QString& warned =
+            request.settings.kind == Converter::MapKind ? request.tileset : request.picture;
         if (!result.warning.isEmpty())
             error(jobs[i].place,
-                  QStringLiteral("%1: %2").arg(display_name(request.settings.kind ==
-                                                                    Converter::MapKind
-                                                                ? request.tileset
-                                                                : request.picture),
-                                               result.warning));
+                  QStringLiteral("%1: %2").arg(display_name(warned), result.warning));
         if (result.status != 2)
             continue;
         const Job& job = jobs[i];

@@ -62,9 +62,8 @@ QString ml16Warning(Layout layout, int width, int height, const char* what)
 {
     if (layout != Layout::Ml16 || (width == 16 && height == 16))
         return QString();
-    return QStringLiteral("%1 %2 x %3, not 16 x 16: MonochromeLib's ML_bmp_16_* draw 16 x 16 "
-                          "pixels only and read 16 words a sprite (ML_bmp_*_cl draw any size "
-                          "from --layout ml)")
+    return QStringLiteral("%1 %2 x %3: MonochromeLib's ML_bmp_16_* draw 16 x 16 only and read "
+                          "16 words a sprite")
         .arg(QLatin1String(what))
         .arg(width)
         .arg(height);
@@ -264,8 +263,8 @@ int Converter::convertPlanes(const QVector<QImage>& pictures)
         declaration += text;
     }
     made = Shape{width, height, int(pictures.size())};
-    caution = ml16Warning(layout, width, height,
-                          settings.frames ? "the frames are" : "the picture is");
+    caution =
+        ml16Warning(layout, width, height, settings.frames ? "the frames are" : "the picture is");
     return 0;
 }
 

@@ -131,7 +131,8 @@ void fill_padding(unsigned char* data, int width, int height, Layout layout)
     case Layout::Xbm:
         if (W % 8 != 0) {
             // The pixels of the last byte from its top bit (ml) or from bit 0 (xbm).
-            const Bytes pad = layout == Layout::Ml ? Bytes(0xff >> (W % 8)) : Bytes(0xff << (W % 8));
+            const Bytes pad =
+                layout == Layout::Ml ? Bytes(0xff >> (W % 8)) : Bytes(0xff << (W % 8));
             for (int y = 0; y < H; ++y)
                 data[std::size_t(y) * stride + std::size_t(stride - 1)] |= pad;
         }
