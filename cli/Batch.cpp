@@ -563,13 +563,17 @@ int Batch::run()
         }
     }
 
-    // Maps with unmatched cells or indices that wrap, written all the same.
+    // Maps with unmatched cells or indices that wrap, and ml16 pictures that are not
+    // 16 x 16, written all the same. A map's warning is about its tileset.
     int status = 0;
     for (int i = 0; i < jobs.size(); ++i) {
         const Result& result = results[i];
+        const CommandLine::Request& request = jobs[i].request;
+        const QString& warned =
+            request.settings.kind == Converter::MapKind ? request.tileset : request.picture;
         if (!result.warning.isEmpty())
-            error(jobs[i].place, QStringLiteral("%1: %2").arg(display_name(jobs[i].request.tileset),
-                                                              result.warning));
+            error(jobs[i].place,
+                  QStringLiteral("%1: %2").arg(display_name(warned), result.warning));
         if (result.status != 2)
             continue;
         const Job& job = jobs[i];

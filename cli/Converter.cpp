@@ -13,10 +13,17 @@
 
 namespace {
 
-using Planes = std::vector<std::pair<QString, BitPlane>>;
+// One plane of a picture with the suffix of its array; a mask is packed as pack_mask does.
+struct NamedPlane
+{
+    QString suffix;
+    BitPlane bits;
+    bool mask = false;
+};
+using Planes = std::vector<NamedPlane>;
 
-// The planes of one picture under the settings, each with the suffix of its array, in the
-// order they are declared: the picture (or its light and dark planes), then the mask.
+// The planes of one picture under the settings, in the order they are declared: the
+// picture (or its light and dark planes), then the mask.
 Planes planesOf(const QImage& picture, const Converter::Settings& settings)
 {
     Planes planes;
@@ -29,18 +36,37 @@ Planes planesOf(const QImage& picture, const Converter::Settings& settings)
     BitPlane mask;
     if (settings.gray) {
         GrayPlanes gray = gray_planes(picture, settings.invert, settings.mask);
-        planes.emplace_back(QStringLiteral("_light"), std::move(gray.light));
-        planes.emplace_back(QStringLiteral("_dark"), std::move(gray.dark));
+        planes.push_back({QStringLiteral("_light"), std::move(gray.light)});
+        planes.push_back({QStringLiteral("_dark"), std::move(gray.dark)});
         if (settings.mask)
             mask = mask_plane(picture, settings.polarity);
     } else {
         // The window's preview tunes a picture by the same function, so its Copy and
         // this text agree.
-        planes.emplace_back(QString(), tuned_plane(picture, rules, &mask));
+        planes.push_back({QString(), tuned_plane(picture, rules, &mask)});
     }
     if (settings.mask)
-        planes.emplace_back(QStringLiteral("_mask"), std::move(mask));
+        planes.push_back({QStringLiteral("_mask"), std::move(mask), true});
     return planes;
+}
+
+std::vector<unsigned char> packedOf(const BitPlane& bits, bool mask, Layout layout,
+                                    const Converter::Settings& settings)
+{
+    return mask ? pack_mask(bits, layout, settings.polarity) : pack_plane(bits, layout);
+}
+
+// The warning of an ml16 array whose pictures (or elements) are not 16 x 16: MonochromeLib
+// has no other size of its 16-bit routines. Empty for any other layout or size.
+QString ml16Warning(Layout layout, int width, int height, const char* what)
+{
+    if (layout != Layout::Ml16 || (width == 16 && height == 16))
+        return QString();
+    return QStringLiteral("%1 %2 x %3: MonochromeLib's ML_bmp_16_* draw 16 x 16 only and read "
+                          "16 words a sprite")
+        .arg(QLatin1String(what))
+        .arg(width)
+        .arg(height);
 }
 
 ArrayFormat formatOf(const Converter::Settings& settings)
@@ -221,10 +247,10 @@ int Converter::convertPlanes(const QVector<QImage>& pictures)
         if (arrays.empty()) {
             arrays.resize(planes.size());
             for (const auto& plane : planes)
-                suffixes.push_back(plane.first);
+                suffixes.push_back(plane.suffix);
         }
         for (std::size_t a = 0; a < planes.size(); ++a)
-            arrays[a].push_back(pack_plane(planes[a].second, layout));
+            arrays[a].push_back(packedOf(planes[a].bits, planes[a].mask, layout, settings));
     }
     const ArrayFormat format = formatOf(settings);
     for (std::size_t a = 0; a < arrays.size(); ++a) {
@@ -237,6 +263,8 @@ int Converter::convertPlanes(const QVector<QImage>& pictures)
         declaration += text;
     }
     made = Shape{width, height, int(pictures.size())};
+    caution =
+        ml16Warning(layout, width, height, settings.frames ? "the frames are" : "the picture is");
     return 0;
 }
 
@@ -257,7 +285,7 @@ int Converter::convertSetPlanes(const QImage& picture)
     const Planes planes = planesOf(picture, settings);
     const ArrayFormat format = formatOf(settings);
     for (const auto& plane : planes) {
-        const QImage mono = plane_picture(plane.second);
+        const QImage mono = plane_picture(plane.bits);
         if (mono.isNull())
             return fail(-1, SetKind);
         OwnedRecord<Set> ml;
@@ -271,9 +299,9 @@ int Converter::convertSetPlanes(const QImage& picture)
         for (int i = 0; i < ml.count; ++i) {
             BitPlane element;
             unpack_plane(ml.elements[i], ml.size, ml.width, ml.height, Layout::Ml, &element);
-            rows[std::size_t(i)] = pack_plane(element, layout);
+            rows[std::size_t(i)] = packedOf(element, plane.mask, layout, settings);
         }
-        const QByteArray text = declarationOf(rows, true, arrayName() + plane.first, format);
+        const QByteArray text = declarationOf(rows, true, arrayName() + plane.suffix, format);
         if (text.isEmpty()) {
             declaration.clear();
             return fail(-1, SetKind);
@@ -281,6 +309,7 @@ int Converter::convertSetPlanes(const QImage& picture)
         declaration += text;
         made = Shape{ml.width, ml.height, ml.count};
     }
+    caution = ml16Warning(layout, made.width, made.height, "the elements are");
     return 0;
 }
 

@@ -99,8 +99,8 @@ class Converter
     int unmatchedCount() const { return missing.size(); }
     QVector<QPoint> unmatchedCells(int limit) const;
 
-    // A warning of the last map that was written all the same (its indices wrap); empty
-    // when none.
+    // A warning of the last array that was written all the same (a map's indices wrap, an
+    // ml16 picture is not 16 x 16); empty when none.
     const QString& warning() const { return caution; }
 
     // Keeps every cell's full index (-1 for none) and flip byte of the maps converted from

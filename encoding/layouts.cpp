@@ -121,6 +121,59 @@ std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout)
     return out;
 }
 
+void fill_padding(unsigned char* data, int width, int height, Layout layout)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int W = width, H = height, stride = (W + 7) / 8;
+    switch (layout) {
+    case Layout::Ml:
+    case Layout::Xbm:
+        if (W % 8 != 0) {
+            // The pixels of the last byte from its top bit (ml) or from bit 0 (xbm).
+            const Bytes pad =
+                layout == Layout::Ml ? Bytes(0xff >> (W % 8)) : Bytes(0xff << (W % 8));
+            for (int y = 0; y < H; ++y)
+                data[std::size_t(y) * stride + std::size_t(stride - 1)] |= pad;
+        }
+        break;
+    case Layout::Variant: {
+        const int rest = int((std::uint64_t(W) * std::uint64_t(H)) % 8);
+        if (rest != 0)
+            data[std::size_t(layout_size(layout, W, H)) - 1] |= Bytes(0xff >> rest);
+        break;
+    }
+    case Layout::Ml16: {
+        // A row's last word: the rest of the byte of the last pixel, then a whole byte when
+        // the pixels end in the word's high byte.
+        const std::size_t rowBytes = std::size_t((W + 15) / 16) * 2;
+        for (int y = 0; y < H; ++y) {
+            Bytes* row = data + std::size_t(y) * rowBytes;
+            for (std::size_t k = std::size_t(W / 8); k < rowBytes; ++k)
+                row[k] |= int(8 * k) < W ? Bytes(0xff >> (W % 8)) : Bytes(0xff);
+        }
+        break;
+    }
+    case Layout::Pages:
+        if (H % 8 != 0) {
+            // The rows of the last page below the picture, the top row being bit 0.
+            Bytes* page = data + std::size_t((H + 7) / 8 - 1) * std::size_t(W);
+            const Bytes pad = Bytes(0xff << (H % 8));
+            for (int x = 0; x < W; ++x)
+                page[x] |= pad;
+        }
+        break;
+    }
+}
+
+std::vector<unsigned char> pack_mask(const BitPlane& mask, Layout layout, MaskPolarity polarity)
+{
+    std::vector<Bytes> out = pack_plane(mask, layout);
+    if (polarity == MaskPolarity::And && !out.empty())
+        fill_padding(out.data(), mask.width, mask.height, layout);
+    return out;
+}
+
 bool unpack_plane(const unsigned char* data, qint64 size, int width, int height, Layout layout,
                   BitPlane* plane)
 {

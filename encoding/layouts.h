@@ -35,8 +35,18 @@ inline bool layout_words(Layout layout)
 // size and -1 for a negative one.
 qint64 layout_size(Layout layout, int width, int height);
 
-// The plane's bytes in the layout, layout_size of them.
+// The plane's bytes in the layout, layout_size of them; every padding bit 0.
 std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout);
+
+// Sets to 1 every padding bit of the bytes of a W x H picture in the layout: the bits past
+// the right edge of each row (ml, ml16, xbm), past the last pixel (variant's last byte) or
+// below the bottom row (pages' last page).
+void fill_padding(unsigned char* data, int width, int height, Layout layout);
+
+// A mask's bytes in the layout: pack_plane's, with every padding bit 1 in the AND polarity,
+// so that a routine that ANDs whole bytes or words into the screen (as MonochromeLib's do)
+// keeps the background beside the sprite. The opaque polarity keeps the padding 0.
+std::vector<unsigned char> pack_mask(const BitPlane& mask, Layout layout, MaskPolarity polarity);
 
 // The W x H plane that the bytes hold in the layout. Returns false, leaving the plane
 // empty, when size is not layout_size(layout, width, height); bits in the padding of the

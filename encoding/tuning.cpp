@@ -36,7 +36,7 @@ TunedImage tuned_image(const QImage& image, const PictureRules& rules)
     tuned.ml = pack_plane(plane, Layout::Ml);
     tuned.hasMask = rules.mask;
     if (rules.mask)
-        tuned.mask = pack_plane(mask, Layout::Ml);
+        tuned.mask = pack_mask(mask, Layout::Ml, rules.polarity);
     return tuned;
 }
 
@@ -65,8 +65,15 @@ int tuned_set(const QImage& image, int w, int h, BorderKind borders, const Pictu
     Set maskVariant = {};
     code = encode_set(plane_picture(maskBits), w, h, borders, mask, &maskVariant);
     release_set(&maskVariant);
-    if (code != 0)
+    if (code != 0) {
         release_set(ml);
+        return code;
+    }
+    // The elements are cut from a plane, whose padding is 0; the AND mask's is 1.
+    if (rules.polarity == MaskPolarity::And)
+        for (int i = 0; i < mask->count; ++i)
+            if (mask->elements[i])
+                fill_padding(mask->elements[i], mask->width, mask->height, Layout::Ml);
     return code;
 }
 

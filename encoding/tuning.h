@@ -37,7 +37,8 @@ OneBitRules one_bit_rules(const PictureRules& rules);
 // The picture's ML bits under the rules, and its mask (when rules.mask) into mask.
 BitPlane tuned_plane(const QImage& image, const PictureRules& rules, BitPlane* mask = nullptr);
 
-// An image's ML bytes under the rules, and its mask's in the same layout when asked.
+// An image's ML bytes under the rules, and its mask's in the same layout when asked (as
+// pack_mask gives them).
 struct TunedImage
 {
     int width = 0;
@@ -54,8 +55,8 @@ QString tuned_image_declaration(const TunedImage& image, int spaces, int wrap,
                                 const QString& name = QStringLiteral("image"));
 
 // Cuts the picture under the rules into elements as encode_set does (ml zeroed on entry),
-// and its mask into mask (zeroed on entry) when rules.mask and mask is not null. Returns
-// encode_set's code.
+// and its mask into mask (zeroed on entry) when rules.mask and mask is not null, its
+// padding bits as pack_mask sets them. Returns encode_set's code.
 int tuned_set(const QImage& image, int w, int h, BorderKind borders, const PictureRules& rules,
               Set* ml, Set* mask);
 

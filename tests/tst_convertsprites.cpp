@@ -64,22 +64,48 @@ ArrayFormat formatOf(Layout layout, bool hex = false, bool spaces = true, bool w
     return format;
 }
 
+// How a plane becomes bytes: pack_plane, or pack_mask in the AND polarity.
+using Packer = std::vector<unsigned char> (*)(const BitPlane&, Layout);
+
+std::vector<unsigned char> andMask(const BitPlane& plane, Layout layout)
+{
+    return pack_mask(plane, layout, MaskPolarity::And);
+}
+
+std::vector<unsigned char> opaqueMask(const BitPlane& plane, Layout layout)
+{
+    return pack_mask(plane, layout, MaskPolarity::Opaque);
+}
+
+// The end of the warning for an ml16 picture, frames or elements that are not 16 x 16.
+const QByteArray ml16Warning = ": MonochromeLib's ML_bmp_16_* draw 16 x 16 only and read 16 "
+                               "words a sprite\n";
+
+// Whether standard error of a run that succeeds holds nothing or, when warned, the one
+// line of the ml16 warning.
+bool quietOrMl16Warning(const QByteArray& err, bool warned)
+{
+    if (!warned)
+        return err.isEmpty();
+    return err.count('\n') == 1 && err.startsWith("bitloom-convert: ") && err.endsWith(ml16Warning);
+}
+
 // One array of one picture, as the encoding functions write it.
 QByteArray arrayText(const BitPlane& plane, Layout layout, const QString& name,
-                     const ArrayFormat& format)
+                     const ArrayFormat& format, Packer pack = pack_plane)
 {
-    const std::vector<unsigned char> bytes = pack_plane(plane, layout);
+    const std::vector<unsigned char> bytes = pack(plane, layout);
     return array_declaration_bytes(bytes.data(), int(bytes.size()), name, format);
 }
 
 // One array of several planes (frames, elements), one row each.
 QByteArray rowsText(const std::vector<BitPlane>& planes, Layout layout, const QString& name,
-                    const ArrayFormat& format)
+                    const ArrayFormat& format, Packer pack = pack_plane)
 {
     std::vector<std::vector<unsigned char>> rows;
     std::vector<const unsigned char*> pointers;
     for (const BitPlane& plane : planes)
-        rows.push_back(pack_plane(plane, layout));
+        rows.push_back(pack(plane, layout));
     for (const auto& row : rows)
         pointers.push_back(row.data());
     return rows_declaration_bytes(pointers.data(), int(pointers.size()), int(rows.front().size()),
@@ -144,6 +170,8 @@ class TestConvertSprites : public QObject
     void decodedStripReadsBackAsSet();
     void badDecodeInputNamesLineAndColumn_data();
     void badDecodeInputNamesLineAndColumn();
+    void ml16WarnsForOtherSizes_data();
+    void ml16WarnsForOtherSizes();
     void badOptionsAreUsageErrors_data();
     void badOptionsAreUsageErrors();
     void previewDrawsHalfBlocks();
@@ -203,18 +231,19 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
 
     QTest::newRow("mask") << QStringList{"--mask"} + image
                           << arrayText(cleared, Layout::Ml, n, ml) +
-                                 arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+                                 arrayText(mask_plane(p), Layout::Ml, "s_mask", ml, andMask);
     QTest::newRow("mask, opaque polarity")
         << QStringList{"--mask", "--mask-polarity", "opaque"} + image
         << arrayText(cleared, Layout::Ml, n, ml) +
-               arrayText(mask_plane(p, MaskPolarity::Opaque), Layout::Ml, "s_mask", ml);
-    QTest::newRow("mask, and polarity") << QStringList{"--mask", "--mask-polarity", "and"} + image
-                                        << arrayText(cleared, Layout::Ml, n, ml) +
-                                               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+               arrayText(mask_plane(p, MaskPolarity::Opaque), Layout::Ml, "s_mask", ml, opaqueMask);
+    QTest::newRow("mask, and polarity")
+        << QStringList{"--mask", "--mask-polarity", "and"} + image
+        << arrayText(cleared, Layout::Ml, n, ml) +
+               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml, andMask);
     QTest::newRow("mask, inverted")
         << QStringList{"--mask", "--invert"} + image
         << arrayText(one_bit_plane(p, rulesOf(383, true, Dither::None, true)), Layout::Ml, n, ml) +
-               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml);
+               arrayText(mask_plane(p), Layout::Ml, "s_mask", ml, andMask);
     QTest::newRow("gray") << QStringList{"--gray"} + image
                           << arrayText(gray.light, Layout::Ml, "s_light", ml) +
                                  arrayText(gray.dark, Layout::Ml, "s_dark", ml);
@@ -223,7 +252,7 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
         << QStringList{"--gray", "--invert", "--mask", "--layout", "pages"} + image
         << arrayText(masked.light, Layout::Pages, "s_light", ml) +
                arrayText(masked.dark, Layout::Pages, "s_dark", ml) +
-               arrayText(mask_plane(p), Layout::Pages, "s_mask", ml);
+               arrayText(mask_plane(p), Layout::Pages, "s_mask", ml, andMask);
     for (int threshold : {0, 200, 765})
         QTest::addRow("threshold %d", threshold)
             << QStringList{"--threshold", QString::number(threshold)} + image
@@ -263,14 +292,14 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
     QTest::newRow("variant spelling, mask")
         << QStringList{"--variant", "--mask"} + image
         << arrayText(cleared, Layout::Variant, n, ml) +
-               arrayText(mask_plane(p), Layout::Variant, "s_mask", ml);
+               arrayText(mask_plane(p), Layout::Variant, "s_mask", ml, andMask);
 
     // A set: every plane of the picture cut into 4 x 3 elements (four of them).
     const QStringList set{"set", "--size", "4x3", "--borders", "none", "--name", "s", "sprite.png"};
     QTest::newRow("set, mask, xbm")
         << QStringList{"--mask", "--layout", "xbm"} + set
         << rowsText(elementsOf(cleared, 4, 3), Layout::Xbm, n, ml) +
-               rowsText(elementsOf(mask_plane(p), 4, 3), Layout::Xbm, "s_mask", ml);
+               rowsText(elementsOf(mask_plane(p), 4, 3), Layout::Xbm, "s_mask", ml, andMask);
     QTest::newRow("set, gray, ml16, hex")
         << QStringList{"--gray", "--layout", "ml16", "--hex"} + set
         << rowsText(elementsOf(gray.light, 4, 3), Layout::Ml16, "s_light",
@@ -288,10 +317,11 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
         framePlanes.push_back(one_bit_plane(frame, rulesOf(383, false, Dither::None, true)));
         frameMasks.push_back(mask_plane(frame));
     }
-    QTest::newRow("frames, mask, pages") << QStringList{"image", "--frames", "--mask", "--layout",
-                                                        "pages", "--name",   "s",      "walk.gif"}
-                                         << rowsText(framePlanes, Layout::Pages, n, ml) +
-                                                rowsText(frameMasks, Layout::Pages, "s_mask", ml);
+    QTest::newRow("frames, mask, pages")
+        << QStringList{"image", "--frames", "--mask", "--layout",
+                       "pages", "--name",   "s",      "walk.gif"}
+        << rowsText(framePlanes, Layout::Pages, n, ml) +
+               rowsText(frameMasks, Layout::Pages, "s_mask", ml, andMask);
     std::vector<BitPlane> firstOnly{one_bit_plane(QImage(path("frame0.png")))};
     QTest::newRow("frames of a still picture")
         << QStringList{"image", "--frames", "--name", "s", "frame0.png"}
@@ -304,7 +334,7 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn()
     QFETCH(QByteArray, expected);
 
     const Run run = convert(dir.path(), arguments);
-    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(quietOrMl16Warning(run.err, arguments.contains("ml16")), run.err.constData());
     QCOMPARE(run.status, 0);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(run.out, expected);
@@ -386,7 +416,7 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99()
         QFAIL("gcc not found: sh scripts/install-deps.sh test");
 
     const Run run = convert(dir.path(), arguments + QStringList{"-o", "sprite.h"});
-    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(quietOrMl16Warning(run.err, arguments.contains("ml16")), run.err.constData());
     QCOMPARE(run.status, 0);
     const QStringList names = arrayNames(contents(path("sprite.h")));
     QVERIFY(!names.isEmpty());
@@ -440,7 +470,7 @@ void TestConvertSprites::decodeGivesThePictureBack()
     Run run = convert(dir.path(),
                       QStringList{"image", "--constants", "--name", "round", "-o", "round.h"} +
                           options + QStringList{"round.png"});
-    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(quietOrMl16Warning(run.err, options.contains("ml16")), run.err.constData());
     QCOMPARE(run.status, 0);
     QFile::remove(path("back.png"));
     run = convert(dir.path(),
@@ -572,7 +602,7 @@ void TestConvertSprites::decodedStripReadsBackAsSet()
 
     const QStringList named{"--name", "strip"};
     Run first = convert(dir.path(), written + named + options + QStringList{"-o", "strip.h"});
-    QCOMPARE(first.err, QByteArray());
+    QVERIFY2(quietOrMl16Warning(first.err, options.contains("ml16")), first.err.constData());
     QCOMPARE(first.status, 0);
     const QStringList layout = options.mid(0, options.indexOf("--layout") >= 0 ? 2 : 0);
     Run decoded = convert(dir.path(), QStringList{"decode", "--size", size, "-o", "strip.png"} +
@@ -581,7 +611,7 @@ void TestConvertSprites::decodedStripReadsBackAsSet()
     QCOMPARE(decoded.status, 0);
     const Run again = convert(dir.path(), QStringList{"set", "--size", size, "--borders", "none"} +
                                               named + options + QStringList{"strip.png"});
-    QCOMPARE(again.err, QByteArray());
+    QVERIFY2(quietOrMl16Warning(again.err, options.contains("ml16")), again.err.constData());
     QCOMPARE(again.out, contents(path("strip.h")));
 }
 
@@ -625,6 +655,45 @@ void TestConvertSprites::badDecodeInputNamesLineAndColumn()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, "bitloom-convert: " + message + "\n");
     QCOMPARE(contents(path("bad.png")), QByteArray("previous"));
+}
+
+void TestConvertSprites::ml16WarnsForOtherSizes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("warning"); // before the common end; empty for none
+
+    const QStringList ml16{"--layout", "ml16"};
+    QTest::newRow("16 x 16") << ml16 + QStringList{"image", "--mask", "square.png"} << QByteArray();
+    QTest::newRow("11 x 6") << ml16 + QStringList{"image", "--mask", "sprite.png"}
+                            << QByteArray("sprite.png: the picture is 11 x 6");
+    QTest::newRow("ml, 11 x 6") << QStringList{"image", "--mask", "sprite.png"} << QByteArray();
+    QTest::newRow("elements 16 x 16")
+        << ml16 + QStringList{"set", "--size", "16x16", "--borders", "none", "wide.png"}
+        << QByteArray();
+    QTest::newRow("elements 16 x 8")
+        << ml16 + QStringList{"set", "--size", "16x8", "--borders", "none", "wide.png"}
+        << QByteArray("wide.png: the elements are 16 x 8");
+    QTest::newRow("elements 4 x 3")
+        << ml16 + QStringList{"set", "--size", "4x3", "--borders", "none", "--mask", "sprite.png"}
+        << QByteArray("sprite.png: the elements are 4 x 3");
+    QTest::newRow("frames 5 x 3") << ml16 + QStringList{"image", "--frames", "walk.gif"}
+                                  << QByteArray("walk.gif: the frames are 5 x 3");
+}
+
+// ML_bmp_16_* read 16 words whatever the array holds: any other size is written all the
+// same, with a warning and a success.
+void TestConvertSprites::ml16WarnsForOtherSizes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, warning);
+    QVERIFY(randomPicture(16, 16, 3, true).save(path("square.png")));
+    QVERIFY(randomPicture(32, 16, 4).save(path("wide.png")));
+
+    const Run run = convert(dir.path(), arguments);
+    QCOMPARE(run.err,
+             warning.isEmpty() ? QByteArray() : "bitloom-convert: " + warning + ml16Warning);
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith("static const unsigned "));
 }
 
 void TestConvertSprites::badOptionsAreUsageErrors_data()
@@ -771,7 +840,8 @@ void TestConvertSprites::manifestTakesTheOptionsAsKeys()
         QVERIFY(QFile::copy(path(name), path(QStringLiteral("game/") + name)));
     QVERIFY(QFile::copy(path("sprite.png"), path("game/tiles.png")));
     const Run run = convert(path("game"), {"manifest", "assets.yaml"});
-    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.err,
+             "bitloom-convert: assets.yaml:8:11: tiles.png: the elements are 4 x 3" + ml16Warning);
     QCOMPARE(run.status, 0);
 
     const QStringList singles[] = {

@@ -418,10 +418,11 @@ void PreviewTest::rulesChangePreviewAndCopy_data()
     QTest::newRow("invert") << "invert"
                             << "static const unsigned char image[2] = { 48, 192 };\n"
                             << QStringList{"..##", "##.."} << " --invert";
-    // The transparent pixel is light in the picture and set in the AND mask.
+    // The transparent pixel is light in the picture and set in the AND mask, and so are
+    // the four padding bits of each row.
     QTest::newRow("mask") << "mask"
                           << "static const unsigned char image[2] = { 64, 48 };\n"
-                             "static const unsigned char image_mask[2] = { 128, 0 };\n"
+                             "static const unsigned char image_mask[2] = { 143, 15 };\n"
                           << QStringList{".#..", "..##"} << " --mask";
     QTest::newRow("opaque mask") << "opaque mask"
                                  << "static const unsigned char image[2] = { 64, 48 };\n"

@@ -76,7 +76,8 @@ void TuningTest::defaultsGiveTheWindowsTexts()
 void TuningTest::maskFollowsItsSet()
 {
     // Two elements of 2 x 2, full borders: the transparent pixels are light in the elements
-    // and set in the AND mask, the opposite in the opaque one.
+    // and set in the AND mask, the opposite in the opaque one. The AND mask's six padding
+    // bits a row are 1 (MonochromeLib ANDs whole bytes), the opaque one's 0.
     const QRgb line = qRgba(0, 0, 0, 255);
     const QRgb clear = qRgba(0, 0, 0, 0);
     const QRgb dark = qRgba(0, 0, 0, 255);
@@ -102,8 +103,8 @@ void TuningTest::maskFollowsItsSet()
                             "\t{ 64, 128 },\n"
                             "};\n"
                             "static const unsigned char set_mask[2][2] = {\n"
-                            "\t{ 64, 128 },\n"
-                            "\t{ 0, 64 },\n"
+                            "\t{ 127, 191 },\n"
+                            "\t{ 63, 127 },\n"
                             "};\n"));
     release_set(&ml);
     release_set(&mask);
