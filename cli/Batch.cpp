@@ -316,16 +316,6 @@ bool Batch::checkNames()
     return true;
 }
 
-bool Batch::checkOutputs(const QStringList& outputs, const QStringList& inputs)
-{
-    const int overwritten = overwritten_input(outputs, inputs);
-    if (overwritten < 0)
-        return true;
-    error(QString(),
-          QStringLiteral("%1: is also an input; not overwritten").arg(outputs.at(overwritten)));
-    return false;
-}
-
 int Batch::run()
 {
     if (!checkNames())
@@ -389,8 +379,28 @@ int Batch::run()
     QStringList read = extraInputs;
     for (const auto& input : inputs)
         read << input->path;
-    if (!checkOutputs(outputs + tiledOutputs, read))
+    // The depfile is known before anything is converted: a name it cannot hold fails the
+    // run before any work.
+    QByteArray depfile;
+    QStringList written = outputs + tiledOutputs;
+    if (!options.depfile.isEmpty()) {
+        QStringList dependencies = extraInputs;
+        for (const auto& input : inputs)
+            if (input->path != QLatin1String("-"))
+                dependencies << input->path;
+        QString problem;
+        depfile = depfile_text(outputs, dependencies, &problem);
+        if (depfile.isEmpty()) {
+            error(QString(), problem);
+            return CommandLine::conversionFailed;
+        }
+        written << options.depfile;
+    }
+    const QString clash = output_clash(written, read);
+    if (!clash.isEmpty()) {
+        error(QString(), clash);
         return CommandLine::conversionFailed;
+    }
 
     // The largest files first, so that no thread is left with a large one at the end.
     QVector<int> order(jobs.size());
@@ -486,13 +496,11 @@ int Batch::run()
     if (failed)
         return CommandLine::conversionFailed;
 
-    for (int i = 0; i < jobs.size(); ++i) {
-        QString problem;
-        if (!jobs[i].request.tiled.isEmpty() && !write_tiled_level(results[i].tiled, &problem)) {
-            error(jobs[i].place, problem);
-            return CommandLine::conversionFailed;
-        }
-    }
+    // Every output of the run, written together: all of them or none.
+    QVector<OutputText> writes;
+    for (int i = 0; i < jobs.size(); ++i)
+        if (!jobs[i].request.tiled.isEmpty())
+            writes += tiled_level_outputs(results[i].tiled);
 
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
@@ -510,23 +518,22 @@ int Batch::run()
         body();
         pieces->append("\n#endif /* " + guard + " */\n");
     };
-
-    std::vector<QString> problems(std::size_t(outputs.size()));
-    std::atomic<bool> writeFailed{false};
+    // One text per header, each held until all are written.
+    std::vector<QVector<QByteArray>> texts;
     if (!options.outputDir.isEmpty()) {
         if (!QDir().mkpath(options.outputDir)) {
             error(QString(), QStringLiteral("%1: cannot make the folder").arg(options.outputDir));
             return CommandLine::conversionFailed;
         }
-        inParallel(jobs.size(), threads, [&](int i) {
-            QVector<QByteArray> pieces;
-            guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
-            if (write_output(pieces, outputs[i], &problems[std::size_t(i)], options.sync) ==
-                WriteOutcome::Failed)
-                writeFailed = true;
-        });
+        texts.resize(std::size_t(jobs.size()));
+        for (int i = 0; i < jobs.size(); ++i)
+            guardPieces(&texts[std::size_t(i)], outputs[i],
+                        [&] { appendText(&texts[std::size_t(i)], i); });
+        for (int i = 0; i < jobs.size(); ++i)
+            writes.append(OutputText{outputs[i], pieces_source(texts[std::size_t(i)])});
     } else {
-        QVector<QByteArray> pieces;
+        texts.resize(1);
+        QVector<QByteArray>& pieces = texts[0];
         const auto body = [&] {
             for (int i = 0; i < jobs.size(); ++i) {
                 if (named && i > 0)
@@ -538,29 +545,14 @@ int Batch::run()
             guardPieces(&pieces, outputs.first(), body);
         else
             body();
-        problems.resize(1);
-        if (write_output(pieces, options.output, &problems[0], options.sync) ==
-            WriteOutcome::Failed)
-            writeFailed = true;
+        writes.append(OutputText{options.output, pieces_source(pieces)});
     }
-    if (writeFailed) {
-        for (const QString& problem : problems)
-            if (!problem.isEmpty())
-                error(QString(), problem);
+    if (!options.depfile.isEmpty())
+        writes.append(OutputText{options.depfile, text_source(depfile)});
+    QString problem;
+    if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
+        error(QString(), problem);
         return CommandLine::conversionFailed;
-    }
-
-    if (!options.depfile.isEmpty()) {
-        QStringList dependencies = extraInputs;
-        for (const auto& input : inputs)
-            if (input->path != QLatin1String("-"))
-                dependencies << input->path;
-        QString problem;
-        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem,
-                         options.sync) == WriteOutcome::Failed) {
-            error(QString(), problem);
-            return CommandLine::conversionFailed;
-        }
     }
 
     // Maps with unmatched cells or indices that wrap, and ml16 pictures that are not
