@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <ctime>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -282,7 +282,8 @@ int writeTemporary(const QByteArray& target, const struct stat* old, const TextS
     if (failure != 0)
         return failure;
     failure = writeAll(temporary->descriptor, source);
-    if (failure == 0 && old != nullptr && ::fchmod(temporary->descriptor, old->st_mode & 07777) != 0)
+    if (failure == 0 && old != nullptr &&
+        ::fchmod(temporary->descriptor, old->st_mode & 07777) != 0)
         failure = errno;
     if (failure == 0 && sync && ::fsync(temporary->descriptor) != 0)
         failure = errno;
@@ -344,9 +345,8 @@ TextSource pieces_source(const QVector<QByteArray>& pieces)
 
 TextSource text_source(const QByteArray& text)
 {
-    return [text](const TextSink& write) {
-        return write(text.constData(), std::size_t(text.size()));
-    };
+    return
+        [text](const TextSink& write) { return write(text.constData(), std::size_t(text.size())); };
 }
 
 WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem, bool sync)

@@ -71,8 +71,7 @@ TextSource text_source(const QByteArray& text);
 // ended by SIGTERM, SIGINT or SIGHUP, and ones left by a run that is gone (killed by
 // SIGKILL) are removed by the next run that writes beside them. Unchanged when no file had
 // to change.
-WriteOutcome write_outputs(const QVector<OutputText>& outputs, QString* problem,
-                           bool sync = false);
+WriteOutcome write_outputs(const QVector<OutputText>& outputs, QString* problem, bool sync = false);
 
 // Why outputs cannot be written as given, or empty: one of them is the same file as one of
 // inputs ("path: is also an input; not overwritten") or as another output ("path: named for

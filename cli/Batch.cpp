@@ -356,24 +356,22 @@ int Batch::run()
         outputs << options.output;
     }
     // The Tiled maps and their tilesets, each written for one picture only (looked up by
-    // hash: a manifest may have as many maps as headers).
-    QStringList tiledOutputs;
-    QSet<QString> tiledWritten;
-    QSet<QString> headers;
+    // hash: a manifest may have as many maps as headers). One named as a header is found
+    // with the other outputs below.
+    QStringList tiledOutputs; // as given, for messages
+    QSet<QString> tiledFiles; // absolute, to find one named twice
     for (const Job& job : jobs) {
         if (job.request.tiled.isEmpty())
             continue;
-        if (headers.isEmpty())
-            headers = QSet<QString>(outputs.begin(), outputs.end());
         for (const QString& path :
              {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
             const QString absolute = QFileInfo(path).absoluteFilePath();
-            if (tiledWritten.contains(absolute) || headers.contains(path)) {
+            if (tiledFiles.contains(absolute)) {
                 error(job.place, QStringLiteral("%1: written for more than one picture").arg(path));
                 return CommandLine::conversionFailed;
             }
-            tiledWritten.insert(absolute);
-            tiledOutputs << absolute;
+            tiledFiles.insert(absolute);
+            tiledOutputs << path;
         }
     }
     QStringList read = extraInputs;

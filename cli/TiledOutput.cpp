@@ -46,8 +46,7 @@ TileMap mapOf(const TiledLevel& level)
 
 QVector<OutputText> tiled_level_outputs(const TiledLevel& level)
 {
-    return tiled_map_outputs(mapOf(level), level.tmx,
-                             tiled_tileset_path(level.tmx, level.picture));
+    return tiled_map_outputs(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture));
 }
 
 bool write_tiled_level(const TiledLevel& level, QString* error)

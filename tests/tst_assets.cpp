@@ -328,8 +328,8 @@ void TestAssets::unchangedCheckComparesTheWholeFile_data()
     QTest::newRow("a part of the new text")
         << QByteArray("int a;\n") << QByteArray("int a;\nint b;\n") << false;
     QTest::newRow("an old file emptied") << QByteArray("int a;\n") << QByteArray() << false;
-    QTest::newRow("same size, last byte") << QByteArray("int a;\n") << QByteArray("int a; ")
-                                          << false;
+    QTest::newRow("same size, last byte")
+        << QByteArray("int a;\n") << QByteArray("int a; ") << false;
     // Past the comparison's block of 64 KB.
     QTest::newRow("large, more after")
         << QByteArray(200000, 'x') + "y" << QByteArray(200000, 'x') << false;
