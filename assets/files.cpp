@@ -136,21 +136,18 @@ bool followLinks(const QByteArray& path, QByteArray* target, QString* why)
 
 // The temporary files of this process that exist now, for a signal handler to remove: a
 // fixed table, so that the handler needs no allocation and no lock. A slot is free (0), being
-// filled (1) or holds a path (2).
+// filled (1) or holds a path (2). Both arrays are zero at start without any code run, so that
+// none of their pages is touched before it is used.
 constexpr int temporarySlots = 1024;
-struct TemporarySlot
-{
-    std::atomic<int> state{0};
-    char path[PATH_MAX];
-};
-TemporarySlot temporaries[temporarySlots];
+std::atomic<int> slotStates[temporarySlots];
+char slotPaths[temporarySlots][PATH_MAX];
 
 extern "C" void removeTemporaries(int signal)
 {
     const int saved = errno;
-    for (TemporarySlot& slot : temporaries)
-        if (slot.state.load() == 2)
-            ::unlink(slot.path);
+    for (int i = 0; i < temporarySlots; ++i)
+        if (slotStates[i].load() == 2)
+            ::unlink(slotPaths[i]);
     errno = saved;
     // The handler was reset on entry (SA_RESETHAND): the signal now ends the run as it would
     // have without it.
@@ -185,10 +182,10 @@ int holdTemporary(const QByteArray& path)
     catchEndingSignals();
     for (int i = 0; i < temporarySlots; ++i) {
         int free = 0;
-        if (!temporaries[i].state.compare_exchange_strong(free, 1))
+        if (!slotStates[i].compare_exchange_strong(free, 1))
             continue;
-        std::memcpy(temporaries[i].path, path.constData(), std::size_t(path.size()) + 1);
-        temporaries[i].state.store(2);
+        std::memcpy(slotPaths[i], path.constData(), std::size_t(path.size()) + 1);
+        slotStates[i].store(2);
         return i;
     }
     return -1;
@@ -197,7 +194,7 @@ int holdTemporary(const QByteArray& path)
 void letGoTemporary(int slot)
 {
     if (slot >= 0)
-        temporaries[slot].state.store(0);
+        slotStates[slot].store(0);
 }
 
 const char temporaryMark[] = ".bitloom-";
