@@ -2,11 +2,18 @@
 #define DEPFILE_H
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
-// The text of a Make or Ninja depfile: one rule, "targets: inputs", an input a line.
-// Blanks and # are escaped with a backslash and $ is doubled, as both tools read them;
-// inputs named twice are listed once. Paths are written as given.
-QByteArray depfile_text(const QStringList& targets, const QStringList& inputs);
+// The text of a Make or Ninja depfile: one rule, "targets: inputs", an input a line. Every
+// path is escaped as both tools read depfiles (a blank, # and : after a backslash, $ doubled,
+// a leading ~ behind ./), so that no name can end a path, start a comment or a recipe, or
+// name a variable; inputs named twice are listed once. A path that one of the tools cannot
+// read back as the same name (a control character, one of "&'*;<>?^`| that Ninja takes as
+// the end of a path, a backslash before a blank, # or : or at the end, % in a target, which
+// Make would take for a pattern) is refused: the text is empty and *problem is
+// "path: why".
+QByteArray depfile_text(const QStringList& targets, const QStringList& inputs,
+                        QString* problem = nullptr);
 
 #endif // DEPFILE_H

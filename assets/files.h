@@ -23,15 +23,18 @@ enum class WriteOutcome
     Failed
 };
 
-// Writes text to standard output for is_standard_output(path), and to an open descriptor
-// for its name (/dev/stderr, /dev/fd/N), keeping its offset as a shell's >> asks. A target
-// that exists and is no regular file (a device, a FIFO) is written in place. A regular file
-// that already holds exactly text is not written at all, so that its time stamp stays; any
-// other is written beside itself and renamed over the old file only once all of it is
-// written, so that a failed write leaves the old file as it was. A symbolic link is kept and
-// its target replaced. With sync the new file is also on disk (fsync) before the rename;
-// without, it is left to the system, as compilers do with their outputs. On failure
-// *problem is "path: cause".
+// Writes text to standard output for is_standard_output(path) (waiting on it when it is in
+// non-blocking mode), and to an open descriptor for its name (/dev/stderr, /dev/fd/N),
+// keeping its offset as a shell's >> asks. A target that exists and is no regular file (a
+// device, a FIFO) is written in place. A regular file that already holds exactly text is not
+// written at all, so that its time stamp stays; any other is written beside itself and
+// renamed over the old file only once all of it is written, so that a failed write leaves the
+// old file as it was. A symbolic link is kept and its target written, made when it does not
+// exist yet; a link in a sticky, world-writable folder (such as /tmp) is followed only when
+// it belongs to this user or to the folder's owner, as the kernel's protected_symlinks rule
+// has it. With sync the new file is also on disk (fsync) before the rename; without, it is
+// left to the system, as compilers do with their outputs. On failure *problem is "path:
+// cause".
 WriteOutcome write_output(const QByteArray& text, const QString& path, QString* problem,
                           bool sync = false);
 
@@ -47,6 +50,35 @@ using TextSource = std::function<bool(const TextSink& write)>;
 // The same for a text made as it is written, never held whole.
 WriteOutcome write_output(const TextSource& source, const QString& path, QString* problem,
                           bool sync = false);
+
+// One output of a run: where it goes and its text.
+struct OutputText
+{
+    QString path;
+    TextSource source;
+};
+
+// Text for an output given in pieces; the pieces must outlive the source.
+TextSource pieces_source(const QVector<QByteArray>& pieces);
+
+// Text for an output held by the source itself (a shared copy of text).
+TextSource text_source(const QByteArray& text);
+
+// Writes every output of a run as write_output does, all of them or none: every new file is
+// written beside its target first, and only once all are written are they renamed over their
+// targets. Outputs that are no regular file (standard output, a device) are written last.
+// Temporary files are named "TARGET.bitloom-PID-N.tmp"; they are removed when the run is
+// ended by SIGTERM, SIGINT or SIGHUP, and ones left by a run that is gone (killed by
+// SIGKILL) are removed by the next run that writes beside them. Unchanged when no file had
+// to change.
+WriteOutcome write_outputs(const QVector<OutputText>& outputs, QString* problem, bool sync = false);
+
+// Why outputs cannot be written as given, or empty: one of them is the same file as one of
+// inputs ("path: is also an input; not overwritten") or as another output ("path: named for
+// two outputs"). The same file is one device and inode, or, for a file that does not exist
+// yet, the same path once symbolic links are followed. A device, a FIFO or standard output
+// loses nothing and clashes with nothing. Each file is looked up once.
+QString output_clash(const QStringList& outputs, const QStringList& inputs);
 
 // The first of outputs that is the same file as one of inputs (by device and inode), or
 // -1. Only an existing regular file can be; a device, a FIFO or standard output loses

@@ -316,16 +316,6 @@ bool Batch::checkNames()
     return true;
 }
 
-bool Batch::checkOutputs(const QStringList& outputs, const QStringList& inputs)
-{
-    const int overwritten = overwritten_input(outputs, inputs);
-    if (overwritten < 0)
-        return true;
-    error(QString(),
-          QStringLiteral("%1: is also an input; not overwritten").arg(outputs.at(overwritten)));
-    return false;
-}
-
 int Batch::run()
 {
     if (!checkNames())
@@ -366,31 +356,49 @@ int Batch::run()
         outputs << options.output;
     }
     // The Tiled maps and their tilesets, each written for one picture only (looked up by
-    // hash: a manifest may have as many maps as headers).
-    QStringList tiledOutputs;
-    QSet<QString> tiledWritten;
-    QSet<QString> headers;
+    // hash: a manifest may have as many maps as headers). One named as a header is found
+    // with the other outputs below.
+    QStringList tiledOutputs; // as given, for messages
+    QSet<QString> tiledFiles; // absolute, to find one named twice
     for (const Job& job : jobs) {
         if (job.request.tiled.isEmpty())
             continue;
-        if (headers.isEmpty())
-            headers = QSet<QString>(outputs.begin(), outputs.end());
         for (const QString& path :
              {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
             const QString absolute = QFileInfo(path).absoluteFilePath();
-            if (tiledWritten.contains(absolute) || headers.contains(path)) {
+            if (tiledFiles.contains(absolute)) {
                 error(job.place, QStringLiteral("%1: written for more than one picture").arg(path));
                 return CommandLine::conversionFailed;
             }
-            tiledWritten.insert(absolute);
-            tiledOutputs << absolute;
+            tiledFiles.insert(absolute);
+            tiledOutputs << path;
         }
     }
     QStringList read = extraInputs;
     for (const auto& input : inputs)
         read << input->path;
-    if (!checkOutputs(outputs + tiledOutputs, read))
+    // The depfile is known before anything is converted: a name it cannot hold fails the
+    // run before any work.
+    QByteArray depfile;
+    QStringList written = outputs + tiledOutputs;
+    if (!options.depfile.isEmpty()) {
+        QStringList dependencies = extraInputs;
+        for (const auto& input : inputs)
+            if (input->path != QLatin1String("-"))
+                dependencies << input->path;
+        QString problem;
+        depfile = depfile_text(outputs, dependencies, &problem);
+        if (depfile.isEmpty()) {
+            error(QString(), problem);
+            return CommandLine::conversionFailed;
+        }
+        written << options.depfile;
+    }
+    const QString clash = output_clash(written, read);
+    if (!clash.isEmpty()) {
+        error(QString(), clash);
         return CommandLine::conversionFailed;
+    }
 
     // The largest files first, so that no thread is left with a large one at the end.
     QVector<int> order(jobs.size());
@@ -486,13 +494,11 @@ int Batch::run()
     if (failed)
         return CommandLine::conversionFailed;
 
-    for (int i = 0; i < jobs.size(); ++i) {
-        QString problem;
-        if (!jobs[i].request.tiled.isEmpty() && !write_tiled_level(results[i].tiled, &problem)) {
-            error(jobs[i].place, problem);
-            return CommandLine::conversionFailed;
-        }
-    }
+    // Every output of the run, written together: all of them or none.
+    QVector<OutputText> writes;
+    for (int i = 0; i < jobs.size(); ++i)
+        if (!jobs[i].request.tiled.isEmpty())
+            writes += tiled_level_outputs(results[i].tiled);
 
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](QVector<QByteArray>* pieces, int i) {
@@ -510,23 +516,22 @@ int Batch::run()
         body();
         pieces->append("\n#endif /* " + guard + " */\n");
     };
-
-    std::vector<QString> problems(std::size_t(outputs.size()));
-    std::atomic<bool> writeFailed{false};
+    // One text per header, each held until all are written.
+    std::vector<QVector<QByteArray>> texts;
     if (!options.outputDir.isEmpty()) {
         if (!QDir().mkpath(options.outputDir)) {
             error(QString(), QStringLiteral("%1: cannot make the folder").arg(options.outputDir));
             return CommandLine::conversionFailed;
         }
-        inParallel(jobs.size(), threads, [&](int i) {
-            QVector<QByteArray> pieces;
-            guardPieces(&pieces, outputs[i], [&] { appendText(&pieces, i); });
-            if (write_output(pieces, outputs[i], &problems[std::size_t(i)], options.sync) ==
-                WriteOutcome::Failed)
-                writeFailed = true;
-        });
+        texts.resize(std::size_t(jobs.size()));
+        for (int i = 0; i < jobs.size(); ++i)
+            guardPieces(&texts[std::size_t(i)], outputs[i],
+                        [&] { appendText(&texts[std::size_t(i)], i); });
+        for (int i = 0; i < jobs.size(); ++i)
+            writes.append(OutputText{outputs[i], pieces_source(texts[std::size_t(i)])});
     } else {
-        QVector<QByteArray> pieces;
+        texts.resize(1);
+        QVector<QByteArray>& pieces = texts[0];
         const auto body = [&] {
             for (int i = 0; i < jobs.size(); ++i) {
                 if (named && i > 0)
@@ -538,29 +543,14 @@ int Batch::run()
             guardPieces(&pieces, outputs.first(), body);
         else
             body();
-        problems.resize(1);
-        if (write_output(pieces, options.output, &problems[0], options.sync) ==
-            WriteOutcome::Failed)
-            writeFailed = true;
+        writes.append(OutputText{options.output, pieces_source(pieces)});
     }
-    if (writeFailed) {
-        for (const QString& problem : problems)
-            if (!problem.isEmpty())
-                error(QString(), problem);
+    if (!options.depfile.isEmpty())
+        writes.append(OutputText{options.depfile, text_source(depfile)});
+    QString problem;
+    if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
+        error(QString(), problem);
         return CommandLine::conversionFailed;
-    }
-
-    if (!options.depfile.isEmpty()) {
-        QStringList dependencies = extraInputs;
-        for (const auto& input : inputs)
-            if (input->path != QLatin1String("-"))
-                dependencies << input->path;
-        QString problem;
-        if (write_output(depfile_text(outputs, dependencies), options.depfile, &problem,
-                         options.sync) == WriteOutcome::Failed) {
-            error(QString(), problem);
-            return CommandLine::conversionFailed;
-        }
     }
 
     // Maps with unmatched cells or indices that wrap, and ml16 pictures that are not

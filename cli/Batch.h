@@ -41,7 +41,6 @@ class Batch
     };
 
     bool checkNames();
-    bool checkOutputs(const QStringList& outputs, const QStringList& inputs);
     void error(const QString& place, const QString& text);
 
     CommandLine::Request options;

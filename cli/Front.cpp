@@ -3,6 +3,7 @@
 #include "ModuleLoader.h"
 #include "PngImage.h"
 #include "files.h"
+#include "fullwrite.h"
 #include "generating.h"
 
 #include <QByteArray>
@@ -98,8 +99,10 @@ extern "C" __attribute__((visibility("default"))) int bitloom_convert_front(int 
         break;
     case CommandLine::PrintText: {
         const QByteArray text = line.text().toLocal8Bit();
-        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
-        return std::fflush(stdout) == 0 ? 0 : CommandLine::conversionFailed;
+        // Waited on when standard output is in non-blocking mode.
+        return write_fully(STDOUT_FILENO, text.constData(), std::size_t(text.size())) == 0
+                   ? 0
+                   : CommandLine::conversionFailed;
     }
     case CommandLine::BadUsage:
         printLine(QStringLiteral("bitloom-convert: %1").arg(line.error()));

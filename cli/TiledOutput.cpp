@@ -12,7 +12,9 @@ QString tiled_tileset_path(const QString& tmx, const QString& picture)
                                          QStringLiteral(".tsx"));
 }
 
-bool write_tiled_level(const TiledLevel& level, QString* error)
+namespace {
+
+TileMap mapOf(const TiledLevel& level)
 {
     TileMap map;
     map.width = level.columns;
@@ -37,5 +39,18 @@ bool write_tiled_level(const TiledLevel& level, QString* error)
     layer.flips = level.flips;
     join_gids(&layer, tileset.firstgid);
     map.layers.push_back(std::move(layer));
-    return write_tiled_map(map, level.tmx, tiled_tileset_path(level.tmx, level.picture), error);
+    return map;
+}
+
+} // namespace
+
+QVector<OutputText> tiled_level_outputs(const TiledLevel& level)
+{
+    return tiled_map_outputs(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture));
+}
+
+bool write_tiled_level(const TiledLevel& level, QString* error)
+{
+    return write_tiled_map(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture),
+                           error);
 }

@@ -2,6 +2,7 @@
 #define TILEDOUTPUT_H
 
 #include "encoding.h"
+#include "files.h"
 
 #include <QSize>
 #include <QString>
@@ -32,5 +33,8 @@ QString tiled_tileset_path(const QString& tmx, const QString& picture);
 // Writes the map and its tileset (ids index + 1, 0 for an unmatched cell, flips in Tiled's
 // flip bits), each whole or not at all. False with a message naming the file.
 bool write_tiled_level(const TiledLevel& level, QString* error);
+
+// The same two files as outputs of a larger run, to be written with its others.
+QVector<OutputText> tiled_level_outputs(const TiledLevel& level);
 
 #endif // TILEDOUTPUT_H

@@ -96,18 +96,12 @@ int TilesCommand::run()
         outputs << request.tiled << tiled_tileset_path(request.tiled, request.tilesetOut);
     if (!is_standard_output(request.output))
         outputs << request.output;
-    const int overwritten = overwritten_input(outputs, {request.picture});
-    if (overwritten >= 0)
-        return fail(
-            QStringLiteral("%1: is also an input; not overwritten").arg(outputs.at(overwritten)));
-    for (int i = 0; i < outputs.size(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (QFileInfo(outputs[i]).absoluteFilePath() ==
-                QFileInfo(outputs[j]).absoluteFilePath())
-                return fail(QStringLiteral("%1: named for two outputs").arg(outputs[i]));
+    const QString clash = output_clash(outputs, {request.picture});
+    if (!clash.isEmpty())
+        return fail(clash);
 
-    if (write_output(png, request.tilesetOut, &problem, request.sync) == WriteOutcome::Failed)
-        return fail(problem);
+    // The tileset picture, its map and the header: all of them or none.
+    QVector<OutputText> writes{OutputText{request.tilesetOut, text_source(png)}};
     if (!request.tiled.isEmpty()) {
         TiledLevel tiled;
         tiled.tmx = request.tiled;
@@ -122,10 +116,10 @@ int TilesCommand::run()
         tiled.layer = settings.name;
         tiled.indices = indices;
         tiled.flips = converter.cells().flips;
-        if (!write_tiled_level(tiled, &problem))
-            return fail(problem);
+        writes += tiled_level_outputs(tiled);
     }
-    if (write_output(pieces, request.output, &problem, request.sync) == WriteOutcome::Failed)
+    writes.append(OutputText{request.output, pieces_source(pieces)});
+    if (write_outputs(writes, &problem, request.sync) == WriteOutcome::Failed)
         return fail(problem);
     if (!converter.warning().isEmpty())
         lines << QStringLiteral("bitloom-convert: %1: %2")

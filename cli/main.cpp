@@ -3,6 +3,7 @@
 // untouched, to the front (see ModuleLoader.h). The text is the same either way.
 #include "ModuleLoader.h"
 #include "allocation.h"
+#include "fullwrite.h"
 #include "pngroad.h"
 #include "textcore.h"
 #include "writeerror.h"
@@ -55,25 +56,15 @@ bool parsePlain(int argc, char* argv[], Plain* plain)
     return true;
 }
 
-// Standard output, written in full. Counts what went out, so that a failure after a part
-// can be told from one before anything.
+// Standard output, written in full (waited on when it is in non-blocking mode). Counts what
+// went out, so that a failure after a part can be told from one before anything.
 struct Output
 {
     std::size_t written = 0;
 
     bool put(const char* data, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(STDOUT_FILENO, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= std::size_t(n);
-            written += std::size_t(n);
-        }
-        return true;
+        return write_fully(STDOUT_FILENO, data, size, &written) == 0;
     }
 };
 

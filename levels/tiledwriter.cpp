@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include "files.h"
 #include "tilemap.h"
 
 namespace {
@@ -122,28 +122,20 @@ QByteArray tsx_text(const Tileset& tileset, const QString& imageSource)
     return text;
 }
 
-bool write_tiled_map(const TileMap& map, const QString& tmxPath, const QString& tsxPath,
-                     QString* error)
+QVector<OutputText> tiled_map_outputs(const TileMap& map, const QString& tmxPath,
+                                      const QString& tsxPath)
 {
     const QByteArray tsx = tsx_text(map.tileset, relativePath(tsxPath, map.tileset.image));
     const QByteArray tmx = tmx_text(map, relativePath(tmxPath, tsxPath));
+    return {OutputText{tsxPath, text_source(tsx)}, OutputText{tmxPath, text_source(tmx)}};
+}
 
-    QSaveFile tsxFile(tsxPath);
-    QSaveFile tmxFile(tmxPath);
-    for (QSaveFile* file : {&tsxFile, &tmxFile}) {
-        const QByteArray& bytes = file == &tsxFile ? tsx : tmx;
-        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
-            *error =
-                QStringLiteral("%1: cannot write: %2").arg(file->fileName(), file->errorString());
-            return false;
-        }
-    }
-    for (QSaveFile* file : {&tsxFile, &tmxFile}) {
-        if (!file->commit()) {
-            *error =
-                QStringLiteral("%1: cannot write: %2").arg(file->fileName(), file->errorString());
-            return false;
-        }
-    }
-    return true;
+bool write_tiled_map(const TileMap& map, const QString& tmxPath, const QString& tsxPath,
+                     QString* error)
+{
+    // Checked as every output of a run is: neither file over the other or the tileset.
+    *error = output_clash({tsxPath, tmxPath}, {map.tileset.image});
+    if (!error->isEmpty())
+        return false;
+    return write_outputs(tiled_map_outputs(map, tmxPath, tsxPath), error) != WriteOutcome::Failed;
 }

@@ -57,4 +57,18 @@ inline Run runProgram(const QString& program, const QString& dir, const QStringL
     return run;
 }
 
+// A path as one word of a shell command: in single quotes, a quote inside written as '\''.
+inline QByteArray shellWord(const QString& path)
+{
+    QByteArray word = path.toLocal8Bit();
+    word.replace('\'', "'\\''");
+    return '\'' + word + '\'';
+}
+
+// A shell word in a Make recipe or a Ninja command, where $ is written $$.
+inline QByteArray buildWord(const QString& path)
+{
+    return shellWord(path).replace('$', "$$");
+}
+
 #endif // PROGRAMRUN_H

@@ -143,7 +143,11 @@ class TestAssets : public QObject
     void namesComeFromFileNames();
     void constantsAreDefines();
     void depfileEscapesAndListsEachInputOnce();
+    void depfileEscapesOrRefusesEachName_data();
+    void depfileEscapesOrRefusesEachName();
     void unchangedOutputKeepsItsTimeStamp();
+    void unchangedCheckComparesTheWholeFile_data();
+    void unchangedCheckComparesTheWholeFile();
 
     void manifestHeaderHoldsEachSingleRunText();
     void outputIsTheSameWhateverThreadsAndFileOrder();
@@ -156,6 +160,9 @@ class TestAssets : public QObject
     void unmatchedCellsAcceptedOnRequest();
     void ninjaRebuildsOnlyWhatChanged();
     void depfileNamesEveryInput();
+    void depfileNamesATilesetThatIsNoEntry();
+    void buildToolsRunNothingFromFileNames_data();
+    void buildToolsRunNothingFromFileNames();
     void manifestFolderAndBracketNamesAreNoPatterns();
     void textsPastTheBoundAreRefusedUnread_data();
     void textsPastTheBoundAreRefusedUnread();
@@ -172,7 +179,7 @@ void TestAssets::initTestCase()
 {
     QVERIFY(dir.isValid());
     QVERIFY(QFile::exists(QStringLiteral(BITLOOM_CONVERT_PATH)));
-    for (const char* tool : {"gcc", "ninja"})
+    for (const char* tool : {"gcc", "ninja", "make"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 not found: sh scripts/install-deps.sh test")
                                  .arg(QLatin1String(tool))));
@@ -243,6 +250,52 @@ void TestAssets::depfileEscapesAndListsEachInputOnce()
         QByteArray("out/a\\ b.h c.h: \\\n  x.png \\\n  my\\ tiles\\#2.png \\\n  cost$$.png\n"));
 }
 
+void TestAssets::depfileEscapesOrRefusesEachName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("written"); // empty: refused
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("blank") << "a b.png" << QByteArray("a\\ b.png") << QString();
+    QTest::newRow("dollar") << "$(touch M).png" << QByteArray("$$(touch\\ M).png") << QString();
+    QTest::newRow("hash") << "#1.png" << QByteArray("\\#1.png") << QString();
+    QTest::newRow("colon") << "c:d.png" << QByteArray("c\\:d.png") << QString();
+    QTest::newRow("backslash in a name") << "b\\ack.png" << QByteArray("b\\ack.png") << QString();
+    QTest::newRow("leading tilde") << "~me.png" << QByteArray("./~me.png") << QString();
+    QTest::newRow("equals and percent") << "a=b%.png" << QByteArray("a=b%.png") << QString();
+    QTest::newRow("semicolon") << "x;touch$${IFS}M;.png" << QByteArray() << "';'";
+    QTest::newRow("backquote") << "`touch M`.png" << QByteArray() << "'`'";
+    QTest::newRow("quote") << "it's.png" << QByteArray() << "'\''";
+    QTest::newRow("pipe") << "a|b.png" << QByteArray() << "'|'";
+    QTest::newRow("newline") << "a\nb.png" << QByteArray() << "control character (code 10)";
+    QTest::newRow("tab") << "a\tb.png" << QByteArray() << "control character (code 9)";
+    QTest::newRow("backslash before a blank") << "a\\ b.png" << QByteArray() << "backslash";
+    QTest::newRow("backslash at the end") << "a.png\\" << QByteArray() << "backslash";
+    QTest::newRow("colon at the end") << "a.png:" << QByteArray() << "':' at the end";
+}
+
+void TestAssets::depfileEscapesOrRefusesEachName()
+{
+    QFETCH(QString, input);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, why);
+    QString problem;
+    const QByteArray text = depfile_text({QStringLiteral("out.h")}, {input}, &problem);
+    if (written.isEmpty()) {
+        QCOMPARE(text, QByteArray());
+        QVERIFY2(problem.startsWith(input + QStringLiteral(": ")) && problem.contains(why),
+                 qPrintable(problem));
+    } else {
+        QCOMPARE(text, "out.h: \\\n  " + written + "\n");
+        QCOMPARE(problem, QString());
+    }
+    // The same rules for a target, and % besides: Make would read a pattern rule.
+    QCOMPARE(depfile_text({input}, {}, &problem).isEmpty(),
+             written.isEmpty() || input.contains(QLatin1Char('%')));
+    QCOMPARE(depfile_text({QStringLiteral("out%.h")}, {}, &problem), QByteArray());
+    QVERIFY2(problem.contains(QStringLiteral("pattern rule")), qPrintable(problem));
+}
+
 void TestAssets::unchangedOutputKeepsItsTimeStamp()
 {
     const QString path = dir.filePath(QStringLiteral("stamp/out.h"));
@@ -260,6 +313,42 @@ void TestAssets::unchangedOutputKeepsItsTimeStamp()
     QVERIFY(modified(path) > before);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"out.h"});
+}
+
+void TestAssets::unchangedCheckComparesTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("same") << QByteArray("int a;\n") << QByteArray("int a;\n") << true;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+    QTest::newRow("the new text and more")
+        << QByteArray("int a;\nint b;\n") << QByteArray("int a;\n") << false;
+    QTest::newRow("a part of the new text")
+        << QByteArray("int a;\n") << QByteArray("int a;\nint b;\n") << false;
+    QTest::newRow("an old file emptied") << QByteArray("int a;\n") << QByteArray() << false;
+    QTest::newRow("same size, last byte")
+        << QByteArray("int a;\n") << QByteArray("int a; ") << false;
+    // Past the comparison's block of 64 KB.
+    QTest::newRow("large, more after")
+        << QByteArray(200000, 'x') + "y" << QByteArray(200000, 'x') << false;
+}
+
+void TestAssets::unchangedCheckComparesTheWholeFile()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, kept);
+    const QString path = dir.filePath(QStringLiteral("whole/") + QTest::currentDataTag());
+    writeFile(path, old);
+    ageFile(path);
+    const qint64 before = modified(path);
+    QString problem;
+    QCOMPARE(write_output(text, path, &problem),
+             kept ? WriteOutcome::Unchanged : WriteOutcome::Written);
+    QCOMPARE(contents(path), text);
+    QCOMPARE(modified(path) == before, kept);
 }
 
 void TestAssets::manifestHeaderHoldsEachSingleRunText()
@@ -567,7 +656,7 @@ void TestAssets::ninjaRebuildsOnlyWhatChanged()
     writeFile(game + "/build.ninja",
               "rule assets\n"
               "  command = " +
-                  program.toUtf8() +
+                  buildWord(program) +
                   " manifest -o $out --depfile $out.d $in\n"
                   "  depfile = $out.d\n"
                   "  deps = gcc\n"
@@ -651,6 +740,100 @@ void TestAssets::depfileNamesEveryInput()
     QCOMPARE(run.status, 0);
     QCOMPARE(contents(game + "/one.d"),
              QByteArray("one/coin.h one/tiles.h: \\\n  sprites/coin.png \\\n  tiles.png\n"));
+}
+
+void TestAssets::depfileNamesATilesetThatIsNoEntry()
+{
+    // The map's tileset is read, so it is a dependency, though no entry converts it.
+    const QString game = makeGame(QStringLiteral("tileset only"));
+    QVERIFY(QFile::rename(game + "/tiles.png", game + "/map tiles.png"));
+    writeFile(game + "/assets.yaml", "assets:\n"
+                                     "  - file: level.png\n"
+                                     "    kind: map\n"
+                                     "    tileset: map tiles.png\n"
+                                     "    size: 4x4\n"
+                                     "    borders: none\n");
+    const Run run =
+        convert(game, {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(contents(game + "/assets.d"), QByteArray("assets.h: \\\n"
+                                                      "  assets.yaml \\\n"
+                                                      "  level.png \\\n"
+                                                      "  map\\ tiles.png\n"));
+}
+
+void TestAssets::buildToolsRunNothingFromFileNames_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QByteArray>("refusal"); // empty: the build works
+
+    const QList<QPair<QString, QByteArray>> names{
+        {QStringLiteral("with blanks.png"), QByteArray()},
+        {QStringLiteral("$(touch MARKER)$$.png"), QByteArray()},
+        {QStringLiteral("#not a comment.png"), QByteArray()},
+        {QStringLiteral("c:olon.png"), QByteArray()},
+        {QStringLiteral("~tilde.png"), QByteArray()},
+        {QStringLiteral("x;touch$${IFS}MARKER;.png"), QByteArray("';' cannot be named")},
+        {QStringLiteral("`touch MARKER`.png"), QByteArray("'`' cannot be named")},
+    };
+    for (const QString& tool : {QStringLiteral("make"), QStringLiteral("ninja")})
+        for (const auto& name : names)
+            QTest::addRow("%s %s", qPrintable(tool), qPrintable(name.first))
+                << tool << name.first << name.second;
+}
+
+void TestAssets::buildToolsRunNothingFromFileNames()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, picture);
+    QFETCH(QByteArray, refusal);
+    // A folder with a blank, whatever the picture is named.
+    const QString game =
+        dir.filePath(QStringLiteral("names/%1 %2").arg(tool, QString::number(qHash(picture))));
+    savePicture(sprite(5, 4, 1), game + "/sprites/" + picture);
+    writeFile(game + "/assets.yaml", "assets:\n  - file: sprites/*.png\n");
+    // The program's path quoted, as a clone's path may hold anything.
+    const QByteArray command = buildWord(QStringLiteral(BITLOOM_CONVERT_PATH)) +
+                               " manifest -o assets.h --depfile assets.d assets.yaml";
+    if (tool == QLatin1String("make"))
+        writeFile(game + "/Makefile",
+                  "assets.h: assets.yaml\n\t" + command + "\n-include assets.d\n");
+    else
+        writeFile(game + "/build.ninja", "rule assets\n  command = " + command +
+                                             "\n  depfile = assets.d\n  deps = gcc\n"
+                                             "build assets.h: assets assets.yaml\n");
+    const auto build = [&] { return runProgram(tool, game, {}); };
+    const auto upToDate = [&] {
+        if (tool == QLatin1String("make"))
+            return runProgram(tool, game, {"-q"}).status == 0;
+        return runProgram(tool, game, {"-n"}).out.contains("no work to do");
+    };
+
+    Run run = build();
+    QVERIFY(!QFile::exists(game + "/MARKER"));
+    QVERIFY(!QFile::exists(game + "/sprites/MARKER"));
+    if (!refusal.isEmpty()) {
+        QVERIFY(run.status != 0);
+        QVERIFY2(run.err.contains(refusal) || run.out.contains(refusal), run.err.constData());
+        QVERIFY(!QFile::exists(game + "/assets.h"));
+        QVERIFY(!QFile::exists(game + "/assets.d"));
+        return;
+    }
+    QVERIFY2(run.status == 0, run.err.constData());
+    const QByteArray first = contents(game + "/assets.h");
+    QVERIFY(first.contains("[4] = "));
+    QVERIFY(upToDate());
+
+    // Another picture under the same name: the header is made again from it.
+    savePicture(sprite(5, 4, 2), game + "/sprites/" + picture);
+    QVERIFY(!upToDate());
+    run = build();
+    QVERIFY2(run.status == 0, run.err.constData());
+    QVERIFY(contents(game + "/assets.h") != first);
+    QVERIFY(upToDate());
+    QVERIFY(!QFile::exists(game + "/MARKER"));
 }
 
 void TestAssets::manifestFolderAndBracketNamesAreNoPatterns()
