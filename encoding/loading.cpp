@@ -271,9 +271,10 @@ QSize probe_picture_size(const QString& path, LoadOutcome* outcome)
         return QSize();
     // The header tells the size; a format whose header does not is decoded, checked.
     const QSize told = header_size(bytes, format);
-    if (told.isValid())
+    if (told.isValid()) {
+        *outcome = LoadOutcome::Loaded;
         return told;
-    *outcome = LoadOutcome::Unreadable;
+    }
     MemoryDevice memory(&bytes);
     memory.open(QIODevice::ReadOnly);
     const QImage image = QImageReader(&memory, format).read();

@@ -73,6 +73,12 @@ bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QStrin
     // the header tells the size, or the picture is decoded under the guards.
     LoadOutcome outcome = LoadOutcome::Unreadable;
     const QSize size = probe_picture_size(tileset->image, &outcome);
+    if (outcome == LoadOutcome::TooLarge) {
+        *error =
+            located(file, imageLine,
+                    QStringLiteral("the tileset picture '%1': %2").arg(named, too_large_message()));
+        return false;
+    }
     if (!size.isValid()) {
         *error = located(file, imageLine,
                          QStringLiteral("the tileset picture '%1' cannot be read").arg(named));
