@@ -292,10 +292,17 @@ QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome
 {
     *outcome = LoadOutcome::Unreadable;
     QFile file;
+    if (!open_regular(path, &file))
+        return {};
+    return load_frames(&file, suffix_of(path), limit, outcome);
+}
+
+QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
+                            LoadOutcome* outcome)
+{
     QByteArray bytes;
     QByteArray format;
-    if (!open_regular(path, &file) ||
-        !read_guarded(&file, suffix_of(path), &bytes, &format, outcome))
+    if (!read_guarded(device, suffix, &bytes, &format, outcome))
         return {};
     *outcome = LoadOutcome::Unreadable;
     MemoryDevice memory(&bytes);

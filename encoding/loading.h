@@ -73,4 +73,8 @@ QSize probe_picture_size(const QString& path, LoadOutcome* outcome);
 // the list; an empty list unless the outcome is Loaded.
 QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome);
 
+// The same from an open device, read once, with the suffix that picks the reader.
+QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
+                            LoadOutcome* outcome);
+
 #endif // LOADING_H
