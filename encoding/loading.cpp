@@ -193,6 +193,24 @@ bool read_guarded(QIODevice* device, const QByteArray& suffix, QByteArray* bytes
     return true;
 }
 
+// Decodes bytes that read_guarded passed; a picture whose reader could not tell its size
+// before is checked once decoded. A null image unless the outcome is Loaded.
+QImage decode_guarded(const QByteArray* bytes, const QByteArray& format, LoadOutcome* outcome)
+{
+    *outcome = LoadOutcome::Unreadable;
+    MemoryDevice memory(bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImage image = QImageReader(&memory, format).read();
+    if (image.isNull())
+        return QImage();
+    if (!picture_size_allowed(image.size())) {
+        *outcome = LoadOutcome::TooLarge;
+        return QImage();
+    }
+    *outcome = LoadOutcome::Loaded;
+    return image;
+}
+
 } // namespace
 
 QSize claimed_size(const QByteArray& bytes, const QByteArray& suffix)
@@ -237,18 +255,7 @@ QImage load_picture(QIODevice* device, const QByteArray& suffix, LoadOutcome* ou
     QByteArray format;
     if (!read_guarded(device, suffix, &bytes, &format, outcome))
         return QImage();
-    *outcome = LoadOutcome::Unreadable;
-    MemoryDevice memory(&bytes);
-    memory.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&memory, format).read();
-    if (image.isNull())
-        return QImage();
-    if (!picture_size_allowed(image.size())) {
-        *outcome = LoadOutcome::TooLarge;
-        return QImage();
-    }
-    *outcome = LoadOutcome::Loaded;
-    return image;
+    return decode_guarded(&bytes, format, outcome);
 }
 
 QImage load_regular_picture(const QString& path, LoadOutcome* outcome)
@@ -275,17 +282,8 @@ QSize probe_picture_size(const QString& path, LoadOutcome* outcome)
         *outcome = LoadOutcome::Loaded;
         return told;
     }
-    MemoryDevice memory(&bytes);
-    memory.open(QIODevice::ReadOnly);
-    const QImage image = QImageReader(&memory, format).read();
-    if (image.isNull())
-        return QSize();
-    if (!picture_size_allowed(image.size())) {
-        *outcome = LoadOutcome::TooLarge;
-        return QSize();
-    }
-    *outcome = LoadOutcome::Loaded;
-    return image.size();
+    const QImage image = decode_guarded(&bytes, format, outcome);
+    return image.isNull() ? QSize() : image.size();
 }
 
 QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome)
