@@ -18,13 +18,15 @@
 namespace {
 
 // A copied file that reached the clipboard as text only: the first line that is a file
-// URL or the absolute path of a file (a file manager may put "copy" on the line before).
-// Empty for any other text.
+// URL or the absolute path of a file (a file manager may put "copy" on the line before),
+// within the text's first bytes, so that a text of a gigabyte is not split whole. Empty
+// for any other text.
 QString copiedFilePath(const QMimeData* mime)
 {
     if (!mime->hasText())
         return QString();
-    const QStringList lines = mime->text().split(QLatin1Char('\n'));
+    const QByteArray text = mime->data(QStringLiteral("text/plain")).left(first_lines_bound);
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         const QUrl url(line);

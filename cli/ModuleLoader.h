@@ -17,10 +17,17 @@ constexpr char general_module_name[] = "bitloom-convert-general.so";
 extern "C" int bitloom_convert_front(int argc, char* argv[]);
 using FrontEntry = decltype(&bitloom_convert_front);
 
+// The stamp of the interface between the stages, which every stage holds and each module
+// exports: the version and a digest of the headers that the stages share. A module whose
+// stamp differs from its loader's is of another build and is not used.
+extern "C" const char bitloom_module_abi[];
+
 // Loads the module of that file name, found from the program's own path (never from the
-// working folder or the library path), and returns its symbol entry. Returns null when it
-// cannot, with the reason in *problem: "cannot find its own path to load NAME" or the
-// loader's own message, which names the file.
+// working folder or the library path), and returns its symbol entry. Before loading, the
+// file must hold every part its header names (a truncated module would crash the loader);
+// once loaded, its stamp must be this program's. Returns null when it cannot, with the
+// reason in *problem: "cannot find its own path to load NAME", or a message that names
+// the file (the loader's own, or that it is cut short or of another build).
 void* load_module_entry(const char* module, const char* entry, std::string* problem);
 
 #endif // MODULELOADER_H

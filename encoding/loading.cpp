@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The first bytes read: enough for the header of every format, so that a picture that
@@ -121,6 +125,92 @@ LoadOutcome outcome_of(GuardVerdict verdict)
     return verdict == GuardVerdict::TooLarge ? LoadOutcome::TooLarge : LoadOutcome::Unreadable;
 }
 
+// Opens a regular file for reading without blocking on it: a FIFO or a device is opened
+// without waiting for a writer, then refused by what the open file is.
+bool open_regular(const QString& path, QFile* file)
+{
+    struct stat status;
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file->open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+// Reads a picture's bytes from the device and checks them, as load_picture describes,
+// with its reader format; false with the outcome set when they do not pass.
+bool read_guarded(QIODevice* device, const QByteArray& suffix, QByteArray* bytes,
+                  QByteArray* format, LoadOutcome* outcome)
+{
+    *outcome = LoadOutcome::Unreadable;
+    if (!device || !device->isReadable())
+        return false;
+    if (!read_up_to(device, bytes, head_length))
+        return false;
+    qint64 limit = largest_input;
+    if (bytes->size() == head_length) {
+        const QByteArray first = reader_format(*bytes, suffix);
+        if (!first.isEmpty() && !format_guarded(first))
+            return false;
+        QSize claimed = head_size(*bytes, first);
+        if (!claimed.isValid() && header_at_start(first))
+            claimed = header_size(*bytes, first);
+        if (claimed.isValid()) {
+            if (!picture_size_allowed(claimed)) {
+                *outcome = LoadOutcome::TooLarge;
+                return false;
+            }
+            limit = std::min(limit, input_slack + input_per_pixel * claimed.width() *
+                                                      qint64(claimed.height()));
+        }
+        if (!read_up_to(device, bytes, limit + 1) || bytes->size() > limit)
+            return false;
+    }
+
+    *format = reader_format(*bytes, suffix);
+    if (format->isEmpty())
+        return false;
+    const GuardVerdict verdict = guard_picture(bytes, *format);
+    if (verdict != GuardVerdict::Pass) {
+        *outcome = outcome_of(verdict);
+        return false;
+    }
+    // The size comes from the header, before anything is decoded; a picture whose reader
+    // cannot tell it is checked after decoding instead.
+    const QSize claimed = header_size(*bytes, *format);
+    if (claimed.isValid() && !picture_size_allowed(claimed)) {
+        *outcome = LoadOutcome::TooLarge;
+        return false;
+    }
+    return true;
+}
+
+// Decodes bytes that read_guarded passed; a picture whose reader could not tell its size
+// before is checked once decoded. A null image unless the outcome is Loaded.
+QImage decode_guarded(const QByteArray* bytes, const QByteArray& format, LoadOutcome* outcome)
+{
+    *outcome = LoadOutcome::Unreadable;
+    MemoryDevice memory(bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImage image = QImageReader(&memory, format).read();
+    if (image.isNull())
+        return QImage();
+    if (!picture_size_allowed(image.size())) {
+        *outcome = LoadOutcome::TooLarge;
+        return QImage();
+    }
+    *outcome = LoadOutcome::Loaded;
+    return image;
+}
+
 } // namespace
 
 QSize claimed_size(const QByteArray& bytes, const QByteArray& suffix)
@@ -155,71 +245,71 @@ QImage load_picture(const QString& path, LoadOutcome* outcome)
 
 QImage load_picture(QIODevice* device, LoadOutcome* outcome)
 {
-    *outcome = LoadOutcome::Unreadable;
-    if (!device || !device->isReadable())
-        return QImage();
     const auto* file = qobject_cast<const QFileDevice*>(device);
-    const QByteArray suffix = file ? suffix_of(file->fileName()) : QByteArray();
+    return load_picture(device, file ? suffix_of(file->fileName()) : QByteArray(), outcome);
+}
 
+QImage load_picture(QIODevice* device, const QByteArray& suffix, LoadOutcome* outcome)
+{
     QByteArray bytes;
-    if (!read_up_to(device, &bytes, head_length))
+    QByteArray format;
+    if (!read_guarded(device, suffix, &bytes, &format, outcome))
         return QImage();
-    qint64 limit = largest_input;
-    if (bytes.size() == head_length) {
-        const QByteArray format = reader_format(bytes, suffix);
-        if (!format.isEmpty() && !format_guarded(format))
-            return QImage();
-        QSize claimed = head_size(bytes, format);
-        if (!claimed.isValid() && header_at_start(format))
-            claimed = header_size(bytes, format);
-        if (claimed.isValid()) {
-            if (!picture_size_allowed(claimed)) {
-                *outcome = LoadOutcome::TooLarge;
-                return QImage();
-            }
-            limit = std::min(limit, input_slack + input_per_pixel * claimed.width() *
-                                                      qint64(claimed.height()));
-        }
-        if (!read_up_to(device, &bytes, limit + 1) || bytes.size() > limit)
-            return QImage();
-    }
+    return decode_guarded(&bytes, format, outcome);
+}
 
-    const QByteArray format = reader_format(bytes, suffix);
-    if (format.isEmpty())
+QImage load_regular_picture(const QString& path, LoadOutcome* outcome)
+{
+    *outcome = LoadOutcome::Unreadable;
+    QFile file;
+    if (!open_regular(path, &file))
         return QImage();
-    const GuardVerdict verdict = guard_picture(&bytes, format);
-    if (verdict != GuardVerdict::Pass) {
-        *outcome = outcome_of(verdict);
-        return QImage();
+    return load_picture(&file, suffix_of(path), outcome);
+}
+
+QSize probe_picture_size(const QString& path, LoadOutcome* outcome)
+{
+    *outcome = LoadOutcome::Unreadable;
+    QFile file;
+    QByteArray bytes;
+    QByteArray format;
+    if (!open_regular(path, &file) ||
+        !read_guarded(&file, suffix_of(path), &bytes, &format, outcome))
+        return QSize();
+    // The header tells the size; a format whose header does not is decoded, checked.
+    const QSize told = header_size(bytes, format);
+    if (told.isValid()) {
+        *outcome = LoadOutcome::Loaded;
+        return told;
     }
-    // The size comes from the header, before anything is decoded; a picture whose reader
-    // cannot tell it is checked after decoding instead.
-    const QSize claimed = header_size(bytes, format);
-    if (claimed.isValid() && !picture_size_allowed(claimed)) {
-        *outcome = LoadOutcome::TooLarge;
-        return QImage();
-    }
-    MemoryDevice memory(&bytes);
-    memory.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&memory, format).read();
-    if (image.isNull())
-        return QImage();
-    if (!picture_size_allowed(image.size())) {
-        *outcome = LoadOutcome::TooLarge;
-        return QImage();
-    }
-    *outcome = LoadOutcome::Loaded;
-    return image;
+    const QImage image = decode_guarded(&bytes, format, outcome);
+    return image.isNull() ? QSize() : image.size();
 }
 
 QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome)
 {
-    const QSize claimed = claimed_size(path);
-    if (claimed.isValid() && !picture_size_allowed(claimed)) {
-        *outcome = LoadOutcome::TooLarge;
+    *outcome = LoadOutcome::Unreadable;
+    QFile file;
+    if (!open_regular(path, &file))
         return {};
-    }
-    QImageReader reader(path);
+    return load_frames(&file, suffix_of(path), limit, outcome);
+}
+
+QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
+                            LoadOutcome* outcome)
+{
+    QByteArray bytes;
+    QByteArray format;
+    if (!read_guarded(device, suffix, &bytes, &format, outcome))
+        return {};
+    *outcome = LoadOutcome::Unreadable;
+    MemoryDevice memory(&bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImageReader reader(&memory, format);
+    // The guard reads every frame's edges of a GIF only; of any other format the first
+    // picture alone is checked, so that one alone is decoded.
+    if (format != "gif")
+        limit = std::min(limit, 1);
     QVector<QImage> frames;
     qint64 pixels = 0;
     while (frames.size() < limit) {

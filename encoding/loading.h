@@ -52,10 +52,29 @@ QImage load_picture(const QString& path, LoadOutcome* outcome);
 // is Loaded: TooLarge for a picture over largest_picture, Unreadable for anything else.
 QImage load_picture(QIODevice* device, LoadOutcome* outcome);
 
+// The same, with the file name suffix that picks the reader given (lower case, may be
+// empty): for image data that comes with a type but no name.
+QImage load_picture(QIODevice* device, const QByteArray& suffix, LoadOutcome* outcome);
+
+// Loads a picture from a path that names a regular file, as load_picture does; anything
+// else (a FIFO, a device, a folder) is Unreadable without a byte read or a wait for a
+// writer, for callers that must never block, such as the window.
+QImage load_regular_picture(const QString& path, LoadOutcome* outcome);
+
+// The size of the picture in a regular file, read through the same checks as
+// load_picture: from its header when that tells it, else from the picture decoded under
+// the guards. Invalid unless the outcome is Loaded.
+QSize probe_picture_size(const QString& path, LoadOutcome* outcome);
+
 // Every frame of an animated picture (a GIF; any other picture gives its one frame), each
-// as QImageReader composes it, at most limit of them, with the same guards: each frame's
-// size, and all frames together at most largest_picture pixels. A frame that fails to
-// decode ends the list; an empty list unless the outcome is Loaded.
+// as QImageReader composes it, at most limit of them, from a regular file read and checked
+// as load_picture does before any decode, with the same guards: each frame's size, and
+// all frames together at most largest_picture pixels. A frame that fails to decode ends
+// the list; an empty list unless the outcome is Loaded.
 QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome);
+
+// The same from an open device, read once, with the suffix that picks the reader.
+QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
+                            LoadOutcome* outcome);
 
 #endif // LOADING_H

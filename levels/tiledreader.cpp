@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include "loading.h"
 #include "textfiles.h"
@@ -87,12 +86,15 @@ bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QStrin
                          QStringLiteral("the tileset picture '%1' does not exist").arg(named));
         return false;
     }
-    // The header tells the size; a format whose header does not is decoded under the
-    // loader's size guard.
-    QSize size = QImageReader(tileset->image).size();
-    if (!size.isValid()) {
-        LoadOutcome outcome = LoadOutcome::Unreadable;
-        size = load_picture(tileset->image, &outcome).size();
+    // Read through the loader's checks of each format, as a picture on the command line:
+    // the header tells the size, or the picture is decoded under the guards.
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    const QSize size = probe_picture_size(tileset->image, &outcome);
+    if (outcome == LoadOutcome::TooLarge) {
+        *error =
+            located(file, imageLine,
+                    QStringLiteral("the tileset picture '%1': %2").arg(named, too_large_message()));
+        return false;
     }
     if (!size.isValid()) {
         *error = located(file, imageLine,

@@ -181,6 +181,8 @@ class TestConvert : public QObject
     void otherOptionsLeaveThePngRoad();
     void outputKeepsModeAndLink();
     void missingGeneralRoadIsReported();
+    void brokenModuleIsNotLoaded_data();
+    void brokenModuleIsNotLoaded();
     void firstStageNeedsNoModule_data();
     void firstStageNeedsNoModule();
     void firstStageGivesGeneralText_data();
@@ -1413,6 +1415,86 @@ void TestConvert::missingGeneralRoadIsReported()
                      err.contains("bitloom-convert-general.so") && err.endsWith("\n"),
                  err.constData());
     }
+}
+
+void TestConvert::brokenModuleIsNotLoaded_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("damage"); // "cut N" keeps N bytes (negative: all but -N)
+    QTest::addColumn<QString>("stage");  // the stage the message names
+    QTest::addColumn<QString>("reason");
+
+    const QString front = QStringLiteral("bitloom-convert-front.so");
+    const QString general = QStringLiteral("bitloom-convert-general.so");
+    const QString cut = QStringLiteral("cut short");
+    const QString other = QStringLiteral("of another build");
+    QTest::newRow("front, header only") << front << "cut 64"
+                                        << "front" << cut;
+    QTest::newRow("front, first page") << front << "cut 4096"
+                                       << "front" << cut;
+    QTest::newRow("front, half") << front << "cut half"
+                                 << "front" << cut;
+    QTest::newRow("front, without its end") << front << "cut -5000"
+                                            << "front" << cut;
+    QTest::newRow("front, another build") << front << "stamp"
+                                          << "front" << other;
+    QTest::newRow("general, half") << general << "cut half"
+                                   << "general road" << cut;
+    QTest::newRow("general, another build") << general << "stamp"
+                                            << "general road" << other;
+}
+
+// A module cut short, or one of another build whose records may differ, is refused with
+// its path before anything in it runs; the program does not crash.
+void TestConvert::brokenModuleIsNotLoaded()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, damage);
+    QFETCH(QString, stage);
+    QFETCH(QString, reason);
+
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QString built = QFileInfo(QStringLiteral(BITLOOM_CONVERT_FRONT_PATH)).absolutePath();
+    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("bin"))));
+    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("lib/bitloom"))));
+    const QString program = tree.filePath(QStringLiteral("bin/bitloom-convert"));
+    QVERIFY(QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program));
+    for (const char* name : {"bitloom-convert-front.so", "bitloom-convert-general.so"})
+        QVERIFY(QFile::copy(built + QLatin1Char('/') + QLatin1String(name),
+                            tree.filePath(QStringLiteral("lib/bitloom/") + QLatin1String(name))));
+    const QString damaged = tree.filePath(QStringLiteral("lib/bitloom/") + module);
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == QLatin1String("stamp")) {
+        // Another build's stamp: the same version, another digest of the shared headers.
+        const QByteArray stamp = QByteArrayLiteral(BITLOOM_VERSION "+");
+        const int at = bytes.indexOf(stamp);
+        QVERIFY(at >= 0);
+        const int digit = at + stamp.size();
+        bytes[digit] = bytes.at(digit) == '0' ? '1' : '0';
+    } else {
+        const QString size = damage.mid(4);
+        const int kept = size == QLatin1String("half") ? bytes.size() / 2
+                         : size.toInt() < 0            ? bytes.size() + size.toInt()
+                                                       : size.toInt();
+        bytes.truncate(kept);
+    }
+    QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+
+    // A picture that the general road reads (and a name, so that the front takes it).
+    save(pattern(8, 2), QStringLiteral("small.bmp"));
+    const Run run = convert(dir.path(), {"image", "--name", "tile", "small.bmp"}, QString(),
+                            QByteArray(), program);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QByteArray expected =
+        "bitloom-convert: cannot load its " + stage.toUtf8() + ": " +
+        QFile::encodeName(tree.filePath(QStringLiteral("bin/../lib/bitloom/") + module)) + ": " +
+        reason.toUtf8();
+    QVERIFY2(run.err.startsWith(expected) && run.err.endsWith("\n"), run.err.constData());
 }
 
 void TestConvert::firstStageNeedsNoModule_data()

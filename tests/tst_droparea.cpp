@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(DropArea::AnalysisResult)
 
 static const QString prompt = QStringLiteral("Drag and drop an image here.");
@@ -94,6 +96,8 @@ class TestDropArea : public QObject
     QString barPath;
     QString oddPath;
     QString textPath;
+    // A FIFO that nothing writes to: reading it would wait for ever.
+    QString fifoPath;
 };
 
 void TestDropArea::initTestCase()
@@ -109,6 +113,8 @@ void TestDropArea::initTestCase()
     QFile text(textPath);
     QVERIFY(text.open(QIODevice::WriteOnly));
     QVERIFY(text.write("not a picture, only words\n") > 0);
+    fifoPath = dir.filePath("waiting.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
 }
 
 void TestDropArea::newAreaShowsPromptOnNeutral()
@@ -285,6 +291,9 @@ void TestDropArea::failedDropReportsError_data()
         << QStringList{QUrl::fromLocalFile(textPath).toString()} << QByteArray();
     QTest::newRow("file scheme alone") << QStringList{"file://"} << QByteArray();
     QTest::newRow("web address") << QStringList{"http://example.com/f.png"} << QByteArray();
+    // Never read: nothing would end the read of a FIFO or a device.
+    QTest::newRow("fifo") << QStringList{QUrl::fromLocalFile(fifoPath).toString()} << QByteArray();
+    QTest::newRow("device") << QStringList{"file:///dev/zero"} << QByteArray();
     QTest::newRow("first url missing, second fine")
         << QStringList{QUrl::fromLocalFile(dir.filePath("gone.png")).toString(), fUrl}
         << QByteArray();

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestFrames : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ class TestFrames : public QObject
     void animatedGifGivesEveryFrame();
     void stillPictureGivesOneFrame();
     void unreadableFileGivesNone();
+    void noRegularFileGivesNoneAtOnce_data();
+    void noRegularFileGivesNoneAtOnce();
 
   private:
     QTemporaryDir dir;
@@ -74,6 +78,29 @@ void TestFrames::unreadableFileGivesNone()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a picture at all");
     file.close();
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    QVERIFY(load_frames(path, 1024, &outcome).isEmpty());
+    QCOMPARE(int(outcome), int(LoadOutcome::Unreadable));
+}
+
+void TestFrames::noRegularFileGivesNoneAtOnce_data()
+{
+    QTest::addColumn<QString>("path"); // "fifo" for a FIFO that nothing writes to
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("device") << "/dev/zero";
+    QTest::newRow("folder") << "/";
+}
+
+// Frames are read from a regular file only: a FIFO is not waited on, a device not read
+// without end.
+void TestFrames::noRegularFileGivesNoneAtOnce()
+{
+    QFETCH(QString, path);
+    if (path == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("waiting.gif"));
+        QVERIFY(QFileInfo::exists(path) ||
+                ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
     LoadOutcome outcome = LoadOutcome::Loaded;
     QVERIFY(load_frames(path, 1024, &outcome).isEmpty());
     QCOMPARE(int(outcome), int(LoadOutcome::Unreadable));

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -552,39 +553,80 @@ void TestHostileFiles::unreadableFileIsReported()
 
 void TestHostileFiles::costlyFileIsRefusedBeforeDecoding_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("name");
     QTest::addColumn<LoadOutcome>("outcome");
     QTest::addColumn<QSize>("size");
-    // 40 zTXt chunks of 1 MB each: read without inflating or keeping them.
-    QTest::newRow("png text") << "hostile/text-bomb.png" << LoadOutcome::Loaded << QSize(1, 1);
-    // The directory says 256 x 256, the PNG inside 9000 x 9000.
-    QTest::newRow("icon's png") << "hostile/large-inside.ico" << LoadOutcome::TooLarge << QSize();
-    // Readers that tell no size before decoding: refused whatever is inside.
-    QTest::newRow("icns") << "hostile/large-inside.icns" << LoadOutcome::Unreadable << QSize();
-    QTest::newRow("legitimate icns") << "picture.icns" << LoadOutcome::Unreadable << QSize();
-    QTest::newRow("mng") << "hostile/large.mng" << LoadOutcome::Unreadable << QSize();
-    // 16 x 16 pixels in one 4096 x 4096 tile.
-    QTest::newRow("tiff tile") << "hostile/large-tile.tiff" << LoadOutcome::Unreadable << QSize();
-    // 512 x 512 in 1,000 scans.
-    QTest::newRow("jpeg scans") << "hostile/many-scans.jpg" << LoadOutcome::Unreadable << QSize();
-    // Told by the #define lines, also without the suffix.
-    QTest::newRow("xbm") << "hostile/30000.xbm" << LoadOutcome::TooLarge << QSize();
-    QTest::newRow("tiff without height")
-        << "hostile/zero-height.tiff" << LoadOutcome::Unreadable << QSize();
+    const struct
+    {
+        const char* tag;
+        const char* name;
+        LoadOutcome outcome;
+        QSize size;
+        bool generated = true; // by make_hostile.py, beside a map that takes it as its tileset
+    } files[] = {
+        // 40 zTXt chunks of 1 MB each: read without inflating or keeping them.
+        {"png text", "hostile/text-bomb.png", LoadOutcome::Loaded, QSize(1, 1)},
+        // The directory says 256 x 256, the PNG inside 9000 x 9000.
+        {"icon's png", "hostile/large-inside.ico", LoadOutcome::TooLarge, QSize()},
+        // Readers that tell no size before decoding: refused whatever is inside.
+        {"icns", "hostile/large-inside.icns", LoadOutcome::Unreadable, QSize()},
+        {"legitimate icns", "picture.icns", LoadOutcome::Unreadable, QSize(), false},
+        {"mng", "hostile/large.mng", LoadOutcome::Unreadable, QSize()},
+        // 16 x 16 pixels in one 4096 x 4096 tile.
+        {"tiff tile", "hostile/large-tile.tiff", LoadOutcome::Unreadable, QSize()},
+        // 512 x 512 in 1,000 scans.
+        {"jpeg scans", "hostile/many-scans.jpg", LoadOutcome::Unreadable, QSize()},
+        // Told by the #define lines, also without the suffix.
+        {"xbm", "hostile/30000.xbm", LoadOutcome::TooLarge, QSize()},
+        {"tiff without height", "hostile/zero-height.tiff", LoadOutcome::Unreadable, QSize(),
+         false},
+    };
+    // Every road a picture file takes in: the loader, --frames, the size of a map's
+    // tileset, and the last two as the command line runs them.
+    for (const char* road :
+         {"picture", "frames", "tileset probe", "frames command", "tiled command"})
+        for (const auto& file : files)
+            if (file.generated || std::strcmp(road, "tiled command") != 0)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(road, file.tag)))
+                    << QString::fromLatin1(road) << QString::fromLatin1(file.name) << file.outcome
+                    << file.size;
 }
 
 void TestHostileFiles::costlyFileIsRefusedBeforeDecoding()
 {
+    QFETCH(QString, road);
     QFETCH(QString, name);
     QFETCH(LoadOutcome, outcome);
     QFETCH(QSize, size);
+    const QString path = QDir(directory.path()).filePath(name);
     LoadOutcome got = LoadOutcome::Loaded;
-    const QImage image = load_picture(QDir(directory.path()).filePath(name), &got);
-    QCOMPARE(got, outcome);
-    QCOMPARE(image.isNull(), outcome != LoadOutcome::Loaded);
-    if (outcome == LoadOutcome::Loaded) {
-        QCOMPARE(image.size(), size);
-        QVERIFY(image.textKeys().isEmpty());
+    if (road == QLatin1String("picture") || road == QLatin1String("frames")) {
+        const QVector<QImage> images = road == QLatin1String("picture")
+                                           ? QVector<QImage>{load_picture(path, &got)}
+                                           : load_frames(path, 1024, &got);
+        QCOMPARE(got, outcome);
+        if (outcome != LoadOutcome::Loaded) {
+            QVERIFY(images.isEmpty() || images.first().isNull());
+            return;
+        }
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first().size(), size);
+        QVERIFY(images.first().textKeys().isEmpty());
+    } else if (road == QLatin1String("tileset probe")) {
+        QCOMPARE(probe_picture_size(path, &got), size);
+        QCOMPARE(got, outcome);
+    } else {
+        const bool frames = road == QLatin1String("frames command");
+        const ConvertRun run =
+            frames ? runConvert(directory.path(), {"image", "--frames", name})
+                   : runConvert(directory.path(), {"tiled", name + QStringLiteral(".tmx")});
+        const QByteArray said = outcome == LoadOutcome::TooLarge ? too_large_message().toUtf8()
+                                : frames                         ? noImage.toUtf8()
+                                                                 : QByteArray("cannot be read");
+        QCOMPARE(run.status, outcome == LoadOutcome::Loaded ? 0 : 1);
+        QVERIFY2(outcome == LoadOutcome::Loaded || run.err.contains(said), run.err.constData());
+        QVERIFY2(outcome != LoadOutcome::Loaded || run.err.isEmpty(), run.err.constData());
     }
 }
 

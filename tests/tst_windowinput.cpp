@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "PictureFormats.h"
 #include "WindowDriver.h"
@@ -129,6 +133,46 @@ QString hoverToolTip(QListWidget* list, int row)
     return tip ? tip->text() : QStringLiteral("<no tooltip>");
 }
 
+// Data as another application hands it over through the platform's clipboard or a drop:
+// encoded bytes of one type, which Qt's platform data decodes unchecked
+// (QImage::fromData) when asked for a picture. Counts those decodes.
+class ForeignMime : public QMimeData
+{
+    Q_OBJECT
+
+  public:
+    ForeignMime(const QString& type, const QByteArray& bytes) : type(type), bytes(bytes) {}
+
+    QStringList formats() const override
+    {
+        return {type, QStringLiteral("application/x-qt-image")};
+    }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+    mutable int decodes = 0;
+
+  protected:
+    QVariant retrieveData(const QString& format, QVariant::Type kind) const override
+    {
+        if (format == QLatin1String("application/x-qt-image") &&
+            (kind == QVariant::Image || kind == QVariant::Pixmap)) {
+            ++decodes;
+            return QImage::fromData(bytes);
+        }
+        return formats().contains(format) ? QVariant(bytes) : QVariant();
+    }
+
+  private:
+    QString type;
+    QByteArray bytes;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class WindowInputTest : public QObject
@@ -136,11 +180,16 @@ class WindowInputTest : public QObject
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void pasteTakesTheRoadOfADrop_data();
     void pasteTakesTheRoadOfADrop();
+    void imageDataOfAnotherApplicationIsChecked_data();
+    void imageDataOfAnotherApplicationIsChecked();
+    void openOfAFifoOrDeviceIsRefused_data();
+    void openOfAFifoOrDeviceIsRefused();
     void pasteInAFieldPastesText();
     void pasteGoesToTheCurrentPage();
     void openDialogChoiceGoesToCurrentPage();
@@ -152,10 +201,35 @@ class WindowInputTest : public QObject
 
   private:
     void activate();
+    QString fifo();
 
     QTemporaryDir dir;
+    // Costly pictures from the hostile-file generator.
+    QTemporaryDir hostile;
     std::unique_ptr<MainWindow> window;
 };
+
+void WindowInputTest::initTestCase()
+{
+    QVERIFY(hostile.isValid());
+    const QString generator = QFINDTESTDATA("hostile/make_hostile.py");
+    QVERIFY(!generator.isEmpty());
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(QStringLiteral("python3"), {generator, hostile.path()});
+    QVERIFY(make.waitForFinished(120000));
+    QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
+             make.readAll().constData());
+}
+
+// A FIFO that nothing writes to: reading it would wait for ever.
+QString WindowInputTest::fifo()
+{
+    const QString path = dir.filePath(QStringLiteral("waiting.png"));
+    if (!QFileInfo::exists(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        return QString();
+    return path;
+}
 
 void WindowInputTest::init()
 {
@@ -196,6 +270,14 @@ void WindowInputTest::pasteTakesTheRoadOfADrop_data()
     QTest::newRow("missing file") << "missing" << failure << "";
     QTest::newRow("image data too large") << "huge" << too_large_message() << "";
     QTest::newRow("file too large") << "huge file" << too_large_message() << "";
+    // Never read: nothing would end the read of a FIFO or a device.
+    QTest::newRow("copied FIFO") << "fifo urls" << failure << "";
+    QTest::newRow("FIFO URL as text") << "fifo text" << failure << "";
+    QTest::newRow("copied device") << "device urls" << failure << "";
+    QTest::newRow("device URL as text") << "device text" << failure << "";
+    // Only the first line is looked at, however long the rest.
+    QTest::newRow("long list of files") << "long urls" << prompt << "path";
+    QTest::newRow("long text after the path") << "long text" << prompt << "path";
 }
 
 void WindowInputTest::pasteTakesTheRoadOfADrop()
@@ -224,6 +306,27 @@ void WindowInputTest::pasteTakesTheRoadOfADrop()
         QImage huge(8193, 8193, QImage::Format_Mono);
         QVERIFY(!huge.isNull());
         mime->setImageData(huge);
+    } else if (kind == "fifo urls" || kind == "device urls") {
+        const QString named = kind == "fifo urls" ? fifo() : QStringLiteral("/dev/zero");
+        QVERIFY(!named.isEmpty());
+        mime->setUrls({QUrl::fromLocalFile(named)});
+    } else if (kind == "fifo text" || kind == "device text") {
+        const QString named = kind == "fifo text" ? fifo() : QStringLiteral("/dev/zero");
+        QVERIFY(!named.isEmpty());
+        mime->setText(QUrl::fromLocalFile(named).toString());
+    } else if (kind == "long urls" || kind == "long text") {
+        // 32 MB of further lines.
+        QByteArray rest;
+        rest.reserve(32 << 20);
+        while (rest.size() < (32 << 20))
+            rest +=
+                QUrl::fromLocalFile(dir.filePath(QStringLiteral("other.png"))).toEncoded() + "\r\n";
+        if (kind == "long urls")
+            mime->setData(QStringLiteral("text/uri-list"),
+                          QUrl::fromLocalFile(path).toEncoded() + "\r\n" + rest);
+        else
+            mime->setData(QStringLiteral("text/plain"),
+                          "copy\n" + QFile::encodeName(path) + "\n" + rest);
     } else if (kind == "huge file") {
         const QString big = dir.filePath(QStringLiteral("big.pbm"));
         QFile file(big);
@@ -251,6 +354,107 @@ void WindowInputTest::pasteTakesTheRoadOfADrop()
     const QString expected = tooltip == "path" ? path : tooltip;
     QCOMPARE(list->item(0)->toolTip(), expected);
     QCOMPARE(hoverToolTip(list, 0), expected);
+}
+
+void WindowInputTest::imageDataOfAnotherApplicationIsChecked_data()
+{
+    QTest::addColumn<bool>("paste"); // else dropped
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name"); // of the generator's files; empty for topRow()
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QSize>("size"); // of the entry, when one is made
+
+    for (const bool paste : {true, false}) {
+        const QString way = paste ? QStringLiteral("paste, ") : QStringLiteral("drop, ");
+        QTest::newRow(qPrintable(way + "png")) << paste << "image/png"
+                                               << "" << prompt << QSize(8, 2);
+        // Text that inflates to 40 MB: read without inflating it.
+        QTest::newRow(qPrintable(way + "png text")) << paste << "image/png"
+                                                    << "text-bomb.png" << prompt << QSize(1, 1);
+        QTest::newRow(qPrintable(way + "tiff tile")) << paste << "image/tiff"
+                                                     << "large-tile.tiff" << failure << QSize();
+        QTest::newRow(qPrintable(way + "jpeg scans")) << paste << "image/jpeg"
+                                                      << "many-scans.jpg" << failure << QSize();
+        QTest::newRow(qPrintable(way + "mng under a png type"))
+            << paste << "image/png"
+            << "large.mng" << failure << QSize();
+        QTest::newRow(qPrintable(way + "xbm too large"))
+            << paste << "image/x-xbitmap"
+            << "30000.xbm" << too_large_message() << QSize();
+    }
+}
+
+// Image data from another application is read as its bytes and passes the same checks
+// as a file before anything decodes it; Qt's own unchecked decode is never asked for.
+void WindowInputTest::imageDataOfAnotherApplicationIsChecked()
+{
+    QFETCH(bool, paste);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    QFETCH(QSize, size);
+
+    QByteArray bytes;
+    if (name.isEmpty()) {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && topRow().save(&buffer, "PNG"));
+    } else {
+        bytes = readAll(QDir(hostile.path()).filePath(name));
+    }
+    QVERIFY(!bytes.isEmpty());
+    DropArea* area = dropArea(*window, ImagePage);
+    const ForeignMime* given = nullptr;
+    std::unique_ptr<ForeignMime> dropped;
+    if (paste) {
+        auto* mime = new ForeignMime(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        given = mime;
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        dropped = std::make_unique<ForeignMime>(type, bytes);
+        given = dropped.get();
+        drop(area, dropped.get());
+    }
+
+    QCOMPARE(given->decodes, 0);
+    QCOMPARE(area->text(), status);
+    QListWidget* list = resultList(*window, ImagePage);
+    QCOMPARE(list->count(), size.isValid() ? 1 : 0);
+    if (size.isValid()) {
+        QCOMPARE(entry(list, 0)->pixmap().size(), size);
+        QCOMPARE(list->item(0)->toolTip(),
+                 paste ? QStringLiteral("pasted picture") : QStringLiteral("dropped picture"));
+    } else {
+        QCOMPARE(area->styleSheet(), dropAreaError);
+    }
+}
+
+void WindowInputTest::openOfAFifoOrDeviceIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("device") << "device";
+}
+
+// Chosen in the real dialog, a FIFO or a device is refused on the drop area without a
+// read: the window does not wait for a writer or read without end.
+void WindowInputTest::openOfAFifoOrDeviceIsRefused()
+{
+    QFETCH(QString, kind);
+    const QString path = kind == "fifo" ? fifo() : QStringLiteral("/dev/zero");
+    QVERIFY(!path.isEmpty());
+    bool chosen = false;
+    whenShown<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
+        dialog->selectNameFilter(QStringLiteral("All files (*)"));
+        chooseByTyping(dialog, path);
+        chosen = !dialog->isVisible();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(chosen);
+    DropArea* area = dropArea(*window, ImagePage);
+    QCOMPARE(area->text(), failure);
+    QCOMPARE(area->styleSheet(), dropAreaError);
+    QCOMPARE(resultList(*window, ImagePage)->count(), 0);
 }
 
 void WindowInputTest::pasteInAFieldPastesText()

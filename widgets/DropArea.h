@@ -7,6 +7,11 @@
 
 class QMimeData;
 
+// The most bytes of a dropped URL list or a pasted text that are looked at for the file
+// they name: the first line names it (a path, percent-encoded, is a few times PATH_MAX at
+// most), and a list of a gigabyte is not split whole.
+constexpr int first_lines_bound = 64 * 1024;
+
 // The drop target of a page and its status display.
 class DropArea : public QLabel
 {
@@ -26,8 +31,10 @@ class DropArea : public QLabel
     void setResult(DropArea::AnalysisResult result, QString text);
 
     // Loads what a drop, a paste or another source hands over, the way a drop does: image
-    // data first, else the first URL as a file. Emits dropped on success, else shows the
-    // failure. Image data is known by pictureName ("dropped picture" for a drop).
+    // data first, else the first URL as a file. Encoded image data and files pass the
+    // loader's checks of each format before they are decoded, and only a regular file is
+    // read. Emits dropped on success, else shows the failure. Image data is known by
+    // pictureName ("dropped picture" for a drop).
     void loadMime(const QMimeData* mime, const QString& pictureName);
 
     // Loads a picture file as a drop of its file URL does.

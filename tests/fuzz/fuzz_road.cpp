@@ -1,6 +1,7 @@
 // libFuzzer target for the road of a dropped picture: the bytes are loaded as the window
 // and bitloom-convert load a file (format detection and the checks of every format, and
-// the PNG road, whose records must then be encode_image's of Qt's picture), then go
+// the PNG road, whose records must then be encode_image's of Qt's picture), as --frames
+// loads an animation, or as the window loads image data of a type, then go
 // through encode_image, encode_set (element size, layout and pixel format from the input's
 // first bytes, see RoadInput.h), encode_map against the tileset cut from the same picture,
 // and generate and the declarations (as text and as
@@ -567,19 +568,47 @@ std::int64_t pixels(const QSize& size)
     return size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
 }
 
-// Decodes the picture as Bitloom loads one, through every check of the loader, but
-// refuses one over maximumPixels: by the size its header declares (a GIF's by the edges
-// of all its frames), then by the size it was decoded to.
-bool decode(const QByteArray& bytes, QImage& image)
+// The frames of an animation as --frames loads them, and what holds of any list: loaded
+// exactly when there is a frame, no frame null, no more than asked for, all of them
+// together within the size limit.
+QImage decodeFrames(QBuffer* buffer)
 {
-    if (pixels(claimed_size(bytes, QByteArray())) > maximumPixels ||
+    constexpr int limit = 8;
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    const QVector<QImage> frames = load_frames(buffer, QByteArray(), limit, &outcome);
+    if ((outcome == LoadOutcome::Loaded) == frames.isEmpty() || frames.size() > limit)
+        broken("load_frames gave %d frames with outcome %d", int(frames.size()), int(outcome));
+    std::int64_t all = 0;
+    for (const QImage& frame : frames) {
+        if (frame.isNull())
+            broken("load_frames gave a null frame");
+        all += pixels(frame.size());
+    }
+    if (all > largest_picture)
+        broken("load_frames gave %lld pixels in all", (long long)all);
+    return frames.isEmpty() ? QImage() : frames.first();
+}
+
+// Decodes the picture as Bitloom loads one, through every check of the loader, by the way
+// in the input names: a file, the frames of a file, or image data of a type as the window
+// takes it from another application. Refuses one over maximumPixels: by the size its
+// header declares (a GIF's by the edges of all its frames), then by the size it was
+// decoded to.
+bool decode(const QByteArray& bytes, const RoadInput& input, QImage& image)
+{
+    const int data = input.way - RoadInput::FirstData;
+    const QByteArray suffix = data >= 0 ? QByteArray(RoadInput::dataSuffixes[data]) : QByteArray();
+    if (pixels(claimed_size(bytes, suffix)) > maximumPixels ||
         pixels(gif_canvas(bytes)) > maximumPixels)
         return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     LoadOutcome outcome = LoadOutcome::Unreadable;
-    image = load_picture(&buffer, &outcome);
+    if (input.way == RoadInput::Frames)
+        image = decodeFrames(&buffer);
+    else
+        image = load_picture(&buffer, suffix, &outcome);
     return pixels(image.size()) <= maximumPixels;
 }
 
@@ -631,9 +660,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray::fromRawData(reinterpret_cast<const char*>(data) + RoadInput::headerSize,
                                 int(size - RoadInput::headerSize));
     QImage image;
-    if (!decode(bytes, image))
+    if (!decode(bytes, input, image))
         return -1;
-    comparePngRoad(bytes, image);
+    // The PNG road takes files only, named as they are.
+    if (input.way == RoadInput::File)
+        comparePngRoad(bytes, image);
     // A failed load is a null picture, which still goes down the road: the empty cases.
     if (input.format != QImage::Format_Invalid && !image.isNull())
         image = image.convertToFormat(input.format);

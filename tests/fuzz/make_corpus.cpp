@@ -1,6 +1,7 @@
 // Writes the seed corpus of the road fuzzer: tiny, asymmetric tileset pictures in every
 // format the program names, each behind the header that picks element size, layout,
-// pixel format and an allocation failure (see RoadInput.h).
+// pixel format, an allocation failure and the way in (a file, frames, image data; see
+// RoadInput.h).
 //
 //   make_corpus DIRECTORY
 //
@@ -21,6 +22,8 @@
 #include <QVector>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -168,24 +171,9 @@ void putShort(QByteArray& out, int value)
     out.append(char((value >> 8) & 0xff));
 }
 
-// A GIF89a of a four-colour picture. The LZW stream sends every pixel as a literal and a
-// clear code after every second one, so the code width never grows past three bits.
-QByteArray gif(const QImage& picture)
+// One frame over the whole screen: its image descriptor and its LZW stream.
+void appendFrame(QByteArray& out, const QImage& image)
 {
-    const QVector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(127, 128, 128),
-                                   qRgb(128, 128, 128)};
-    const QImage image = picture.convertToFormat(QImage::Format_Indexed8, palette);
-    QByteArray out("GIF89a");
-    putShort(out, image.width());
-    putShort(out, image.height());
-    out.append(char(0x81)); // global colour table of 2^(1 + 1) entries
-    out.append(char(0));    // background colour index
-    out.append(char(0));    // no aspect ratio
-    for (QRgb colour : palette) {
-        out.append(char(qRed(colour)));
-        out.append(char(qGreen(colour)));
-        out.append(char(qBlue(colour)));
-    }
     out.append(',');
     putShort(out, 0);
     putShort(out, 0);
@@ -219,8 +207,35 @@ QByteArray gif(const QImage& picture)
         out.append(block);
     }
     out.append(char(0)); // block terminator
-    out.append(';');     // trailer
+}
+
+// A GIF89a of four-colour pictures of one size, each a frame. The LZW stream sends every
+// pixel as a literal and a clear code after every second one, so the code width never
+// grows past three bits.
+QByteArray gif(const QVector<QImage>& pictures)
+{
+    const QVector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(127, 128, 128),
+                                   qRgb(128, 128, 128)};
+    QByteArray out("GIF89a");
+    putShort(out, pictures.first().width());
+    putShort(out, pictures.first().height());
+    out.append(char(0x81)); // global colour table of 2^(1 + 1) entries
+    out.append(char(0));    // background colour index
+    out.append(char(0));    // no aspect ratio
+    for (QRgb colour : palette) {
+        out.append(char(qRed(colour)));
+        out.append(char(qGreen(colour)));
+        out.append(char(qBlue(colour)));
+    }
+    for (const QImage& picture : pictures)
+        appendFrame(out, picture.convertToFormat(QImage::Format_Indexed8, palette));
+    out.append(';'); // trailer
     return out;
+}
+
+QByteArray gif(const QImage& picture)
+{
+    return gif(QVector<QImage>{picture});
 }
 
 struct Seed
@@ -239,6 +254,17 @@ RoadInput road(int w, int h, int layout, QImage::Format format = QImage::Format_
     input.layout = layout;
     input.format = format;
     input.failure = failure;
+    return input;
+}
+
+// The same input taken in another way (see RoadInput.h): the frames of a file, or image
+// data of the type whose suffix is given.
+RoadInput by(RoadInput input, const char* dataSuffix)
+{
+    input.way = RoadInput::Frames;
+    for (int i = 0; dataSuffix && i < int(std::size(RoadInput::dataSuffixes)); ++i)
+        if (std::strcmp(dataSuffix, RoadInput::dataSuffixes[i]) == 0)
+            input.way = RoadInput::FirstData + i;
     return input;
 }
 
@@ -314,6 +340,23 @@ int main(int argc, char** argv)
         {"wbmp-noborders", road(8, 4, 0), saved(tileset(8, 4, 2, 2, 0, mono), "WBMP")},
         {"webp-separation", road(4, 4, 1), saved(tileset(4, 4, 2, 2, 1, argb), "WEBP", 100)},
         {"not-a-picture", road(8, 8, 0), QByteArray("these bytes are no picture at all")},
+        // The frames of an animation, and of pictures of one frame.
+        {"frames-gif-three", by(road(4, 4, 0), nullptr),
+         gif(QVector<QImage>{tileset(4, 4, 2, 1, 0, argb), tileset(4, 4, 2, 1, 1, argb),
+                             tileset(4, 4, 2, 1, 2, argb)})},
+        {"frames-png", by(road(5, 5, 1), nullptr), saved(tileset(5, 5, 2, 2, 1, argb), "PNG")},
+        {"frames-tiff", by(road(8, 8, 2), nullptr), saved(tileset(8, 8, 2, 1, 2, rgb), "TIFF")},
+        // Image data as another application hands it over, of its type or of another.
+        {"data-png", by(road(4, 4, 1), "png"), saved(tileset(4, 4, 3, 2, 1, argb), "PNG")},
+        {"data-png-with-text", by(road(4, 4, 1), "png"), pngWithText(tileset(4, 4, 3, 2, 1, argb))},
+        {"data-jpeg-progressive", by(road(8, 8, 0), "jpeg"),
+         progressive(tileset(8, 8, 2, 2, 0, rgb))},
+        {"data-tiff", by(road(8, 8, 2), "tiff"), saved(tileset(8, 8, 2, 1, 2, rgb), "TIFF")},
+        {"data-gif", by(road(3, 3, 2), "gif"), gif(tileset(3, 3, 3, 2, 2, argb))},
+        {"data-bmp", by(road(4, 3, 1), "bmp"), saved(tileset(4, 3, 5, 2, 1, rgb), "BMP")},
+        {"data-xbm", by(road(8, 4, 0), "xbm"), saved(tileset(8, 4, 2, 3, 0, mono), "XBM")},
+        {"data-png-as-jpeg", by(road(5, 5, 1), "jpeg"), saved(tileset(5, 5, 2, 2, 1, argb), "PNG")},
+        {"data-xbm-as-png", by(road(8, 4, 0), "png"), saved(tileset(8, 4, 2, 3, 0, mono), "XBM")},
     };
     int failures = 0;
     for (const Seed& seed : seeds) {

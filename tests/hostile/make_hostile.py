@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes pictures that are small on disk and costly to decode, one of each kind, and a
-few legitimate ones built the same way:
+few legitimate ones built the same way, each beside a Tiled map (NAME.tmx) that takes it
+as its tileset:
 
     make_hostile.py DIRECTORY [--full]
 
@@ -176,6 +177,17 @@ def xbm(width, height, data_bytes):
     return head + line * (data_bytes // 16) + b"0x00 };\n"
 
 
+def tiled_map(picture):
+    """A one-cell map of 1 x 1 tiles whose tileset is the named picture."""
+    return (b'<?xml version="1.0" encoding="UTF-8"?>\n'
+            b'<map version="1.8" orientation="orthogonal" width="1" height="1" tilewidth="1" '
+            b'tileheight="1">\n'
+            b' <tileset firstgid="1" name="t" tilewidth="1" tileheight="1">'
+            b'<image source="%s"/></tileset>\n'
+            b' <layer id="1" name="ground" width="1" height="1"><data encoding="csv">1</data>'
+            b'</layer>\n</map>\n' % picture.encode())
+
+
 def main():
     if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--full"):
         sys.stderr.write("usage: make_hostile.py DIRECTORY [--full]\n")
@@ -212,6 +224,10 @@ def main():
     for name, data in files.items():
         with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
+        # The road through a map: each picture as the tileset of a one-cell Tiled map, whose
+        # reader learns the picture's size before any tile is cut.
+        with open(os.path.join(directory, name + ".tmx"), "wb") as out:
+            out.write(tiled_map(name))
     return 0
 
 
