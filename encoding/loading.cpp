@@ -2,6 +2,7 @@
 
 #include "memorydevice.h"
 #include "pictureguard.h"
+#include "pngroad.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -116,6 +117,40 @@ bool header_at_start(const QByteArray& format)
     return formats.contains(format);
 }
 
+// Decodes the bytes in the reader format. Qt's PNG reader announces RGBA64 for 16-bit
+// truecolour with a transparent colour but has libpng write three samples a pixel into
+// it: the pixels come out shifted, and the end of each row is whatever the allocation
+// held. Such a file is decoded with its colour key hidden (Qt then fills the fourth
+// sample as opaque), and every pixel whose three samples equal the key is made
+// transparent here.
+QImage decode(QByteArray* bytes, const QByteArray& format)
+{
+    QImage::Format announced = QImage::Format_Invalid;
+    if (format == "png") {
+        MemoryDevice memory(bytes);
+        memory.open(QIODevice::ReadOnly);
+        announced = QImageReader(&memory, format).imageFormat();
+    }
+    PngColourKey key;
+    const bool keyed = announced == QImage::Format_RGBA64 &&
+                       hide_png_colour_key(reinterpret_cast<unsigned char*>(bytes->data()),
+                                           std::size_t(bytes->size()), &key);
+    MemoryDevice memory(bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImage image = QImageReader(&memory, format).read();
+    if (!keyed)
+        return image;
+    image = image.convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x].red() == key.red && line[x].green() == key.green &&
+                line[x].blue() == key.blue)
+                line[x].setAlpha(0);
+    }
+    return image;
+}
+
 LoadOutcome outcome_of(GuardVerdict verdict)
 {
     return verdict == GuardVerdict::TooLarge ? LoadOutcome::TooLarge : LoadOutcome::Unreadable;
@@ -199,9 +234,7 @@ QImage load_picture(QIODevice* device, LoadOutcome* outcome)
         *outcome = LoadOutcome::TooLarge;
         return QImage();
     }
-    MemoryDevice memory(&bytes);
-    memory.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&memory, format).read();
+    QImage image = decode(&bytes, format);
     if (image.isNull())
         return QImage();
     if (!picture_size_allowed(image.size())) {
@@ -220,6 +253,11 @@ QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome
         return {};
     }
     QImageReader reader(path);
+    // A PNG holds one picture: read as one, with the colour key read as above.
+    if (reader.format() == "png") {
+        const QImage picture = load_picture(path, outcome);
+        return picture.isNull() ? QVector<QImage>() : QVector<QImage>{picture};
+    }
     QVector<QImage> frames;
     qint64 pixels = 0;
     while (frames.size() < limit) {

@@ -12,8 +12,7 @@
 // bit depth, with or without transparency, interlaced or not. A file that Qt's reader
 // would read differently or refuse, or that is damaged or unusual in any way (a bad CRC,
 // too little or too much image data, chunks out of order, more than a few thousand
-// chunks, a palette index past the palette, 16-bit colour with a transparent colour,
-// a size over largest_picture), is not taken: the caller then loads it the general way,
+// chunks, a palette index past the palette, a size over largest_picture), is not taken: the caller then loads it the general way,
 // which gives the outcome Qt gives.
 
 // The size of the picture a PNG road made.
@@ -29,5 +28,20 @@ struct PngSize
 // the general road) and -1 when a buffer cannot be allocated (pointers left null).
 int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* variant,
                PngSize* size_out);
+
+// The transparent colour of a 16-bit truecolour PNG: red, green and blue as stored.
+struct PngColourKey
+{
+    unsigned red;
+    unsigned green;
+    unsigned blue;
+};
+
+// Finds the colour key of a 16-bit truecolour PNG (the first tRNS chunk before the image
+// data whose length and checksum libpng accepts) and renames every tRNS chunk of the
+// file to a private ancillary type that readers skip, making its checksum anew, so that
+// a reader decodes the file as opaque colour. False, with nothing changed, for any other
+// PNG or when there is no such key.
+bool hide_png_colour_key(unsigned char* data, std::size_t size, PngColourKey* key);
 
 #endif // PNGROAD_H
