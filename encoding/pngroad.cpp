@@ -775,8 +775,8 @@ bool hide_png_colour_key(unsigned char* data, std::size_t size, PngColourKey* ke
                     found = true;
                 } else if (pass == 1) {
                     std::memcpy(data + at + 4, "blTr", 4);
-                    const std::uint32_t crc = std::uint32_t(
-                        libdeflate_crc32(0, data + at + 4, std::size_t(length) + 4));
+                    const std::uint32_t crc =
+                        std::uint32_t(libdeflate_crc32(0, data + at + 4, std::size_t(length) + 4));
                     for (int i = 0; i < 4; ++i)
                         body[length + std::size_t(i)] = Bytes(crc >> (24 - 8 * i));
                 }

@@ -12,8 +12,8 @@
 // bit depth, with or without transparency, interlaced or not. A file that Qt's reader
 // would read differently or refuse, or that is damaged or unusual in any way (a bad CRC,
 // too little or too much image data, chunks out of order, more than a few thousand
-// chunks, a palette index past the palette, a size over largest_picture), is not taken: the caller then loads it the general way,
-// which gives the outcome Qt gives.
+// chunks, a palette index past the palette, a size over largest_picture), is not taken:
+// the caller then loads it the general way, which gives the outcome Qt gives.
 
 // The size of the picture a PNG road made.
 struct PngSize
