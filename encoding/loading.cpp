@@ -125,16 +125,18 @@ bool header_at_start(const QByteArray& format)
 // transparent here.
 QImage decode(QByteArray* bytes, const QByteArray& format)
 {
-    QImage::Format announced = QImage::Format_Invalid;
-    if (format == "png") {
+    auto* data = reinterpret_cast<unsigned char*>(bytes->data());
+    const std::size_t size = std::size_t(bytes->size());
+    PngColourKey key{0, 0, 0};
+    bool keyed = format == "png" && png_colour_key(data, size, &key);
+    if (keyed) {
+        // Only a key that Qt's reader took makes it announce RGBA64.
         MemoryDevice memory(bytes);
         memory.open(QIODevice::ReadOnly);
-        announced = QImageReader(&memory, format).imageFormat();
+        keyed = QImageReader(&memory, format).imageFormat() == QImage::Format_RGBA64;
     }
-    PngColourKey key;
-    const bool keyed = announced == QImage::Format_RGBA64 &&
-                       hide_png_colour_key(reinterpret_cast<unsigned char*>(bytes->data()),
-                                           std::size_t(bytes->size()), &key);
+    if (keyed)
+        hide_png_colour_key(data, size);
     MemoryDevice memory(bytes);
     memory.open(QIODevice::ReadOnly);
     QImage image = QImageReader(&memory, format).read();

@@ -749,44 +749,44 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     return 0;
 }
 
-bool hide_png_colour_key(unsigned char* data, std::size_t size, PngColourKey* key)
+bool png_colour_key(const unsigned char* data, std::size_t size, PngColourKey* key)
 {
     static const Bytes signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (data == nullptr || size < 8 + 25 || std::memcmp(data, signature, 8) != 0 ||
         be32(data + 12) != IHDR || be32(data + 8) != 13 || data[24] != 16 || data[25] != 2)
         return false;
-    bool found = false;
-    // First the key libpng keeps, then every tRNS chunk renamed: with the kept one gone, a
-    // reader would take the next.
-    for (int pass = 0; pass < 2; ++pass) {
-        bool beforeIdat = true;
-        for (std::size_t at = 8; size - at >= 12;) {
-            const std::uint32_t length = be32(data + at);
-            if (length > 0x7fffffffu || size - at - 12 < length)
-                break;
-            const std::uint32_t type = be32(data + at + 4);
-            Bytes* body = data + at + 8;
-            if (type == IDAT)
-                beforeIdat = false;
-            if (type == tRNS) {
-                if (pass == 0 && !found && beforeIdat && length == 6 &&
-                    std::uint32_t(libdeflate_crc32(0, data + at + 4, 10)) == be32(body + 6)) {
-                    *key = PngColourKey{be16(body), be16(body + 2), be16(body + 4)};
-                    found = true;
-                } else if (pass == 1) {
-                    std::memcpy(data + at + 4, "blTr", 4);
-                    const std::uint32_t crc =
-                        std::uint32_t(libdeflate_crc32(0, data + at + 4, std::size_t(length) + 4));
-                    for (int i = 0; i < 4; ++i)
-                        body[length + std::size_t(i)] = Bytes(crc >> (24 - 8 * i));
-                }
-            }
-            if (type == IEND)
-                break;
-            at += 12 + std::size_t(length);
-        }
-        if (!found)
+    for (std::size_t at = 8; size - at >= 12;) {
+        const std::uint32_t length = be32(data + at);
+        const std::uint32_t type = be32(data + at + 4);
+        if (length > 0x7fffffffu || size - at - 12 < length || type == IDAT || type == IEND)
             return false;
+        const Bytes* body = data + at + 8;
+        if (type == tRNS && length == 6 &&
+            std::uint32_t(libdeflate_crc32(0, data + at + 4, 10)) == be32(body + 6)) {
+            *key = PngColourKey{be16(body), be16(body + 2), be16(body + 4)};
+            return true;
+        }
+        at += 12 + std::size_t(length);
     }
-    return true;
+    return false;
+}
+
+void hide_png_colour_key(unsigned char* data, std::size_t size)
+{
+    for (std::size_t at = 8; size >= 8 && size - at >= 12;) {
+        const std::uint32_t length = be32(data + at);
+        if (length > 0x7fffffffu || size - at - 12 < length)
+            return;
+        const std::uint32_t type = be32(data + at + 4);
+        if (type == tRNS) {
+            std::memcpy(data + at + 4, "blTr", 4);
+            const std::uint32_t crc =
+                std::uint32_t(libdeflate_crc32(0, data + at + 4, std::size_t(length) + 4));
+            for (int i = 0; i < 4; ++i)
+                data[at + 8 + length + std::size_t(i)] = Bytes(crc >> (24 - 8 * i));
+        }
+        if (type == IEND)
+            return;
+        at += 12 + std::size_t(length);
+    }
 }

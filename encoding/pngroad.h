@@ -37,11 +37,13 @@ struct PngColourKey
     unsigned blue;
 };
 
-// Finds the colour key of a 16-bit truecolour PNG (the first tRNS chunk before the image
-// data whose length and checksum libpng accepts) and renames every tRNS chunk of the
-// file to a private ancillary type that readers skip, making its checksum anew, so that
-// a reader decodes the file as opaque colour. False, with nothing changed, for any other
-// PNG or when there is no such key.
-bool hide_png_colour_key(unsigned char* data, std::size_t size, PngColourKey* key);
+// The colour key of a 16-bit truecolour PNG: the first tRNS chunk before the image data
+// whose length and checksum libpng accepts. False for any other PNG or when there is none.
+bool png_colour_key(const unsigned char* data, std::size_t size, PngColourKey* key);
+
+// Renames every tRNS chunk of a PNG to a private ancillary type that readers skip, with
+// its checksum made anew, so that a reader decodes the file as opaque (with the kept key
+// gone, libpng would take a later one).
+void hide_png_colour_key(unsigned char* data, std::size_t size);
 
 #endif // PNGROAD_H
