@@ -139,7 +139,17 @@ QImage decode(QByteArray* bytes, const QByteArray& format)
         hide_png_colour_key(data, size);
     MemoryDevice memory(bytes);
     memory.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&memory, format).read();
+    QImageReader reader(&memory, format);
+    QImage image;
+    if (format == "png") {
+        // Qt's PNG reader decodes into the picture it is handed when that has the right
+        // size and format. libpng writes only some bits of the bytes of narrow interlaced
+        // one-bit rows: in a picture of zeros, none is left uninitialised.
+        image = QImage(reader.size(), reader.imageFormat());
+        image.fill(0);
+    }
+    if (!reader.read(&image))
+        return QImage();
     if (!keyed)
         return image;
     image = image.convertToFormat(QImage::Format_RGBA64);
