@@ -7,7 +7,7 @@
 
 // A PNG file held whole in memory, decoded straight into the one-bit layouts: each scan
 // line is inflated (libdeflate), unfiltered and judged pixel by pixel into the ML rows,
-// with no picture in between. The bytes are those that loading the file with QImage and
+// with no picture in between. The bytes are those that loading the file (load_picture) and
 // calling encode_image give, for every kind of PNG this road takes: every colour type and
 // bit depth, with or without transparency, interlaced or not. A file that Qt's reader
 // would read differently or refuse, or that is damaged or unusual in any way (a bad CRC,
