@@ -2,6 +2,7 @@
 
 #include "memorydevice.h"
 #include "pictureguard.h"
+#include "pngroad.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -120,6 +121,52 @@ bool header_at_start(const QByteArray& format)
     return formats.contains(format);
 }
 
+// Decodes the bytes in the reader format. Qt's PNG reader announces RGBA64 for 16-bit
+// truecolour with a transparent colour but has libpng write three samples a pixel into
+// it: the pixels come out shifted, and the end of each row is whatever the allocation
+// held. Such a file is decoded with its colour key hidden (Qt then fills the fourth
+// sample as opaque), and every pixel whose three samples equal the key is made
+// transparent here.
+QImage decode(QByteArray* bytes, const QByteArray& format)
+{
+    auto* data = reinterpret_cast<unsigned char*>(bytes->data());
+    const std::size_t size = std::size_t(bytes->size());
+    PngColourKey key{0, 0, 0};
+    bool keyed = format == "png" && png_colour_key(data, size, &key);
+    if (keyed) {
+        // Only a key that Qt's reader took makes it announce RGBA64.
+        MemoryDevice memory(bytes);
+        memory.open(QIODevice::ReadOnly);
+        keyed = QImageReader(&memory, format).imageFormat() == QImage::Format_RGBA64;
+    }
+    if (keyed)
+        hide_png_colour_key(data, size);
+    MemoryDevice memory(bytes);
+    memory.open(QIODevice::ReadOnly);
+    QImageReader reader(&memory, format);
+    QImage image;
+    if (format == "png") {
+        // Qt's PNG reader decodes into the picture it is handed when that has the right
+        // size and format. libpng writes only some bits of the bytes of narrow interlaced
+        // one-bit rows: in a picture of zeros, none is left uninitialised.
+        image = QImage(reader.size(), reader.imageFormat());
+        image.fill(0);
+    }
+    if (!reader.read(&image))
+        return QImage();
+    if (!keyed)
+        return image;
+    image = image.convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x].red() == key.red && line[x].green() == key.green &&
+                line[x].blue() == key.blue)
+                line[x].setAlpha(0);
+    }
+    return image;
+}
+
 LoadOutcome outcome_of(GuardVerdict verdict)
 {
     return verdict == GuardVerdict::TooLarge ? LoadOutcome::TooLarge : LoadOutcome::Unreadable;
@@ -195,12 +242,10 @@ bool read_guarded(QIODevice* device, const QByteArray& suffix, QByteArray* bytes
 
 // Decodes bytes that read_guarded passed; a picture whose reader could not tell its size
 // before is checked once decoded. A null image unless the outcome is Loaded.
-QImage decode_guarded(const QByteArray* bytes, const QByteArray& format, LoadOutcome* outcome)
+QImage decode_guarded(QByteArray* bytes, const QByteArray& format, LoadOutcome* outcome)
 {
     *outcome = LoadOutcome::Unreadable;
-    MemoryDevice memory(bytes);
-    memory.open(QIODevice::ReadOnly);
-    QImage image = QImageReader(&memory, format).read();
+    QImage image = decode(bytes, format);
     if (image.isNull())
         return QImage();
     if (!picture_size_allowed(image.size())) {
@@ -302,6 +347,11 @@ QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int lim
     QByteArray format;
     if (!read_guarded(device, suffix, &bytes, &format, outcome))
         return {};
+    // A PNG holds one picture: read as one, with the colour key read as load_picture does.
+    if (format == "png") {
+        const QImage picture = decode_guarded(&bytes, format, outcome);
+        return picture.isNull() ? QVector<QImage>() : QVector<QImage>{picture};
+    }
     *outcome = LoadOutcome::Unreadable;
     MemoryDevice memory(&bytes);
     memory.open(QIODevice::ReadOnly);

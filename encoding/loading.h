@@ -50,6 +50,8 @@ QImage load_picture(const QString& path, LoadOutcome* outcome);
 // again before the picture is decoded from the same bytes. A QFileDevice's file name
 // suffix picks the reader as for a named file. Returns a null image unless the outcome
 // is Loaded: TooLarge for a picture over largest_picture, Unreadable for anything else.
+// A 16-bit truecolour PNG with a transparent colour comes back as RGBA64 with the pixels
+// equal to that colour transparent (Qt's reader alone would misplace its samples).
 QImage load_picture(QIODevice* device, LoadOutcome* outcome);
 
 // The same, with the file name suffix that picks the reader given (lower case, may be

@@ -218,8 +218,9 @@ bool readChunks(const Bytes* data, std::size_t size, Png* png)
                 if (png->depth < 16 && png->gray >= (1u << png->depth))
                     return false;
             } else if (png->colour == 2) {
-                // Alpha alone for 8-bit colour; Qt reads 16-bit colour with it otherwise.
-                if (length != 6 || png->depth == 16)
+                // Alpha alone, which the picture's bits leave out (the loader reads a
+                // 16-bit key itself, with the same colours).
+                if (length != 6)
                     return false;
             } else if (png->colour != 3) {
                 return false;
@@ -746,4 +747,46 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     if (size_out != nullptr)
         *size_out = PngSize{int(W), int(H)};
     return 0;
+}
+
+bool png_colour_key(const unsigned char* data, std::size_t size, PngColourKey* key)
+{
+    static const Bytes signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (data == nullptr || size < 8 + 25 || std::memcmp(data, signature, 8) != 0 ||
+        be32(data + 12) != IHDR || be32(data + 8) != 13 || data[24] != 16 || data[25] != 2)
+        return false;
+    for (std::size_t at = 8; size - at >= 12;) {
+        const std::uint32_t length = be32(data + at);
+        const std::uint32_t type = be32(data + at + 4);
+        if (length > 0x7fffffffu || size - at - 12 < length || type == IDAT || type == IEND)
+            return false;
+        const Bytes* body = data + at + 8;
+        if (type == tRNS && length == 6 &&
+            std::uint32_t(libdeflate_crc32(0, data + at + 4, 10)) == be32(body + 6)) {
+            *key = PngColourKey{be16(body), be16(body + 2), be16(body + 4)};
+            return true;
+        }
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
+void hide_png_colour_key(unsigned char* data, std::size_t size)
+{
+    for (std::size_t at = 8; size >= 8 && size - at >= 12;) {
+        const std::uint32_t length = be32(data + at);
+        if (length > 0x7fffffffu || size - at - 12 < length)
+            return;
+        const std::uint32_t type = be32(data + at + 4);
+        if (type == tRNS) {
+            std::memcpy(data + at + 4, "blTr", 4);
+            const std::uint32_t crc =
+                std::uint32_t(libdeflate_crc32(0, data + at + 4, std::size_t(length) + 4));
+            for (int i = 0; i < 4; ++i)
+                data[at + 8 + length + std::size_t(i)] = Bytes(crc >> (24 - 8 * i));
+        }
+        if (type == IEND)
+            return;
+        at += 12 + std::size_t(length);
+    }
 }

@@ -2,10 +2,14 @@
 // kind of PNG: the same ML and variant bytes wherever the road takes a file, and the road
 // never taking a file that the general road refuses or reads otherwise. The files come
 // from a small writer here (every colour type and bit depth, every filter type,
-// interlaced or not, samples near the threshold), from Qt's writer and from ImageMagick.
+// interlaced or not, samples near the threshold), from Qt's writer, from ImageMagick and
+// from Pillow. The general road's transparency is checked against the samples written
+// (a pixel equal to the colour key, a palette entry's alpha, an alpha sample), and a
+// 16-bit colour key gives one answer whatever the heap held before.
 #include "allocation.h"
 #include "encoding.h"
 #include "loading.h"
+#include "pixels.h"
 #include "pngroad.h"
 
 #include <QBuffer>
@@ -16,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtTest>
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <vector>
@@ -256,12 +262,61 @@ QByteArray be16(int v)
     return b;
 }
 
+// Each pixel's opacity as the PNG format defines it, '1' opaque and '0' transparent, row
+// by row: a pixel whose samples equal the colour key, a palette index whose alpha is
+// below 128, an alpha sample below 128 once rounded to 8 bits as Qt rounds it.
+QByteArray opacityOf(const Samples& s, const Options& o)
+{
+    QByteArray out;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            bool opaque = true;
+            if ((s.colour == 0 || s.colour == 2) && !o.trns.isEmpty()) {
+                opaque = false;
+                for (int c = 0; c < s.channels(); ++c)
+                    if (s.at(x, y, c) != (quint8(o.trns[2 * c]) << 8 | quint8(o.trns[2 * c + 1])))
+                        opaque = true;
+            } else if (s.colour == 3) {
+                const int index = s.at(x, y, 0);
+                opaque = index >= o.trns.size() || quint8(o.trns[index]) >= 128;
+            } else if (s.colour == 4 || s.colour == 6) {
+                const quint16 a = s.at(x, y, s.channels() - 1);
+                const int alpha =
+                    s.depth == 16 ? qAlpha(QRgba64::fromRgba64(0, 0, 0, a).toArgb32()) : a;
+                opaque = alpha >= 128;
+            }
+            out.append(opaque ? '1' : '0');
+        }
+    return out;
+}
+
+// The same read from a mask plane of the opaque polarity.
+QByteArray opacityOf(const BitPlane& plane)
+{
+    QByteArray out;
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
+            out.append(plane.bit(x, y) ? '1' : '0');
+    return out;
+}
+
+// Sets every third pixel to the colour key, so that the key is met wherever it lies.
+Samples withKey(Samples s, const QByteArray& trns)
+{
+    for (std::size_t p = 0; p < std::size_t(s.width) * s.height; p += 3)
+        for (int c = 0; c < s.channels(); ++c)
+            s.values[p * s.channels() + c] =
+                quint16(quint8(trns[2 * c]) << 8 | quint8(trns[2 * c + 1]));
+    return s;
+}
+
 struct Road
 {
     int code = 1;
     QByteArray ml;
     QByteArray variant;
     QSize size;
+    QByteArray opacity; // the general road's mask, as opacityOf gives it
 };
 
 Road generalRoad(const QByteArray& file, LoadOutcome* outcome)
@@ -278,6 +333,7 @@ Road generalRoad(const QByteArray& file, LoadOutcome* outcome)
     road.ml = QByteArray(reinterpret_cast<const char*>(ml.data), ml.size);
     road.variant = QByteArray(reinterpret_cast<const char*>(variant.data), variant.size);
     road.size = image.size();
+    road.opacity = opacityOf(mask_plane(image, MaskPolarity::Opaque));
     return road;
 }
 
@@ -296,9 +352,11 @@ Road pngRoad(const QByteArray& file, bool withVariant = true)
 
 // Runs both roads; where the PNG road takes the file, the general one must load it and
 // give the same bytes. Returns whether the PNG road took it.
-bool compareRoads(const QByteArray& file, LoadOutcome* general)
+bool compareRoads(const QByteArray& file, LoadOutcome* general, QByteArray* opacity = nullptr)
 {
     const Road slow = generalRoad(file, general);
+    if (opacity != nullptr)
+        *opacity = slow.opacity;
     const Road fast = pngRoad(file);
     if (fast.code != 0) {
         [&] { QCOMPARE(fast.code, 1); }();
@@ -361,6 +419,9 @@ class PngRoadTest : public QObject
     void qtWritten();
     void imageMagickWritten_data();
     void imageMagickWritten();
+    void pillowWritten_data();
+    void pillowWritten();
+    void oneAnswerForAColourKey();
     void damaged_data();
     void damaged();
     void variantOnlyWhenAsked();
@@ -373,6 +434,7 @@ void PngRoadTest::everyKind_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<QByteArray>("opacity"); // empty where it is not checked
     struct Kind
     {
         const char* name;
@@ -391,11 +453,14 @@ void PngRoadTest::everyKind_data()
         {"gray8 tRNS", 0, 8, be16(200)},
         {"gray16", 0, 16, {}},
         {"gray16 tRNS", 0, 16, be16(65535)},
+        {"gray16 tRNS near the threshold", 0, 16, be16(32767)},
         {"gray+alpha8", 4, 8, {}},
         {"gray+alpha16", 4, 16, {}},
         {"rgb8", 2, 8, {}},
         {"rgb8 tRNS", 2, 8, be16(255) + be16(255) + be16(255)},
         {"rgb16", 2, 16, {}},
+        {"rgb16 tRNS", 2, 16, be16(32767) + be16(32768) + be16(0)},
+        {"rgb16 tRNS white", 2, 16, be16(65535) + be16(65535) + be16(65535)},
         {"rgba8", 6, 8, {}},
         {"rgba16", 6, 16, {}},
         {"palette1", 3, 1, {}},
@@ -404,69 +469,88 @@ void PngRoadTest::everyKind_data()
         {"palette8", 3, 8, {}},
         {"palette8 tRNS", 3, 8, QByteArray("\x00\x80\xff", 3)},
         {"palette4 tRNS", 3, 4, QByteArray(1, '\x00')},
+        {"palette1 tRNS", 3, 1, QByteArray("\x7f\x80", 2)},
+        {"palette2 tRNS", 3, 2, QByteArray("\xff\x00\x7f", 3)},
     };
     quint32 seed = 1;
     for (const Kind& k : kinds) {
         for (bool interlaced : {false, true}) {
-            for (int w : widths) {
-                const int h = interlaced ? 11 : 3;
+            std::vector<QSize> sizes;
+            for (int w : widths)
+                sizes.emplace_back(w, interlaced ? 11 : 3);
+            sizes.emplace_back(1, 1);
+            sizes.emplace_back(33, 17);
+            for (const QSize& size : sizes) {
                 const int colours = k.colour == 3 ? qMin(1 << k.depth, 5 + k.depth) : 0;
-                const Samples s = makeSamples(w, h, k.depth, k.colour, qMax(colours, 1), seed++);
+                Samples s = makeSamples(size.width(), size.height(), k.depth, k.colour,
+                                        qMax(colours, 1), seed++);
+                if (k.colour != 3 && !k.trns.isEmpty())
+                    s = withKey(s, k.trns);
                 Options o;
                 o.interlaced = interlaced;
                 o.trns = k.trns;
                 if (k.colour == 3)
                     o.palette = palette(colours);
-                QTest::addRow("%s%s w%d", k.name, interlaced ? " interlaced" : "", w)
-                    << writePng(s, o) << true;
+                QTest::addRow("%s%s %dx%d", k.name, interlaced ? " interlaced" : "", size.width(),
+                              size.height())
+                    << writePng(s, o) << true << opacityOf(s, o);
             }
         }
     }
     // Larger pictures, where every filter meets every case of its predictor.
     for (int colour : {0, 2, 6}) {
         Samples big = makeSamples(61, 40, 8, colour, 1, 1000 + quint32(colour));
-        QTest::addRow("colour type %d, 61 x 40", colour) << writePng(big, Options()) << true;
+        QTest::addRow("colour type %d, 61 x 40", colour)
+            << writePng(big, Options()) << true << QByteArray();
     }
     // Large enough for the rows to be judged on other cores while the next are unfiltered,
     // and the same with an unknown filter type on a row half-way, which stops every core.
     {
         const Samples large = makeSamples(1300, 1100, 8, 2, 1, 77);
-        QTest::addRow("rgb8 1300 x 1100") << writePng(large, Options()) << true;
+        QTest::addRow("rgb8 1300 x 1100") << writePng(large, Options()) << true << QByteArray();
         QByteArray raw = imageData(large, false);
         raw[550 * (1 + 3 * 1300)] = char(7);
         QTest::addRow("rgb8 1300 x 1100, unknown filter type on row 550")
             << signature + header(1300, 1100, 8, 2, false) + chunk("IDAT", zlibStream(raw)) +
                    chunk("IEND", QByteArray())
-            << false;
+            << false << QByteArray();
     }
-    // Kinds that Qt reads its own way, left to it.
+    // A colour key of the wrong length, which libpng leaves out: left to Qt, opaque everywhere.
     Samples rgb16 = makeSamples(9, 4, 16, 2, 1, 99);
-    Options withTrns;
-    withTrns.trns = be16(32767) + be16(32767) + be16(32767);
-    QTest::addRow("rgb16 tRNS") << writePng(rgb16, withTrns) << false;
+    Options shortKey;
+    shortKey.trns = be16(32767) + be16(32767);
+    QTest::addRow("rgb16 tRNS of four bytes")
+        << writePng(rgb16, shortKey) << false << QByteArray(9 * 4, '1');
+    // Kinds that Qt reads its own way, left to it.
     Samples past = makeSamples(9, 4, 8, 3, 4, 98);
     past.values[5] = 7;
     Options small;
     small.palette = palette(4);
-    QTest::addRow("palette index past the palette") << writePng(past, small) << false;
+    QTest::addRow("palette index past the palette")
+        << writePng(past, small) << false << QByteArray();
     Samples one = makeSamples(9, 4, 1, 3, 1, 97);
     Options single;
     single.palette = palette(1);
-    QTest::addRow("one-bit palette of one colour") << writePng(one, single) << false;
+    QTest::addRow("one-bit palette of one colour")
+        << writePng(one, single) << false << QByteArray();
 }
 
 void PngRoadTest::everyKind()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, taken);
+    QFETCH(QByteArray, opacity);
     LoadOutcome general = LoadOutcome::Unreadable;
-    const bool took = compareRoads(file, &general);
+    QByteArray generalOpacity;
+    const bool took = compareRoads(file, &general, &generalOpacity);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(general, QByteArray(QTest::currentDataTag()).contains("filter type")
                           ? LoadOutcome::Unreadable
                           : LoadOutcome::Loaded);
     QCOMPARE(took, taken);
+    if (!opacity.isEmpty())
+        QCOMPARE(generalOpacity, opacity);
 }
 
 void PngRoadTest::qtWritten_data()
@@ -523,6 +607,22 @@ void PngRoadTest::imageMagickWritten_data()
         << QStringList{"-alpha", "off", "-colors", "9", "-define", "png:bit-depth=4", "PNG8:"};
     QTest::newRow("bilevel") << QStringList{"-alpha", "off",   "-threshold",
                                             "50%",    "-type", "bilevel"};
+    // A transparent colour (tRNS) in truecolour and gray.
+    QTest::newRow("rgb8 colour key")
+        << QStringList{"-alpha", "off",     "-transparent",     "black",   "-depth",
+                       "8",      "-define", "png:color-type=2", "-define", "png:bit-depth=8"};
+    QTest::newRow("gray8 colour key") << QStringList{
+        "-alpha", "off",     "-colorspace",      "gray",    "-transparent",   "black", "-depth",
+        "8",      "-define", "png:color-type=0", "-define", "png:bit-depth=8"};
+    QTest::newRow("rgb16 colour key")
+        << QStringList{"-alpha", "off",     "-transparent",     "black",   "-depth",
+                       "16",     "-define", "png:color-type=2", "-define", "png:bit-depth=16"};
+    QTest::newRow("rgb16 colour key interlaced") << QStringList{
+        "-alpha",           "off",     "-transparent",     "black",      "-depth", "16", "-define",
+        "png:color-type=2", "-define", "png:bit-depth=16", "-interlace", "PNG"};
+    QTest::newRow("gray16 colour key") << QStringList{
+        "-alpha", "off",     "-colorspace",      "gray",    "-transparent",    "black", "-depth",
+        "16",     "-define", "png:color-type=0", "-define", "png:bit-depth=16"};
 }
 
 void PngRoadTest::imageMagickWritten()
@@ -552,12 +652,167 @@ void PngRoadTest::imageMagickWritten()
         QCOMPARE(process.exitCode(), 0);
         QFile made(target);
         QVERIFY(made.open(QIODevice::ReadOnly));
+        const QByteArray file = made.readAll();
         LoadOutcome general = LoadOutcome::Unreadable;
-        const bool took = compareRoads(made.readAll(), &general);
+        QByteArray opacity;
+        const bool took = compareRoads(file, &general, &opacity);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(took, qPrintable(QStringLiteral("width %1").arg(w)));
+        if (arguments.contains(QStringLiteral("-transparent"))) {
+            // Black, the colour made transparent, is where the test picture's sum is 0.
+            QVERIFY(file.contains("tRNS"));
+            QCOMPARE(file.at(25),
+                     char(arguments.contains(QStringLiteral("png:color-type=2")) ? 2 : 0));
+            QByteArray expected;
+            for (int y = 0; y < 13; ++y)
+                for (int x = 0; x < w; ++x)
+                    expected.append((x * 37 + y * 101) % 7 == 0 ? '0' : '1');
+            QCOMPARE(opacity, expected);
+        }
     }
+}
+
+// Pillow writes the kinds it makes with its own choices: the bit depth from the size of
+// the palette, the palette's alpha or a colour key as tRNS, 16-bit gray from 32-bit
+// integers (no interlacing, no 16-bit colour).
+void PngRoadTest::pillowWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("1") << "1" << 0 << 1 << false;
+    QTest::newRow("L") << "L" << 0 << 8 << false;
+    QTest::newRow("L key") << "L key" << 0 << 8 << true;
+    QTest::newRow("LA") << "LA" << 4 << 8 << false;
+    QTest::newRow("RGB") << "RGB" << 2 << 8 << false;
+    QTest::newRow("RGB key") << "RGB key" << 2 << 8 << true;
+    QTest::newRow("RGBA") << "RGBA" << 6 << 8 << false;
+    QTest::newRow("P 2") << "P 2" << 3 << 1 << false;
+    QTest::newRow("P 4") << "P 4" << 3 << 2 << false;
+    QTest::newRow("P 16") << "P 16" << 3 << 4 << false;
+    QTest::newRow("P 16 alpha") << "P 16 alpha" << 3 << 4 << true;
+    QTest::newRow("P 200") << "P 200" << 3 << 8 << false;
+    QTest::newRow("P 200 alpha") << "P 200 alpha" << 3 << 8 << true;
+    QTest::newRow("I") << "I" << 0 << 16 << false;
+    QTest::newRow("I key") << "I key" << 0 << 16 << true;
+}
+
+void PngRoadTest::pillowWritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, colour);
+    QFETCH(int, depth);
+    QFETCH(bool, keyed);
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import PIL")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        QSKIP("Pillow is not installed (sh scripts/install-deps.sh test)");
+    static const char script[] = R"(
+import sys
+from PIL import Image
+path, w, h, kind = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+im = Image.new("RGBA", (w, h))
+im.putdata([((x * 37 + y * 101) % 256, (x * 59 + y * 13) % 256, (x * 11 + y * 7) % 256,
+             (x * 13) % 256) for y in range(h) for x in range(w)])
+kw = {}
+if kind in ("1", "L", "LA", "RGB", "RGBA"):
+    out = im.convert(kind)
+elif kind in ("L key", "RGB key"):
+    out = im.convert(kind.split()[0])
+    kw["transparency"] = out.getpixel((w // 2, 0))
+elif kind.startswith("P"):
+    colours = int(kind.split()[1])
+    out = im.convert("RGB").quantize(colours)
+    if kind.endswith("alpha"):
+        kw["transparency"] = bytes((i * 97) % 256 for i in range(colours))
+else:
+    out = Image.new("I", (w, h))
+    out.putdata([(x * 4099 + y * 30011) % 65536 for y in range(h) for x in range(w)])
+    if kind.endswith("key"):
+        kw["transparency"] = out.getpixel((w // 2, 0))
+out.save(path, "PNG", **kw)
+)";
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QSize& size : {QSize(1, 1), QSize(7, 3), QSize(33, 17)}) {
+        const QString target = dir.filePath(QStringLiteral("made.png"));
+        QProcess process;
+        process.start(python,
+                      {QStringLiteral("-c"), QString::fromLatin1(script), target,
+                       QString::number(size.width()), QString::number(size.height()), kind});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QFile made(target);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QByteArray file = made.readAll();
+        QCOMPARE(int(file.at(24)), depth);
+        QCOMPARE(int(file.at(25)), colour);
+        QCOMPARE(file.contains("tRNS"), keyed);
+        LoadOutcome general = LoadOutcome::Unreadable;
+        const bool took = compareRoads(file, &general);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(took, qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    }
+}
+
+// The same 16-bit file with a colour key, read again and again with the heap filled with
+// another byte each time (glibc's perturbation of fresh allocations): one answer, with and
+// without --mask, in the process and through the program.
+void PngRoadTest::oneAnswerForAColourKey()
+{
+    const QByteArray key = be16(32767) + be16(32768) + be16(0);
+    const Samples s = withKey(makeSamples(33, 17, 16, 2, 1, 555), key);
+    Options o;
+    o.interlaced = true;
+    o.trns = key;
+    const QByteArray file = writePng(s, o);
+    const QByteArray opacity = opacityOf(s, o);
+    QVERIFY(opacity.contains('0'));
+    QByteArray first;
+    for (int perturb = 1; perturb < 256; perturb += 23) {
+        mallopt(M_PERTURB, perturb);
+        LoadOutcome outcome = LoadOutcome::Unreadable;
+        const Road road = generalRoad(file, &outcome);
+        mallopt(M_PERTURB, 0);
+        QCOMPARE(outcome, LoadOutcome::Loaded);
+        QCOMPARE(road.opacity, opacity);
+        const QByteArray answer = road.ml.toHex() + road.variant.toHex();
+        if (first.isEmpty())
+            first = answer;
+        QCOMPARE(answer, first);
+    }
+    QCOMPARE(pngRoad(file).ml.toHex() + pngRoad(file).variant.toHex(), first);
+#ifdef BITLOOM_CONVERT_PATH
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("keyed file.png"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    for (const char* option : {"--mask", "--gray"}) {
+        QByteArray text;
+        for (int perturb = 1; perturb < 256; perturb += 51) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(perturb));
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(BITLOOM_CONVERT_PATH),
+                          {QStringLiteral("image"), QString::fromLatin1(option), path});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            const QByteArray got = process.readAllStandardOutput();
+            QVERIFY(got.contains("image"));
+            if (text.isEmpty())
+                text = got;
+            QCOMPARE(got, text);
+        }
+    }
+#endif
 }
 
 // Damaged and unusual files: the road never takes one that the general road refuses, and

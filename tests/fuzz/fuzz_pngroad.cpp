@@ -1,12 +1,14 @@
 // libFuzzer target for the PNG road alone: the bytes after the road fuzzer's four header
-// bytes (so that both share one corpus) are read by encode_png and by Qt's reader followed
-// by encode_image. Unless the last header byte is odd, every chunk's CRC is made right
-// first, so that mutations reach the image data instead of stopping at the checksums. Where the PNG
-// road takes a file, Qt must read it too, to the same size and the same ML and variant bytes; a
-// difference prints what differs and aborts.
+// bytes (so that both share one corpus) are read by encode_png and by the loader (Qt's
+// reader, as Bitloom runs it) followed by encode_image. Unless the last header byte is
+// odd, every chunk's CRC is made right first, so that mutations reach the image data
+// instead of stopping at the checksums. Where the PNG road takes a file, the loader must
+// read it too, to the same size and the same ML and variant bytes; a difference prints
+// what differs and aborts.
 
 #include "RoadInput.h"
 #include "encoding.h"
+#include "loading.h"
 #include "pngroad.h"
 
 #include <QBuffer>
@@ -91,9 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (code != 0)
         broken("encode_png failed on a small picture");
-    QImage image;
-    if (!image.loadFromData(bytes))
-        broken("the PNG road took a file that Qt's reader refuses");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LoadOutcome outcome = LoadOutcome::Unreadable;
+    const QImage image = load_picture(&buffer, &outcome);
+    if (outcome != LoadOutcome::Loaded)
+        broken("the PNG road took a file that the loader refuses");
     if (read.width != image.width() || read.height != image.height())
         broken("the PNG road read another size than Qt");
     OwnedRecord<Image> generalMl, generalVariant;
