@@ -302,8 +302,9 @@ def main():
             print(f"{label:<32} {what:<15} {ta * 1000:7.2f} {tb * 1000:7.2f} {ta / tb:6.2f}"
                   f" {limit:>7}  {verdict:<4} {ma / 1024:6.1f} {mb / 1024:6.1f}")
 
-        print("\none small request, image sprite.png -o FILE (and --mask to stdout):")
-        print(f"{'program':<34} {'page faults':>11} {'libraries':>9} {'loader cycles':>14}"
+        print("\none small request, image sprite.png -o FILE (and --mask to stdout); ld.so"
+              " startup: cycles before main (a dlopen comes later), relocations: the final count")
+        print(f"{'program':<34} {'page faults':>11} {'libraries':>9} {'ld.so startup':>14}"
               f" {'relocations':>11}")
         small = [("bitloom-convert", program)] + ([("baseline", baseline)] if baseline else [])
         for name, path in small + [("pngc", pngc)]:
