@@ -7,7 +7,8 @@
 #
 # Groups: build (the default: building and running Bitloom), test (what make test drives:
 # Xvfb, the accessibility bus, ImageMagick, Ninja, Tiled...), fuzz (clang and its sanitizer
-# runtime), bench (Google Benchmark, hyperfine, netpbm). Any other word is a package.
+# runtime), bench (Google Benchmark, hyperfine, netpbm, libspng, GNU time). Any other word
+# is a package.
 set -eu
 
 build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dejavu-core
@@ -15,7 +16,7 @@ build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dej
 test="xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib
       dbus-x11 desktop-file-utils procps util-linux tiled python3 ninja-build python3-pil"
 fuzz="clang libclang-rt-14-dev"
-bench="libbenchmark-dev hyperfine netpbm"
+bench="libbenchmark-dev hyperfine netpbm libspng-dev time"
 
 [ "$#" -gt 0 ] || set -- build
 packages=""
