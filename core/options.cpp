@@ -14,22 +14,20 @@ std::string quoted(std::string_view option, std::string_view value, std::string_
     return text;
 }
 
-// "WxH" with two integers, each an optional minus and ASCII digits.
+// "WxH" with two integers, each an optional minus and ASCII digits; the sizes are set only
+// when both parts have that form.
 bool readSize(std::string_view text, int* width, int* height)
 {
-    const auto number = [](std::string_view part, int* value) {
-        const std::size_t digits = !part.empty() && part[0] == '-' ? 1 : 0;
-        if (part.size() == digits || !std::all_of(part.begin() + digits, part.end(),
-                                                  [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        return read_qt_int(part, value);
+    const auto digits = [](std::string_view part) {
+        const std::size_t sign = !part.empty() && part[0] == '-' ? 1 : 0;
+        return part.size() > sign && std::all_of(part.begin() + sign, part.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
     };
     const std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos)
+    if (x == std::string_view::npos || !digits(text.substr(0, x)) || !digits(text.substr(x + 1)))
         return false;
-    // Both are read, as the old reader did, before either is judged.
-    const bool widthOk = number(text.substr(0, x), width);
-    const bool heightOk = number(text.substr(x + 1), height);
+    const bool widthOk = read_qt_int(text.substr(0, x), width);
+    const bool heightOk = read_qt_int(text.substr(x + 1), height);
     return widthOk && heightOk;
 }
 
@@ -437,6 +435,7 @@ std::string option_spelling(const OptionRow& option)
 
 bool read_qt_int(std::string_view text, int* value)
 {
+    *value = 0; // as toInt leaves it on failure
     // The blanks Qt skips around a number: QChar::isSpace of each UTF-8 character.
     const auto blankAt = [&text](std::size_t at, bool backwards) -> std::size_t {
         static const char* const blanks[] = {" ",

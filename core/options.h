@@ -70,7 +70,8 @@ const OptionRow* find_option(std::string_view longName);
 std::string option_spelling(const OptionRow& option);
 
 // An integer as Qt's QString::toInt reads it in base 10: blanks around it are skipped, a
-// sign (+, - or U+2212) may lead, and the value must fit an int. False for anything else.
+// sign (+, - or U+2212) may lead, and the value must fit an int. False, with *value 0, for
+// anything else.
 bool read_qt_int(std::string_view text, int* value);
 
 // What is wrong with the options of an image or set taken together (--variant with

@@ -542,27 +542,51 @@ void TestOptions::manifestKeysAsToday_data()
         const char* key;
         const char* value;
     } entries[] = {
-        {"size", "8x8"},        {"size", "0x8"},
-        {"size", "big"},        {"borders", "none"},
-        {"borders", "lines"},   {"variant", "true"},
-        {"variant", "false"},   {"variant", "yes"},
-        {"no-spaces", "true"},  {"wrap", "true"},
-        {"name", "hero"},       {"name", "int"},
-        {"mask", "true"},       {"mask-polarity", "opaque"},
-        {"mask-polarity", "x"}, {"gray", "true"},
-        {"threshold", " 100"},  {"threshold", "800"},
-        {"invert", "true"},     {"dither", "bayer4"},
-        {"dither", "x"},        {"layout", "xbm"},
-        {"layout", "x"},        {"hex", "true"},
-        {"frames", "true"},     {"tileset", "t.png"},
-        {"tileset", ""},        {"accept-unmatched", "true"},
-        {"flips", "true"},      {"index-bytes", "2"},
-        {"index-bytes", "3"},   {"empty", "7"},
-        {"empty", "-2"},        {"tiled", "m.tmx"},
-        {"output", "x.h"},      {"jobs", "2"},
-        {"constants", "true"},  {"sync", "true"},
-        {"help", "true"},       {"file", "a.png"},
-        {"Name", "x"},          {"scale", "2"},
+        {"size", "99999999999x8"},
+        {"size", "8x8x"},
+        {"threshold", "x"},
+        {"size", "8x8"},
+        {"size", "0x8"},
+        {"size", "big"},
+        {"borders", "none"},
+        {"borders", "lines"},
+        {"variant", "true"},
+        {"variant", "false"},
+        {"variant", "yes"},
+        {"no-spaces", "true"},
+        {"wrap", "true"},
+        {"name", "hero"},
+        {"name", "int"},
+        {"mask", "true"},
+        {"mask-polarity", "opaque"},
+        {"mask-polarity", "x"},
+        {"gray", "true"},
+        {"threshold", " 100"},
+        {"threshold", "800"},
+        {"invert", "true"},
+        {"dither", "bayer4"},
+        {"dither", "x"},
+        {"layout", "xbm"},
+        {"layout", "x"},
+        {"hex", "true"},
+        {"frames", "true"},
+        {"tileset", "t.png"},
+        {"tileset", ""},
+        {"accept-unmatched", "true"},
+        {"flips", "true"},
+        {"index-bytes", "2"},
+        {"index-bytes", "3"},
+        {"empty", "7"},
+        {"empty", "-2"},
+        {"tiled", "m.tmx"},
+        {"output", "x.h"},
+        {"jobs", "2"},
+        {"constants", "true"},
+        {"sync", "true"},
+        {"help", "true"},
+        {"file", "a.png"},
+        {"Name", "x"},
+        {"scale", "2"},
     };
     for (int kind = 0; kind < 3; ++kind)
         for (const auto& entry : entries)
@@ -664,8 +688,7 @@ void TestOptions::integersReadAsQtReadsThem()
     int value = -12345;
     const bool ok = read_qt_int(number.toStdString(), &value);
     QCOMPARE(ok, expectedOk);
-    if (ok)
-        QCOMPARE(value, expected);
+    QCOMPARE(value, expected);
 }
 
 void TestOptions::nameTablesMakeTheMessages_data()
@@ -698,7 +721,8 @@ void TestOptions::nameTablesMakeTheMessages_data()
                                   << QString::fromLatin1(find_option("dither")->value);
     QTest::newRow("layout value") << text(value_spelling(layout_names))
                                   << QString::fromLatin1(find_option("layout")->value);
-    QTest::newRow("one name") << text(choice_list(std::begin({"a"}), 1)) << QStringLiteral("a");
+    const char* const one[] = {"a"};
+    QTest::newRow("one name") << text(choice_list(one, 1)) << QStringLiteral("a");
 }
 
 void TestOptions::nameTablesMakeTheMessages()
