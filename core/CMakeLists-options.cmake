@@ -32,6 +32,7 @@ if(TARGET bitloom_cli)
 endif()
 target_compile_definitions(tst_options PRIVATE
     BITLOOM_CONVERT_PATH="$<TARGET_FILE:bitloom-convert>"
+    BITLOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BITLOOM_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_options bitloom-convert)
 add_test(NAME options COMMAND tst_options)

@@ -11,7 +11,9 @@
 #include "options.h"
 #include "reporter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -147,6 +149,7 @@ class TestOptions : public QObject
     void placeFormsFileLineColumn_data();
     void placeFormsFileLineColumn();
     void reporterFlushesInOrder();
+    void coreIncludesNoQt();
 
   private:
     QTemporaryDir dir;
@@ -872,6 +875,21 @@ void TestOptions::reporterFlushesInOrder()
     report.error("lost");
     QVERIFY(!report.flush(full));
     std::fclose(full);
+}
+
+void TestOptions::coreIncludesNoQt()
+{
+    // The files of the option table; the rest of core/ is checked where it is built.
+    const QDir core(QStringLiteral(BITLOOM_SOURCE_DIR "/core"));
+    const QRegularExpression qtHeader(QStringLiteral("^\\s*#\\s*include\\s*<Q"),
+                                      QRegularExpression::MultilineOption);
+    for (const char* source : {"choices.h", "helptext.cpp", "helptext.h", "nametables.cpp",
+                               "nametables.h", "optionparser.cpp", "optionparser.h", "options.cpp",
+                               "options.h", "reporter.cpp", "reporter.h", "settings.h"}) {
+        QFile file(core.filePath(QLatin1String(source)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), source);
+        QVERIFY2(!qtHeader.match(QString::fromUtf8(file.readAll())).hasMatch(), source);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOptions)
