@@ -1,6 +1,7 @@
 #include "optionparser.h"
 
 #include "helptext.h"
+#include "reporter.h"
 
 namespace {
 
@@ -19,16 +20,12 @@ int rowNamed(std::string_view name, unsigned commands)
     return -1;
 }
 
-// Bytes of the UTF-8 character that starts at text[at]: a compacted word is taken a
-// character at a time, as Qt took it.
+// Bytes of the character that starts at text[at]: a compacted word is taken a character at a
+// time, as Qt took it once decoded (a broken byte is a character of its own).
 std::size_t characterSize(const std::string& text, std::size_t at)
 {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t size = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    for (std::size_t i = 1; i < size; ++i)
-        if (at + i >= text.size() || (static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80)
-            return i;
-    return size;
+    bool valid = false;
+    return utf8_character(text, at, &valid);
 }
 
 class Walk

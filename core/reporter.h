@@ -1,6 +1,7 @@
 #ifndef REPORTER_H
 #define REPORTER_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ enum ExitStatus : int
 
 // The message of a failed write to standard output, after the program's prefix.
 constexpr char standard_output_write_error[] = "standard output: write error";
+
+// The bytes of the character at text[at] as a UTF-8 reader that replaces what is broken takes
+// them: a whole valid sequence (*valid true), or one byte of a broken one (*valid false).
+std::size_t utf8_character(std::string_view text, std::size_t at, bool* valid);
+// Text as the user is shown it: valid UTF-8, each broken byte replaced by U+FFFD. Arguments
+// and file names are kept as their bytes; only what is told about them is made so.
+std::string shown_text(std::string_view text);
 
 // What bitloom-convert tells on standard error: its lines, kept in the order they are told and
 // written together by flush(), after whatever went to standard output.
@@ -39,8 +47,8 @@ class Reporter
     static std::string place(std::string_view file, int line, int column = 0);
 
     const std::vector<std::string>& lines() const { return told; }
-    // Writes every line told, each with a newline, and forgets them. False when the stream
-    // took not all of them.
+    // Writes every line told as shown_text, each with a newline, and forgets them. False when
+    // the stream took not all of them.
     bool flush(std::FILE* to = stderr);
 
   private:

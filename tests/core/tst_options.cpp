@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -107,9 +108,14 @@ Run printedBy(const ParsedArguments& parsed)
         Reporter report;
         report.error(parsed.text);
         report.plain(parsed.hint);
-        for (const std::string& line : report.lines())
-            run.err += QByteArray::fromStdString(line) + '\n';
-        run.status = exit_usage;
+        char* told = nullptr;
+        std::size_t size = 0;
+        std::FILE* stream = open_memstream(&told, &size);
+        if (stream && report.flush(stream) && std::fclose(stream) == 0) {
+            run.err = QByteArray(told, int(size));
+            run.status = exit_usage;
+        }
+        std::free(told);
     }
     return run;
 }
@@ -125,6 +131,10 @@ class TestOptions : public QObject
 
     void sameAsTodaysProgram_data();
     void sameAsTodaysProgram();
+    void brokenBytesShownAsToday_data();
+    void brokenBytesShownAsToday();
+    void shownTextAsQtDecodesIt_data();
+    void shownTextAsQtDecodesIt();
     void knownTexts_data();
     void knownTexts();
     void knownRequests_data();
@@ -408,6 +418,89 @@ void TestOptions::sameAsTodaysProgram()
     QCOMPARE(run.err, expected.err);
     QCOMPARE(run.out, expected.out);
     QCOMPARE(run.status, expected.status);
+}
+
+void TestOptions::brokenBytesShownAsToday_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+
+    QTest::newRow("name") << QByteArrayList{"image", "--name",
+                                            "a\xff"
+                                            "b",
+                                            "a.png"};
+    QTest::newRow("name cut short") << QByteArrayList{"image", "--name", "a\xe2\x82", "a.png"};
+    QTest::newRow("surrogate name") << QByteArrayList{"image", "--name=\xed\xa0\x80", "a.png"};
+    QTest::newRow("short option") << QByteArrayList{"image", "-\xff", "a.png"};
+    QTest::newRow("short options cut short") << QByteArrayList{"image", "-\xf0\x9f\x98", "a.png"};
+    QTest::newRow("short options overlong") << QByteArrayList{"image", "-\xc0\x80o", "a.png"};
+    QTest::newRow("long option") << QByteArrayList{"image", "--\xfe\xff", "a.png"};
+    QTest::newRow("command") << QByteArrayList{"\xe9t\xe9", "a.png"};
+    QTest::newRow("size") << QByteArrayList{"set", "--size",
+                                            "8\xd7"
+                                            "8",
+                                            "a.png"};
+}
+
+void TestOptions::brokenBytesShownAsToday()
+{
+    QFETCH(QByteArrayList, arguments);
+
+    // QProcess passes its arguments as text, so sh hands these bytes on as they are.
+    QString script = QStringLiteral("exec \"$0\"");
+    std::vector<std::string> argv{"bitloom-convert"};
+    for (const QByteArray& argument : arguments) {
+        script += QStringLiteral(" \"$(printf '");
+        for (const char c : argument)
+            script += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8,
+                                                 QLatin1Char('0'));
+        script += QStringLiteral("')\"");
+        argv.push_back(argument.toStdString());
+    }
+    const Run expected = runProgram(QStringLiteral("sh"), dir.path(),
+                                    {"-c", script, QStringLiteral(BITLOOM_CONVERT_PATH)});
+    const Run run = printedBy(parse_arguments(argv));
+    QCOMPARE(run.err, expected.err);
+    QCOMPARE(run.out, expected.out);
+    QCOMPARE(run.status, expected.status);
+}
+
+void TestOptions::shownTextAsQtDecodesIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    for (const char* bytes : {"plain",
+                              "caf\xc3\xa9",
+                              "\xff",
+                              "\x80",
+                              "\xc1\xbf",
+                              "\xc2\x80",
+                              "\xe2\x82",
+                              "\xe2\x82\xac",
+                              "\xe2\x82x",
+                              "\xe2x\x82",
+                              "\xe0\x80\x80",
+                              "\xed\x9f\xbf",
+                              "\xed\xa0\x80",
+                              "\xef\xbf\xbe",
+                              "\xef\xb7\x90",
+                              "\xf0\x9f\x98\x80",
+                              "\xf0\x9f\x98",
+                              "\xf0\x80\x80\x80",
+                              "\xf4\x8f\xbf\xbf",
+                              "\xf4\x90\x80\x80",
+                              "\xf5\x80\x80\x80",
+                              "a\xf0",
+                              "\xf0\x9f",
+                              "\xc3"})
+        QTest::addRow("%s", QByteArray(bytes).toHex().constData()) << QByteArray(bytes);
+}
+
+void TestOptions::shownTextAsQtDecodesIt()
+{
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(QByteArray::fromStdString(shown_text(bytes.toStdString())),
+             QString::fromUtf8(bytes).toUtf8());
 }
 
 void TestOptions::knownTexts_data()
