@@ -204,6 +204,10 @@ void TestOptions::sameAsTodaysProgram_data()
     row("empty command", {"", "a.png"});
     row("value taken for the command", {"--name", "image", "a.png"});
     row("option of no command", {"--foo"});
+    row("output takes the command", {"-o", "image", "a.png"});
+    row("tileset takes the command", {"--tileset", "image", "a.png"});
+    row("long name after one dash", {"image", "-help", "a.png"});
+    row("long name with a value after one dash", {"image", "-version", "a.png"});
     row("flag given a value without command", {"--wrap=1"});
     row("missing value without command", {"--name"});
 
