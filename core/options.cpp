@@ -182,8 +182,10 @@ const OptionRow option_rows[] = {
     {0, "mask", nullptr,
      "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
      "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
-     "drawing. Transparent pixels are then 0 in the picture itself, even with --invert, so "
-     "that OR drawing leaves the background alone; preview shows them clear.",
+     "drawing (MonochromeLib's ML_bmp_and_cl), with every padding bit 1 so that whole bytes "
+     "ANDed keep the background beside the sprite. Transparent pixels are then 0 in the "
+     "picture itself, even with --invert, so that OR drawing leaves the background alone; "
+     "preview shows them clear.",
      PictureCommands | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->settings.rules.mask); },
      spellMask},
@@ -230,8 +232,9 @@ const OptionRow option_rows[] = {
      spellDither},
     {0, "layout", "ml|variant|ml16|xbm|pages",
      "The bytes: ml (the default: rows of bytes, leftmost pixel in bit 7), variant (as "
-     "--variant), ml16 (rows of unsigned short words, leftmost pixel in bit 15), xbm (rows of "
-     "bytes, leftmost pixel in bit 0) or pages (a byte a column of 8 rows, top row in bit 0, "
+     "--variant), ml16 (rows of unsigned short words, leftmost pixel in bit 15, for "
+     "MonochromeLib's ML_bmp_16_*, which draw 16 x 16 only), xbm (rows of bytes, leftmost "
+     "pixel in bit 0) or pages (a byte a column of 8 rows, top row in bit 0, "
      "as OLED controllers store them).",
      PictureCommands | DecodeCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
