@@ -1,0 +1,670 @@
+#include "options.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+std::string quoted(std::string_view option, std::string_view value, std::string_view problem)
+{
+    std::string text;
+    text.append(option).append(" \"").append(value).append("\": ").append(problem);
+    return text;
+}
+
+// "WxH" with two integers, each an optional minus and ASCII digits; the sizes are set only
+// when both parts have that form.
+bool readSize(std::string_view text, int* width, int* height)
+{
+    const auto digits = [](std::string_view part) {
+        const std::size_t sign = !part.empty() && part[0] == '-' ? 1 : 0;
+        return part.size() > sign && std::all_of(part.begin() + sign, part.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos || !digits(text.substr(0, x)) || !digits(text.substr(x + 1)))
+        return false;
+    const bool widthOk = read_qt_int(text.substr(0, x), width);
+    const bool heightOk = read_qt_int(text.substr(x + 1), height);
+    return widthOk && heightOk;
+}
+
+// Paths that name standard output, as the writer takes them.
+bool namesStandardOutput(std::string_view path)
+{
+    return path.empty() || path == "-" || path == "/dev/stdout";
+}
+
+// A value that must not be empty.
+std::string needed(std::string_view value, const char* refusal)
+{
+    return value.empty() ? std::string(refusal) : std::string();
+}
+
+std::string flag(bool* field)
+{
+    *field = true;
+    return std::string();
+}
+
+// The words of "Copy command": the window spells an image's text form and a set's cutting,
+// then the one-bit rules that differ from the defaults.
+void spellNoSpaces(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.kind == Kind::Image && !settings.form.spaces)
+        words->push_back("--no-spaces");
+}
+void spellWrap(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.kind == Kind::Image && settings.form.wrap)
+        words->push_back("--wrap");
+}
+void spellSize(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.kind != Kind::Set)
+        return;
+    words->push_back("--size");
+    words->push_back(std::to_string(settings.width) + 'x' + std::to_string(settings.height));
+}
+void spellBorders(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.kind != Kind::Set)
+        return;
+    words->push_back("--borders");
+    words->push_back(name_of(border_names, settings.borders));
+}
+void spellThreshold(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.rules.threshold == default_threshold)
+        return;
+    words->push_back("--threshold");
+    words->push_back(std::to_string(settings.rules.threshold));
+}
+void spellInvert(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.rules.invert)
+        words->push_back("--invert");
+}
+void spellDither(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.rules.dither == Dither::None)
+        return;
+    words->push_back("--dither");
+    words->push_back(name_of(dither_names, settings.rules.dither));
+}
+void spellMask(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (settings.rules.mask)
+        words->push_back("--mask");
+}
+void spellPolarity(const ConvertSettings& settings, std::vector<std::string>* words)
+{
+    if (!settings.rules.mask || settings.rules.polarity == MaskPolarity::And)
+        return;
+    words->push_back("--mask-polarity");
+    words->push_back(name_of(polarity_names, settings.rules.polarity));
+}
+
+// The message of an element size below 1, as the conversion gives it.
+const char elementSizeMessage[] = "Element size must be at least 1.";
+
+} // namespace
+
+// Every option of every command, in the order of the help. Adding an option is adding a row
+// here (and, for a new setting, a field of ConvertSettings or of Request).
+const OptionRow option_rows[] = {
+    {'h', "help", nullptr, "Print this help.", EveryCommand, 0, Scope::Meta, false, nullptr,
+     nullptr},
+    {'v', "version", nullptr, "Print the version.", EveryCommand, 0, Scope::Meta, false, nullptr,
+     nullptr},
+    {0, "tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
+     MapCommand, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->tileset = std::string(value);
+         return needed(value, "--tileset needs a PICTURE");
+     },
+     nullptr},
+    {0, "size", "WxH",
+     "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
+     "has no size constants).",
+     SetCommand | MapCommand | TilesCommand | DecodeCommand, SetCommand | MapCommand | TilesCommand,
+     Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         ConvertSettings& settings = request->settings;
+         if (!readSize(value, &settings.width, &settings.height))
+             return quoted("--size", value, "expected WxH, e.g. 8x8");
+         if (settings.width < 1 || settings.height < 1)
+             return quoted("--size", value, elementSizeMessage);
+         return std::string();
+     },
+     spellSize},
+    {0, "borders", "none|separation|full",
+     "Lines of the tileset picture: none, separation (between elements) or full (also "
+     "around them, the default).",
+     SetCommand | MapCommand | TilesCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(border_names, value, &request->settings.borders))
+             return unexpected_name("--borders", value, border_names);
+         return std::string();
+     },
+     spellBorders},
+    {0, "variant", nullptr,
+     "Write the variant record: the bits of all rows as one stream, rows not padded to whole "
+     "bytes.",
+     ImageCommand | SetCommand, 0, Scope::Picture, true,
+     [](std::string_view, Request* request) {
+         request->settings.layoutGiven = true;
+         return flag(&request->settings.variant);
+     },
+     nullptr},
+    {0, "no-spaces", nullptr, "No blank after the commas.", ImageCommand, 0, Scope::Picture, true,
+     [](std::string_view, Request* request) {
+         request->settings.form.spaces = false;
+         return std::string();
+     },
+     spellNoSpaces},
+    {0, "wrap", nullptr, "Wrap at 80 characters.", ImageCommand, 0, Scope::Picture, true,
+     [](std::string_view, Request* request) { return flag(&request->settings.form.wrap); },
+     spellWrap},
+    {0, "name", "NAME",
+     "Name of the array (default: the command's name; for several pictures or with "
+     "--output-dir, the file's name, player-run.png giving player_run; level for tiles and "
+     "tiled). For decode: the picture to read, of a text that holds several.",
+     AnyCommand | LevelCommands | DecodeCommand, 0, Scope::Picture, true,
+     [](std::string_view value, Request* request) {
+         request->settings.name = std::string(value);
+         const std::string problem = array_name_problem(value);
+         return problem.empty() ? problem : quoted("--name", value, problem);
+     },
+     nullptr},
+    {0, "mask", nullptr,
+     "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
+     "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
+     "drawing (MonochromeLib's ML_bmp_and_cl), with every padding bit 1 so that whole bytes "
+     "ANDed keep the background beside the sprite. Transparent pixels are then 0 in the "
+     "picture itself, even with --invert, so that OR drawing leaves the background alone; "
+     "preview shows them clear.",
+     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.rules.mask); },
+     spellMask},
+    {0, "mask-polarity", "and|opaque",
+     "and (the default): 1 where the background shows; opaque: 1 where the picture is "
+     "opaque.",
+     PictureCommands | DecodeCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(polarity_names, value, &request->settings.rules.polarity))
+             return unexpected_name("--mask-polarity", value, polarity_names);
+         return std::string();
+     },
+     spellPolarity},
+    {0, "gray", nullptr,
+     "Four shades as two planes, NAME_light and NAME_dark in place of NAME: black (red + "
+     "green + blue up to 191) sets both, dark gray (to 383) only the dark one, light gray (to "
+     "575) only the light one, white neither.",
+     PictureCommands, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.rules.gray); },
+     nullptr},
+    {0, "threshold", "S",
+     "A pixel is dark when red + green + blue is at most S, from 0 to 765 (default 383).",
+     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& threshold = request->settings.rules.threshold;
+         if (!read_qt_int(value, &threshold) || threshold < 0 || threshold > 765)
+             return quoted("--threshold", value, "expected a number from 0 to 765");
+         return std::string();
+     },
+     spellThreshold},
+    {0, "invert", nullptr, "Swap dark and light: 1 for a light pixel.",
+     PictureCommands | DecodeCommand | PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.rules.invert); },
+     spellInvert},
+    {0, "dither", "floyd-steinberg|atkinson|bayer4|bayer8",
+     "Dither photos and gradients: error diffusion (Floyd-Steinberg, Atkinson) or ordered "
+     "(Bayer 4 x 4, 8 x 8), on the same threshold. A set is dithered as one picture.",
+     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(dither_names, value, &request->settings.rules.dither))
+             return unexpected_name("--dither", value, dither_names);
+         return std::string();
+     },
+     spellDither},
+    {0, "layout", "ml|variant|ml16|xbm|pages",
+     "The bytes: ml (the default: rows of bytes, leftmost pixel in bit 7), variant (as "
+     "--variant), ml16 (rows of unsigned short words, leftmost pixel in bit 15, for "
+     "MonochromeLib's ML_bmp_16_*, which draw 16 x 16 only), xbm (rows of bytes, leftmost "
+     "pixel in bit 0) or pages (a byte a column of 8 rows, top row in bit 0, "
+     "as OLED controllers store them).",
+     PictureCommands | DecodeCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(layout_names, value, &request->settings.layout))
+             return unexpected_name("--layout", value, layout_names);
+         request->settings.layoutGiven = true;
+         return std::string();
+     },
+     nullptr},
+    {0, "hex", nullptr, "Write the values in hexadecimal: 0x3c (0x3c00 for ml16 words).",
+     PictureCommands, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.form.hex); }, nullptr},
+    {0, "frames", nullptr,
+     "Every frame of an animated GIF, as NAME[frames][bytes], with NAME_FRAMES among the "
+     "constants (at most 1024 frames).",
+     ImageCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.frames); }, nullptr},
+    {0, "scale", "N", "With -o, write the preview as a PNG at N times the size (1 to 64).",
+     PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!read_qt_int(value, &request->scale) || request->scale < 1 || request->scale > 64)
+             return quoted("--scale", value, "expected a number from 1 to 64");
+         return std::string();
+     },
+     nullptr},
+    {'o', "output", "FILE",
+     "Write to FILE (- for standard output). A regular file is replaced only once the whole "
+     "text is written; a device or FIFO is written in place.",
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0, Scope::Run,
+     true,
+     [](std::string_view value, Request* request) {
+         request->output = std::string(value);
+         return needed(value, "-o needs a FILE");
+     },
+     nullptr},
+    {0, "output-dir", "DIR",
+     "Write one header per picture, DIR/NAME.h, each with its own include guard, instead of "
+     "one for all.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, false,
+     [](std::string_view value, Request* request) {
+         request->outputDir = std::string(value);
+         return needed(value, "--output-dir needs a DIR");
+     },
+     nullptr},
+    {0, "constants", nullptr,
+     "Write each array's sizes before it as #define constants: NAME_WIDTH and NAME_HEIGHT "
+     "(an image's size, a set's element size, a map's size in cells), a set's NAME_COUNT, the "
+     "NAME_FRAMES of --frames and the NAME_PAGES of --layout pages. "
+     "Always so for a manifest.",
+     AnyCommand | LevelCommands, 0, Scope::Run, false,
+     [](std::string_view, Request* request) { return flag(&request->constants); }, nullptr},
+    {0, "accept-unmatched", nullptr,
+     "Accept map cells that match no tile: they hold 255 and are listed on standard error, "
+     "and the exit status is 0.",
+     MapCommand | ManifestCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->acceptUnmatched); }, nullptr},
+    {0, "flips", nullptr,
+     "Match cells also against the elements mirrored left-right, top-bottom or both (and, "
+     "for square elements, transposed), and write NAME_flips after the map, one byte a cell: "
+     "bit 0 mirrored left-right, bit 1 top-bottom, bit 2 transposed (first).",
+     MapCommand | TilesCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.indices.flips); },
+     nullptr},
+    {0, "index-bytes", "1|2",
+     "Bytes of an index: 1 (unsigned char, the default; indices wrap beyond 256 elements, "
+     "with a warning) or 2 (unsigned short, up to 65,535 elements).",
+     MapCommand | LevelCommands, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int bytes = 0;
+         if (!read_qt_int(value, &bytes) || (bytes != 1 && bytes != 2))
+             return quoted("--index-bytes", value, "expected 1 or 2");
+         request->settings.indices.indexBytes = bytes;
+         return std::string();
+     },
+     nullptr},
+    {0, "empty", "N",
+     "Value of a cell that matches no element (default 255; 65535 with --index-bytes 2).",
+     MapCommand | LevelCommands, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int empty = 0;
+         if (!read_qt_int(value, &empty) || empty < 0 || empty > 65535)
+             return quoted("--empty", value, "expected a number from 0 to 65535");
+         request->settings.indices.empty = empty;
+         return std::string();
+     },
+     nullptr},
+    {0, "tiled", "MAP.tmx",
+     "Also write the level as a Tiled map, and its tileset beside it as TILESET.tsx naming "
+     "the tileset picture (ids index + 1, 0 for no element, flips in Tiled's flip bits).",
+     MapCommand | TilesCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->tiled = std::string(value);
+         return needed(value, "--tiled needs a MAP.tmx");
+     },
+     nullptr},
+    {0, "tileset-out", "PICTURE",
+     "Write the tileset picture made from the level's distinct cells there (PNG), under the "
+     "border layout.",
+     TilesCommand, TilesCommand, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->tilesetOut = std::string(value);
+         return needed(value, "--tileset-out needs a PICTURE");
+     },
+     nullptr},
+    {0, "tile-property", "NAME",
+     "Also write NAME_PROPERTY, one byte per element: the tile property's value (a number "
+     "from 0 to 255, true or false; 0 where unset).",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->tileProperty = std::string(value);
+         return needed(value, "--tile-property needs a NAME");
+     },
+     nullptr},
+    {0, "depfile", "FILE",
+     "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
+     "manifest) as a dependency of the outputs.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, false,
+     [](std::string_view value, Request* request) {
+         request->depfile = std::string(value);
+         return needed(value, "--depfile needs a FILE");
+     },
+     nullptr},
+    {'j', "jobs", "N",
+     "Convert on N threads (default: one a core); the output is the same whatever N.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view value, Request* request) {
+         if (!read_qt_int(value, &request->jobs) || request->jobs < 1)
+             return quoted("--jobs", value, "expected a number from 1");
+         return std::string();
+     },
+     nullptr},
+    {0, "sync", nullptr,
+     "Have every file written on disk before exiting (fsync), not only handed to the system.",
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0, Scope::Run,
+     true, [](std::string_view, Request* request) { return flag(&request->sync); }, nullptr},
+};
+
+const std::size_t option_count = std::size(option_rows);
+
+const CommandRow command_rows[8] = {
+    {ImageCommand, Kind::Image, "PICTURE...", "The picture files, or - for standard input.",
+     "Converts one picture into one byte array, one bit a pixel."},
+    {SetCommand, Kind::Set, "PICTURE...", "The picture files, or - for standard input.",
+     "Cuts a tileset picture into elements and converts it into one array row per element."},
+    {MapCommand, Kind::Map, "PICTURE...", "The picture files, or - for standard input.",
+     "Cuts a map picture into cells of the element size and converts it into one array of "
+     "element indices, 255 for a cell that matches no element of the tileset."},
+    {TilesCommand, Kind::Map, "LEVEL", "The level picture, or - for standard input.",
+     "Cuts a level picture into cells, keeps each distinct cell once (up to flips with "
+     "--flips) in order of first appearance, writes them as a tileset picture, and writes "
+     "the set NAME_tiles and the map NAME of the level against it."},
+    {TiledCommand, Kind::Map, "MAP",
+     "The map saved by Tiled: TMX, or Tiled's JSON map format for a name ending in .json.",
+     "Reads a map saved by Tiled (TMX or JSON) and writes its tileset as the set NAME_tiles "
+     "and one index array NAME_LAYER per tile layer (Tiled id - firstgid), with "
+     "NAME_LAYER_flips where a cell is flipped."},
+    {ManifestCommand, Kind::Image, "MANIFEST",
+     "The manifest: a YAML file that lists the pictures, from its own folder.",
+     "Converts every picture that a manifest lists, each with its kind and options, on all "
+     "cores, into one header for all (-o) or one header per picture (--output-dir), with "
+     "the sizes as constants."},
+    {DecodeCommand, Kind::Image, "FILE", "The C text, or - for standard input.",
+     "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
+     "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
+     "two-dimensional array one under the other."},
+    {PreviewCommand, Kind::Image, "PICTURE", "The picture file, or - for standard input.",
+     "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
+     "to the calculator's 128 x 64; with -o, writes it as a PNG."},
+};
+
+const char* command_name(const CommandRow& command)
+{
+    return name_of(command_names, command.bit);
+}
+
+const CommandRow* find_command_row(std::string_view name)
+{
+    CommandBit bit = ImageCommand;
+    if (!value_named(command_names, name, &bit))
+        return nullptr;
+    for (const CommandRow& command : command_rows)
+        if (command.bit == bit)
+            return &command;
+    return nullptr;
+}
+
+const OptionRow* find_option(std::string_view longName)
+{
+    for (const OptionRow& option : option_rows)
+        if (longName == option.longName)
+            return &option;
+    return nullptr;
+}
+
+std::string option_spelling(const OptionRow& option)
+{
+    if (option.shortName != 0)
+        return std::string("-") + option.shortName;
+    return std::string("--") + option.longName;
+}
+
+bool read_qt_int(std::string_view text, int* value)
+{
+    *value = 0; // as toInt leaves it on failure
+    // The blanks Qt skips around a number: QChar::isSpace of each UTF-8 character.
+    const auto blankAt = [&text](std::size_t at, bool backwards) -> std::size_t {
+        static const char* const blanks[] = {" ",
+                                             "\t",
+                                             "\n",
+                                             "\v",
+                                             "\f",
+                                             "\r",
+                                             "\xc2\x85",
+                                             "\xc2\xa0",
+                                             "\xe1\x9a\x80",
+                                             "\xe2\x80\x80",
+                                             "\xe2\x80\x81",
+                                             "\xe2\x80\x82",
+                                             "\xe2\x80\x83",
+                                             "\xe2\x80\x84",
+                                             "\xe2\x80\x85",
+                                             "\xe2\x80\x86",
+                                             "\xe2\x80\x87",
+                                             "\xe2\x80\x88",
+                                             "\xe2\x80\x89",
+                                             "\xe2\x80\x8a",
+                                             "\xe2\x80\xa8",
+                                             "\xe2\x80\xa9",
+                                             "\xe2\x80\xaf",
+                                             "\xe2\x81\x9f",
+                                             "\xe3\x80\x80"};
+        for (const char* blank : blanks) {
+            const std::string_view b(blank);
+            if (backwards ? at >= b.size() && text.substr(at - b.size(), b.size()) == b
+                          : text.substr(at, b.size()) == b)
+                return b.size();
+        }
+        return 0;
+    };
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (std::size_t n = blankAt(first, false))
+        first += n;
+    while (end > first) {
+        const std::size_t n = blankAt(end, true);
+        if (n == 0)
+            break;
+        end -= n;
+    }
+    std::string_view number = text.substr(first, end - first);
+    bool negative = false;
+    if (number.substr(0, 3) == "\xe2\x88\x92") { // U+2212, the minus sign
+        negative = true;
+        number.remove_prefix(3);
+    } else if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    if (number.empty() ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    std::int64_t magnitude = 0;
+    for (const char c : number) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > std::int64_t(INT_MAX) + 1)
+            return false;
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT_MAX)
+        return false;
+    *value = int(signedValue);
+    return true;
+}
+
+std::string conflict_of(const Request& request)
+{
+    const ConvertSettings& settings = request.settings;
+    if (settings.variant && settings.layout != Layout::Ml && settings.layout != Layout::Variant)
+        return std::string("--variant and --layout ") + name_of(layout_names, settings.layout) +
+               ": one or the other";
+    if (settings.rules.gray && settings.rules.threshold != default_threshold)
+        return "--gray has its own thresholds: no --threshold";
+    if (settings.rules.gray && settings.rules.dither != Dither::None)
+        return "--gray and --dither: one or the other";
+    if (!settings.rules.mask && settings.rules.polarity != MaskPolarity::And)
+        return "--mask-polarity needs --mask";
+    return std::string();
+}
+
+std::string index_problem(const ConvertSettings& settings)
+{
+    const MapIndices& indices = settings.indices;
+    if (indices.indexBytes != 1 && indices.indexBytes != 2)
+        return "--index-bytes " + std::to_string(indices.indexBytes) + ": expected 1 or 2";
+    const int largest = indices.indexBytes == 2 ? 65535 : 255;
+    if (indices.empty > largest)
+        return "--empty " + std::to_string(indices.empty) + ": " +
+               (indices.indexBytes == 2 ? "two-byte" : "one-byte") + " indices hold 0 to " +
+               std::to_string(largest) +
+               (indices.indexBytes == 1 ? " (--index-bytes 2 holds up to 65535)" : "");
+    return std::string();
+}
+
+std::string request_problem(const CommandRow& command, const Request& request)
+{
+    if (command.bit & PictureCommands) {
+        const std::string conflict = conflict_of(request);
+        if (!conflict.empty())
+            return conflict;
+    }
+    const auto& pictures = request.pictures;
+    if (request.settings.frames &&
+        std::find(pictures.begin(), pictures.end(), "-") != pictures.end())
+        return "--frames reads a file, not standard input";
+    if (request.scale > 0 && request.output.empty())
+        return "--scale needs -o FILE";
+    const std::string indices = index_problem(request.settings);
+    if (!indices.empty())
+        return indices;
+    if (!request.tiled.empty() && (request.tileset == "-" || namesStandardOutput(request.tiled)))
+        return "--tiled writes files: the Tiled map and the tileset picture it names must be "
+               "files";
+    if (namesStandardOutput(request.tilesetOut) && (command.bit & TilesCommand))
+        return "--tileset-out needs a file for the tileset picture";
+    if (pictures.size() > 1 && !request.tiled.empty())
+        return "--tiled writes the map of one picture";
+    if (pictures.size() > 1 && !request.settings.name.empty())
+        return "--name names one picture; several are named after their files";
+    if (!request.outputDir.empty() && !request.output.empty())
+        return "-o and --output-dir: one or the other";
+    if (!request.depfile.empty() && request.outputDir.empty() &&
+        (request.output.empty() || request.output == "-"))
+        return "--depfile needs -o FILE or --output-dir DIR";
+    return std::string();
+}
+
+namespace {
+
+// The command whose options a manifest's entry of the kind takes.
+const CommandRow& commandOf(Kind kind)
+{
+    for (const CommandRow& command : command_rows)
+        if (command.kind == kind && (command.bit & AnyCommand))
+            return command;
+    return command_rows[0];
+}
+
+bool isManifestKey(const OptionRow& option, unsigned command)
+{
+    return (option.takenBy & command) && option.apply && option.scope == Scope::Picture;
+}
+
+} // namespace
+
+std::string apply_key(Kind kind, std::string_view key, std::string_view value, Request* request)
+{
+    const CommandRow& command = commandOf(kind);
+    std::string keys;
+    for (const OptionRow& option : option_rows) {
+        if (!isManifestKey(option, command.bit))
+            continue;
+        keys.append(keys.empty() ? "" : ", ").append(option.longName);
+        if (key != option.longName)
+            continue;
+        request->given.push_back(option.longName);
+        std::string wrong;
+        if (option.value)
+            wrong = option.apply(value, request);
+        else if (value == "true")
+            wrong = option.apply(std::string_view(), request);
+        else if (value != "false")
+            return quoted(key, value, "expected true or false");
+        // The option's message spells it as on the command line.
+        const std::string spelt = std::string("--").append(key);
+        if (wrong.compare(0, spelt.size(), spelt) == 0)
+            wrong.erase(0, 2);
+        return wrong;
+    }
+    std::string text("unknown key \"");
+    text.append(key).append("\" for ").append(command.bit == ImageCommand ? "an" : "a");
+    text.append(" ").append(command_name(command)).append(": expected file, kind, ");
+    return text + keys;
+}
+
+std::string missing_key(Kind kind, const std::vector<std::string>& given)
+{
+    const CommandRow& command = commandOf(kind);
+    for (const OptionRow& option : option_rows)
+        if (isManifestKey(option, command.bit) && (option.requiredBy & command.bit) &&
+            std::find(given.begin(), given.end(), option.longName) == given.end())
+            return option.longName;
+    return std::string();
+}
+
+bool png_road_takes(const Request& request)
+{
+    if (request.settings.kind != Kind::Image ||
+        (!request.command.empty() && request.command != "image"))
+        return false;
+    for (const std::string& name : request.given) {
+        const OptionRow* option = find_option(name);
+        if (option && option->scope == Scope::Picture && !option->pngRoad)
+            return false;
+    }
+    return true;
+}
+
+bool png_road_runs(const Request& request)
+{
+    if (request.command != "image" || request.pictures.size() != 1 || !png_road_takes(request))
+        return false;
+    for (const std::string& name : request.given) {
+        const OptionRow* option = find_option(name);
+        if (option && option->scope != Scope::Picture && !option->pngRoad)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> command_words(Kind kind, const std::string& quotedSource,
+                                       const ConvertSettings& settings)
+{
+    // The window's order, not the table's.
+    static const char* const order[] = {"no-spaces", "wrap",   "size", "borders",      "threshold",
+                                        "invert",    "dither", "mask", "mask-polarity"};
+    ConvertSettings spelt = settings;
+    spelt.kind = kind;
+    std::vector<std::string> words{"bitloom-convert", kind == Kind::Set ? "set" : "image",
+                                   quotedSource};
+    for (const char* name : order)
+        find_option(name)->spell(spelt, &words);
+    return words;
+}

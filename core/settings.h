@@ -1,0 +1,78 @@
+#ifndef SETTINGS_H
+#define SETTINGS_H
+
+#include "choices.h"
+
+#include <string>
+#include <vector>
+
+// The form of a declaration's text.
+struct TextForm
+{
+    bool spaces = true; // a blank after the commas (image only; sets and maps always have them)
+    bool wrap = false;  // lines of at most 80 characters (image only)
+    bool hex = false;   // values in hexadecimal
+};
+
+// A map's indices; with their defaults the text is the window's.
+struct MapIndices
+{
+    bool flips = false; // match flipped elements too; NAME_flips after the map
+    int indexBytes = 1; // 1: unsigned char indices, 2: unsigned short
+    int empty = -1;     // value of an unmatched cell; -1 for 255 (65535 with two bytes)
+};
+
+// What a conversion makes of a picture: the one settings record of the command line, the
+// manifest and the window.
+struct ConvertSettings
+{
+    Kind kind = Kind::Image;
+    std::string name;     // C identifier of the array; empty for the kind's own name
+    bool variant = false; // image and set: the variant record instead of the ML one
+    Layout layout = Layout::Ml;
+    bool layoutGiven = false; // --layout or --variant was given
+    TextForm form;
+    int width = 0; // set and map: element size in pixels
+    int height = 0;
+    BorderKind borders = FullBorders; // set and map: layout of the tileset picture
+    OneBitRules rules;
+    bool frames = false; // image: every frame of the file, one array row each
+    MapIndices indices;
+
+    // The layout the bytes are written in: variant, when set, wins.
+    Layout chosenLayout() const { return variant ? Layout::Variant : layout; }
+    // Whether any option beyond the window's is set.
+    bool extended() const
+    {
+        return layout != Layout::Ml || rules.mask || rules.gray ||
+               rules.threshold != default_threshold || rules.invert ||
+               rules.dither != Dither::None || form.hex || frames;
+    }
+};
+
+// What the arguments of bitloom-convert ask for: the settings and the files.
+struct Request
+{
+    ConvertSettings settings;
+    std::string command;               // the command's name: "image", "map", "tiles", ...
+    std::string picture;               // the first of pictures; "-" for standard input
+    std::vector<std::string> pictures; // in the order given
+    std::string tileset;
+    std::string output;    // empty or "-" for standard output
+    std::string outputDir; // one header per picture there, instead of output
+    std::string depfile;
+    std::string manifest;     // the manifest command's file; empty for the other commands
+    std::string tiled;        // map and tiles: the Tiled map (.tmx) to write beside the text
+    std::string tilesetOut;   // tiles: the tileset picture to write
+    std::string tileProperty; // tiled: the tile property written one byte per element
+    int jobs = 0;             // threads; 0 for one a core
+    int scale = 0;            // preview: the PNG's scale; 0 when not given
+    bool constants = false;
+    bool acceptUnmatched = false; // a map with unmatched cells is no failure
+    bool sync = false;            // files written are on disk (fsync) before the exit
+    // The long names of the options given (or a manifest entry's keys), in the order they
+    // were applied: the table's for the command line, the entry's for a manifest.
+    std::vector<std::string> given;
+};
+
+#endif // SETTINGS_H
