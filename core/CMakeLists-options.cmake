@@ -25,10 +25,10 @@ add_executable(tst_options
     ${PROJECT_SOURCE_DIR}/tests/core/tst_options.cpp
     ${PROJECT_SOURCE_DIR}/tests/core/oldparser.cpp
     ${PROJECT_SOURCE_DIR}/tests/core/oldparser.h)
-target_include_directories(tst_options PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_include_directories(tst_options PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(tst_options PRIVATE bitloom_options Qt5::Test)
-if(TARGET bitloom_cli)
-    target_link_libraries(tst_options PRIVATE bitloom_cli)
+if(TARGET bitloom_commands)
+    target_link_libraries(tst_options PRIVATE bitloom_commands)
 endif()
 target_compile_definitions(tst_options PRIVATE
     BITLOOM_CONVERT_PATH="$<TARGET_FILE:bitloom-convert>"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
-#include "files.h"
+#include "output.h"
 #include "tilemap.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "files.h"
+#include "output.h"
 
 struct TileMap;
 struct Tileset;

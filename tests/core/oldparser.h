@@ -1,7 +1,7 @@
 #ifndef OLDPARSER_H
 #define OLDPARSER_H
 
-// Today's command line parser (cli/CommandLine), reached through Qt types only so that its
+// Today's command line parser (convert/commands/CommandLine), reached through Qt types only so that its
 // headers and core's never meet in one file. Its requests are told as "field=value" lines,
 // which tst_options makes of core's requests the same way.
 #include <QString>

@@ -14,8 +14,8 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
+#include "guard.h"
 #include "loading.h"
-#include "pictureguard.h"
 #include "pngroad.h"
 
 #include <QBuffer>

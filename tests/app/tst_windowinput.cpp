@@ -212,7 +212,7 @@ class WindowInputTest : public QObject
 void WindowInputTest::initTestCase()
 {
     QVERIFY(hostile.isValid());
-    const QString generator = QFINDTESTDATA("hostile/make_hostile.py");
+    const QString generator = QFINDTESTDATA("../hostile/make_hostile.py");
     QVERIFY(!generator.isEmpty());
     QProcess make;
     make.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,11 +1,11 @@
 #include "TiledCommand.h"
 
 #include "constants.h"
-#include "files.h"
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"
-#include "pictures.h"
+#include "output.h"
+#include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tilemap.h"

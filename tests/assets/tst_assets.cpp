@@ -1,7 +1,7 @@
 #include "constants.h"
 #include "depfile.h"
-#include "files.h"
 #include "names.h"
+#include "output.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -5,10 +5,10 @@
 #include "TiledOutput.h"
 #include "constants.h"
 #include "depfile.h"
-#include "files.h"
 #include "manifest.h"
 #include "names.h"
-#include "pictures.h"
+#include "output.h"
+#include "read.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "Preview.h"
 
 #include "declarations.h"
-#include "files.h"
-#include "pictures.h"
+#include "output.h"
+#include "read.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "loading.h"
 
+#include "guard.h"
 #include "memorydevice.h"
-#include "pictureguard.h"
 #include "pngroad.h"
 
 #include <QFile>

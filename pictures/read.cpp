@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "read.h"
 
 #include "loading.h"
 #include "outcomes.h"

@@ -3,11 +3,11 @@
 #include "Converter.h"
 #include "TiledOutput.h"
 #include "constants.h"
-#include "files.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
-#include "pictures.h"
+#include "output.h"
+#include "read.h"
 #include "tilesetpicture.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "output.h"
 
 #include "fullwrite.h"
 #include "writeerror.h"

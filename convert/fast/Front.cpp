@@ -2,9 +2,9 @@
 
 #include "ModuleLoader.h"
 #include "PngImage.h"
-#include "files.h"
 #include "fullwrite.h"
 #include "generating.h"
+#include "output.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -41,7 +41,7 @@ class TestShippedStyle : public QObject
 
 static QString projectFile(const QString& name)
 {
-    return QFINDTESTDATA(QStringLiteral("../") + name);
+    return QFINDTESTDATA(QStringLiteral("../../") + name);
 }
 
 // WCAG relative luminance and contrast ratio.

@@ -1,8 +1,8 @@
 #include "Decode.h"
 
 #include "declarations.h"
-#include "files.h"
 #include "loading.h"
+#include "output.h"
 #include "textfiles.h"
 
 #include <QBuffer>

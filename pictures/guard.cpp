@@ -1,4 +1,4 @@
-#include "pictureguard.h"
+#include "guard.h"
 
 #include "loading.h"
 

@@ -2,7 +2,7 @@
 #define TILEDOUTPUT_H
 
 #include "encoding.h"
-#include "files.h"
+#include "output.h"
 
 #include <QSize>
 #include <QString>

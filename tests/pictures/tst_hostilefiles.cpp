@@ -245,7 +245,7 @@ void TestHostileFiles::initTestCase()
 
     // Files that claim little and cost much, with some legitimate neighbours built the
     // same way, from the generator that also makes them at full scale for measuring.
-    const QString generator = QFINDTESTDATA("hostile/make_hostile.py");
+    const QString generator = QFINDTESTDATA("../hostile/make_hostile.py");
     QVERIFY(!generator.isEmpty());
     QProcess make;
     make.setProcessChannelMode(QProcess::MergedChannels);

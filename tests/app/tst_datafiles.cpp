@@ -97,7 +97,7 @@ void DataFilesTest::buildTreeProgramFindsTheSourceTreeFiles()
     QVERIFY(QDir::setCurrent(before));
 
     QCOMPARE(directories.size(), 3);
-    const QString source = QFileInfo(QFINDTESTDATA("../Bitloom.style")).absolutePath();
+    const QString source = QFileInfo(QFINDTESTDATA("../../Bitloom.style")).absolutePath();
     QVERIFY(!source.isEmpty());
     QCOMPARE(QDir(directories[2]).canonicalPath(), QDir(source).canonicalPath());
     QCOMPARE(QFileInfo(icon).canonicalFilePath(),
