@@ -1,20 +1,13 @@
 #ifndef LOADING_H
 #define LOADING_H
 
+#include "sizelimits.h"
+
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QVector>
-
-// The largest picture Bitloom decodes, in pixels of any shape: 8192 x 8192. Beyond it the
-// decoded picture, the window's 32-bit thumbnail and the text would take gigabytes, and a
-// small compressed file could exhaust the machine's memory.
-constexpr qint64 largest_picture = qint64(8192) * 8192;
-
-// The most bytes read from one file or device: a picture of largest_picture pixels takes
-// less in every format read here, binary or written as decimal text of 8-bit samples.
-constexpr qint64 largest_input = qint64(1) << 30;
 
 // The message shown for a picture over that size (with the other messages, in outcomes.cpp).
 QString too_large_message();
