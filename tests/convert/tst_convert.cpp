@@ -1221,8 +1221,7 @@ void TestConvert::pngRoadGivesGeneralText()
     };
     // The PNG road takes the request and reads the file.
     CommandLine line;
-    QCOMPARE(int(line.parse(QStringList{"bitloom-convert", "image"} + options +
-                            QStringList{name})),
+    QCOMPARE(int(line.parse(QStringList{"bitloom-convert", "image"} + options + QStringList{name})),
              int(CommandLine::Convert));
     QVERIFY(CommandLine::pngRoadRuns(line.request()));
     PngImage png;
