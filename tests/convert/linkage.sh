@@ -35,6 +35,9 @@ if grep -Eq ' (dlopen|dlmopen)(@|$)' "$work/symbols"; then
     fail "calls dlopen"
 fi
 
+# LeakSanitizer, in the sanitizer tree, cannot run under ptrace.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export ASAN_OPTIONS
 strace -f -o "$work/trace" -e trace=openat,execve "$program" image "$picture" >"$work/out" ||
     fail "image $picture failed"
 grep -q 'static const unsigned char image\[' "$work/out" || fail "no array written"
