@@ -407,8 +407,8 @@ const char* const runOptions[] = {"help",    "version", "output",    "output-dir
 // general road.
 const char* const pngRoadOptions[] = {"name", "variant", "no-spaces", "wrap"};
 
-// The options of the whole run with which the front answers the image command on the PNG
-// road alone; any other run option (constants, depfile, output-dir) goes the general road.
+// The options of the whole run with which the image command is answered on the PNG road
+// alone; any other run option (constants, depfile, output-dir) goes the general road.
 const char* const pngRunOptions[] = {"output", "jobs", "sync"};
 
 bool listed(const QString& name, const char* const* first, const char* const* last)

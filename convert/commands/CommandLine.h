@@ -85,7 +85,7 @@ class CommandLine
     // takes, the array's name and the form of the text. Any other option, also one added
     // later, leaves the picture to the general road.
     static bool pngRoadTakes(const Request& request);
-    // Whether the front can answer the whole request on the PNG road: the image command
+    // Whether the whole request can be answered on the PNG road: the image command
     // on one picture that pngRoadTakes, with no options of the run but the output's (-o,
     // --jobs, --sync).
     static bool pngRoadRuns(const Request& request);

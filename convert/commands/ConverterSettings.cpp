@@ -1,5 +1,4 @@
-// The members of Converter that look at its settings alone, with no picture: also built into
-// bitloom-convert's front, which checks the arguments on Qt's core library only.
+// The members of Converter that look at its settings alone, with no picture.
 #include "Converter.h"
 
 #include "indextext.h"

@@ -1,9 +1,9 @@
-// bitloom-convert's first stage, without Qt: the image command on one PNG file, written to
-// standard output, is converted here; every other request goes, with its arguments
-// untouched, to the front (see ModuleLoader.h). The text is the same either way.
-#include "ModuleLoader.h"
+// bitloom-convert, without Qt: the image command on one PNG file, written to standard
+// output, is converted here; every other request goes, with its arguments untouched, to
+// the picture reader (see handoff.h). The text is the same either way.
 #include "allocation.h"
 #include "fullwrite.h"
+#include "handoff.h"
 #include "pngroad.h"
 #include "textcore.h"
 #include "writeerror.h"
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,7 +72,7 @@ struct Output
 bool readWhole(const char* path, unsigned char** data, std::size_t* size)
 {
     // Regular files only: a FIFO or a device is not even opened (its writer would see the
-    // reader come and go), and left to the front.
+    // reader come and go), and left to the picture reader.
     struct stat status;
     if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
@@ -134,17 +133,13 @@ bool encodePicture(const Plain& plain, Image* made, Image* other)
     return true;
 }
 
-// Runs the front with the arguments as they came; says so when it cannot be loaded.
-int handOn(int argc, char* argv[])
+// Becomes the picture reader with the arguments as they came; says so when it cannot.
+int handOn(char* argv[])
 {
-    std::string problem;
-    const auto front = reinterpret_cast<FrontEntry>(
-        load_module_entry(front_module_name, "bitloom_convert_front", &problem));
-    if (front == nullptr) {
-        std::fprintf(stderr, "bitloom-convert: cannot load its front: %s\n", problem.c_str());
-        return 1;
-    }
-    return front(argc, argv);
+    char problem[4200];
+    hand_on(argv, problem, sizeof problem);
+    std::fprintf(stderr, "bitloom-convert: %s\n", problem);
+    return 1;
 }
 
 } // namespace
@@ -155,7 +150,7 @@ int main(int argc, char* argv[])
     Image made{0, nullptr};
     Image other{0, nullptr};
     if (!parsePlain(argc, argv, &plain) || !encodePicture(plain, &made, &other))
-        return handOn(argc, argv);
+        return handOn(argv);
     Output output;
     const bool written = write_byte_declaration(
         made.data, made.size, plain.spaces, plain.wrap, "image", 5,
@@ -164,9 +159,9 @@ int main(int argc, char* argv[])
     std::free(other.data);
     if (written)
         return 0;
-    // Nothing out yet: the front tries again and reports what it meets.
+    // Nothing out yet: the picture reader tries again and reports what it meets.
     if (output.written == 0)
-        return handOn(argc, argv);
+        return handOn(argv);
     std::fprintf(stderr, "bitloom-convert: %s\n", standard_output_write_error);
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Converter.h"
+#include "PngImage.h"
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
@@ -180,11 +181,11 @@ class TestConvert : public QObject
     void otherOptionsLeaveThePngRoad_data();
     void otherOptionsLeaveThePngRoad();
     void outputKeepsModeAndLink();
-    void missingGeneralRoadIsReported();
-    void brokenModuleIsNotLoaded_data();
-    void brokenModuleIsNotLoaded();
-    void firstStageNeedsNoModule_data();
-    void firstStageNeedsNoModule();
+    void missingHelperIsReported();
+    void brokenHelperIsNotStarted_data();
+    void brokenHelperIsNotStarted();
+    void firstStageNeedsNoHelper_data();
+    void firstStageNeedsNoHelper();
     void firstStageGivesGeneralText_data();
     void firstStageGivesGeneralText();
     void firstStageReportsPartialWrite();
@@ -202,8 +203,9 @@ class TestConvert : public QObject
     // Saves a fixture picture in the working directory and returns its file name.
     QString save(const QImage& image, const QString& name);
     QImage load(const QString& name) const;
-    QString programAlone();
     QString stageAlone();
+    // What the program alone says when it cannot hand a request on to its picture reader.
+    QByteArray noHelper(const QString& program, const QString& reason) const;
 
     QTemporaryDir dir;
 };
@@ -226,22 +228,7 @@ QImage TestConvert::load(const QString& name) const
     return QImage(dir.filePath(name));
 }
 
-// The built program copied into a folder of its own with its front, without the general
-// road's module.
-QString TestConvert::programAlone()
-{
-    const QString program = dir.filePath(QStringLiteral("alone/bitloom-convert"));
-    const QString front = dir.filePath(QStringLiteral("lib/bitloom/bitloom-convert-front.so"));
-    if (!QFile::exists(program) &&
-        (!QDir().mkpath(dir.filePath(QStringLiteral("alone"))) ||
-         !QDir().mkpath(dir.filePath(QStringLiteral("lib/bitloom"))) ||
-         !QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program) ||
-         !QFile::copy(QStringLiteral(BITLOOM_CONVERT_FRONT_PATH), front)))
-        qFatal("cannot copy the program alone");
-    return program;
-}
-
-// The built program copied alone into a bin folder of its own, without any module.
+// The built program copied alone into a bin folder of its own, without its picture reader.
 QString TestConvert::stageAlone()
 {
     const QString program = dir.filePath(QStringLiteral("stage/bin/bitloom-convert"));
@@ -249,6 +236,14 @@ QString TestConvert::stageAlone()
                                     !QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program)))
         qFatal("cannot copy the program alone");
     return program;
+}
+
+QByteArray TestConvert::noHelper(const QString& program, const QString& reason) const
+{
+    return "bitloom-convert: cannot start its picture reader: " +
+           QFile::encodeName(QFileInfo(program).canonicalPath() +
+                             QStringLiteral("/../libexec/bitloom/bitloom-convert-qt")) +
+           ": " + reason.toUtf8() + "\n";
 }
 
 void TestConvert::imageTextMatchesWindow_data()
@@ -1224,10 +1219,14 @@ void TestConvert::pngRoadGivesGeneralText()
         QFile out(dir.filePath(QStringLiteral("out.h")));
         return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray("missing");
     };
-    // Run without the general road's module beside it, so that only the PNG road can
-    // answer.
-    const Run fast = convert(dir.path(), QStringList{"image"} + options + QStringList{name},
-                             QString(), QByteArray(), programAlone());
+    // The PNG road takes the request and reads the file.
+    CommandLine line;
+    QCOMPARE(int(line.parse(QStringList{"bitloom-convert", "image"} + options + QStringList{name})),
+             int(CommandLine::Convert));
+    QVERIFY(CommandLine::pngRoadRuns(line.request()));
+    PngImage png;
+    QVERIFY(png.read(dir.filePath(name), line.settings().variant));
+    const Run fast = convert(dir.path(), QStringList{"image"} + options + QStringList{name});
     QCOMPARE(fast.status, 0);
     QCOMPARE(fast.err, QByteArray());
     const QByteArray fastText = written(fast);
@@ -1252,8 +1251,8 @@ void TestConvert::pngRoadGivesGeneralText()
 
 void TestConvert::severalPngPicturesGiveGeneralText()
 {
-    // Several pictures (and a manifest's) go the PNG road one by one in the general road's
-    // module; the same pictures as BMP files, which only Qt reads, give the same text.
+    // Several pictures (and a manifest's) go the PNG road one by one in the picture reader;
+    // the same pictures as BMP files, which only Qt reads, give the same text.
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("png"))));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bmp"))));
     const QImage pictures[] = {pattern(13, 6).convertToFormat(QImage::Format_Mono),
@@ -1331,17 +1330,13 @@ void TestConvert::otherOptionsLeaveThePngRoad()
     QFETCH(bool, alsoFromStandardInput);
 
     const QString picture = save(pattern(13, 6), QStringLiteral("road.png"));
-    // Without the general road's module only the PNG road could answer: these must not.
-    QProcess alone;
-    alone.setWorkingDirectory(dir.path());
-    alone.start(programAlone(), arguments + QStringList{picture});
-    QVERIFY(alone.waitForFinished(60000));
-    QCOMPARE(alone.exitCode(), 1);
-    QCOMPARE(alone.readAllStandardOutput(), QByteArray());
-    const QByteArray err = alone.readAllStandardError();
-    QVERIFY2(err.startsWith("bitloom-convert: cannot load its general road: "), err.constData());
+    // The PNG road does not take these requests.
+    CommandLine line;
+    QCOMPARE(int(line.parse(QStringList{"bitloom-convert"} + arguments + QStringList{picture})),
+             int(CommandLine::Convert));
+    QVERIFY(!CommandLine::pngRoadRuns(line.request()));
 
-    // With it, the general road answers as for the same bytes on standard input.
+    // The general road answers as for the same bytes on standard input.
     if (!alsoFromStandardInput)
         return;
     QFile file(dir.filePath(picture));
@@ -1389,11 +1384,11 @@ void TestConvert::outputKeepsModeAndLink()
     }
 }
 
-void TestConvert::missingGeneralRoadIsReported()
+void TestConvert::missingHelperIsReported()
 {
-    // The program and its front, without the general road: a PNG image still converts, the rest
-    // says what is missing.
-    const QString program = programAlone();
+    // The program without its picture reader: a PNG image still converts, the rest says what
+    // is missing.
+    const QString program = stageAlone();
     save(pattern(8, 2), QStringLiteral("small.png"));
     save(pattern(8, 2), QStringLiteral("small.bmp"));
 
@@ -1410,94 +1405,66 @@ void TestConvert::missingGeneralRoadIsReported()
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
-        const QByteArray err = process.readAllStandardError();
-        QVERIFY2(err.startsWith("bitloom-convert: cannot load its general road: ") &&
-                     err.contains("bitloom-convert-general.so") && err.endsWith("\n"),
-                 err.constData());
+        QCOMPARE(process.readAllStandardError(),
+                 noHelper(program, QStringLiteral("No such file or directory")));
     }
 }
 
-void TestConvert::brokenModuleIsNotLoaded_data()
+void TestConvert::brokenHelperIsNotStarted_data()
 {
-    QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("damage"); // "cut N" keeps N bytes (negative: all but -N)
-    QTest::addColumn<QString>("stage");  // the stage the message names
     QTest::addColumn<QString>("reason");
 
-    const QString front = QStringLiteral("bitloom-convert-front.so");
-    const QString general = QStringLiteral("bitloom-convert-general.so");
-    const QString cut = QStringLiteral("cut short");
-    const QString other = QStringLiteral("of another build");
-    QTest::newRow("front, header only") << front << "cut 64"
-                                        << "front" << cut;
-    QTest::newRow("front, first page") << front << "cut 4096"
-                                       << "front" << cut;
-    QTest::newRow("front, half") << front << "cut half"
-                                 << "front" << cut;
-    QTest::newRow("front, without its end") << front << "cut -5000"
-                                            << "front" << cut;
-    QTest::newRow("front, another build") << front << "stamp"
-                                          << "front" << other;
-    QTest::newRow("general, half") << general << "cut half"
-                                   << "general road" << cut;
-    QTest::newRow("general, another build") << general << "stamp"
-                                            << "general road" << other;
+    const QString cut = QStringLiteral("cut short or not a program");
+    QTest::newRow("not executable") << "mode 0644"
+                                    << "Permission denied";
+    QTest::newRow("header only") << "cut 64" << cut;
+    QTest::newRow("first page") << "cut 4096" << cut;
+    QTest::newRow("half") << "cut half" << cut;
+    QTest::newRow("without its end") << "cut -5000" << cut;
 }
 
-// A module cut short, or one of another build whose records may differ, is refused with
-// its path before anything in it runs; the program does not crash.
-void TestConvert::brokenModuleIsNotLoaded()
+// A picture reader cut short (which the kernel would map and then kill), or one that may
+// not be run, is refused with its path; the program does not crash.
+void TestConvert::brokenHelperIsNotStarted()
 {
-    QFETCH(QString, module);
     QFETCH(QString, damage);
-    QFETCH(QString, stage);
     QFETCH(QString, reason);
 
     QTemporaryDir tree;
     QVERIFY(tree.isValid());
-    const QString built = QFileInfo(QStringLiteral(BITLOOM_CONVERT_FRONT_PATH)).absolutePath();
     QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("bin"))));
-    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("lib/bitloom"))));
+    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("libexec/bitloom"))));
     const QString program = tree.filePath(QStringLiteral("bin/bitloom-convert"));
     QVERIFY(QFile::copy(QStringLiteral(BITLOOM_CONVERT_PATH), program));
-    for (const char* name : {"bitloom-convert-front.so", "bitloom-convert-general.so"})
-        QVERIFY(QFile::copy(built + QLatin1Char('/') + QLatin1String(name),
-                            tree.filePath(QStringLiteral("lib/bitloom/") + QLatin1String(name))));
-    const QString damaged = tree.filePath(QStringLiteral("lib/bitloom/") + module);
-    QFile file(damaged);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    if (damage == QLatin1String("stamp")) {
-        // Another build's stamp: the same version, another digest of the shared headers.
-        const QByteArray stamp = QByteArrayLiteral(BITLOOM_VERSION "+");
-        const int at = bytes.indexOf(stamp);
-        QVERIFY(at >= 0);
-        const int digit = at + stamp.size();
-        bytes[digit] = bytes.at(digit) == '0' ? '1' : '0';
+    const QString helper = tree.filePath(QStringLiteral("libexec/bitloom/bitloom-convert-qt"));
+    QVERIFY(QFile::copy(QStringLiteral(BITLOOM_CONVERT_QT_PATH), helper));
+    QFile file(helper);
+    if (damage.startsWith(QLatin1String("mode"))) {
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
     } else {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
         const QString size = damage.mid(4);
         const int kept = size == QLatin1String("half") ? bytes.size() / 2
                          : size.toInt() < 0            ? bytes.size() + size.toInt()
                                                        : size.toInt();
         bytes.truncate(kept);
+        QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
     }
-    QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
-    file.close();
 
-    // A picture that the general road reads (and a name, so that the front takes it).
+    // A picture that only the picture reader reads.
     save(pattern(8, 2), QStringLiteral("small.bmp"));
     const Run run = convert(dir.path(), {"image", "--name", "tile", "small.bmp"}, QString(),
                             QByteArray(), program);
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
-    const QByteArray expected =
-        "bitloom-convert: cannot load its " + stage.toUtf8() + ": " +
-        QFile::encodeName(tree.filePath(QStringLiteral("bin/../lib/bitloom/") + module)) + ": " +
-        reason.toUtf8();
-    QVERIFY2(run.err.startsWith(expected) && run.err.endsWith("\n"), run.err.constData());
+    QCOMPARE(run.err, noHelper(program, reason));
 }
 
-void TestConvert::firstStageNeedsNoModule_data()
+void TestConvert::firstStageNeedsNoHelper_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("spaces");
@@ -1512,7 +1479,7 @@ void TestConvert::firstStageNeedsNoModule_data()
         << QStringList{"image", "--wrap", "--no-spaces", png} << 0 << 1 << false << true;
     QTest::newRow("all three") << QStringList{"image", "--no-spaces", "--variant", "--wrap", png}
                                << 0 << 1 << true << true;
-    // Everything else is the front's, which is not there.
+    // Everything else is the picture reader's, which is not there.
     QTest::newRow("bmp") << QStringList{"image", "sprite.bmp"} << 1 << 0 << false << false;
     QTest::newRow("bmp named png") << QStringList{"image", "fake.png"} << 1 << 0 << false << false;
     QTest::newRow("named") << QStringList{"image", "--name", "tile", png} << 1 << 0 << false
@@ -1529,7 +1496,7 @@ void TestConvert::firstStageNeedsNoModule_data()
     QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << false;
 }
 
-void TestConvert::firstStageNeedsNoModule()
+void TestConvert::firstStageNeedsNoHelper()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, spaces);
@@ -1555,9 +1522,7 @@ void TestConvert::firstStageNeedsNoModule()
     }
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
-    QVERIFY2(run.err.startsWith("bitloom-convert: cannot load its front: ") &&
-                 run.err.contains("bitloom-convert-front.so") && run.err.endsWith("\n"),
-             run.err.constData());
+    QCOMPARE(run.err, noHelper(stageAlone(), QStringLiteral("No such file or directory")));
 }
 
 void TestConvert::firstStageGivesGeneralText_data()
@@ -1588,7 +1553,7 @@ void TestConvert::firstStageGivesGeneralText()
     QFETCH(QImage, picture);
     QFETCH(QStringList, options);
 
-    // The first stage alone, without any module, and the general road on the same bytes
+    // The first stage alone, without its picture reader, and the general road on the same bytes
     // from a pipe.
     const QString name = save(picture, QStringLiteral("kind.png"));
     QFile file(dir.filePath(name));

@@ -425,10 +425,10 @@ def installed_entry_starts_bitloom(context):
     expected += [os.path.join(share, "images", name) for name in (
         "image.png", "set.png", "map.png", "tiles0.png", "tiles1.png", "tiles2.png")]
     missing = [path for path in expected if not os.path.isfile(path)]
-    # bitloom-convert's front and general road, in the library folder (lib, or a multiarch one).
-    for module in ("bitloom-convert-front.so", "bitloom-convert-general.so"):
-        if not glob.glob(os.path.join(prefix, "lib*", "**", "bitloom", module), recursive=True):
-            missing.append("lib/bitloom/" + module)
+    # bitloom-convert's picture reader, in the programs' own folder (libexec, or another
+    # name chosen for it).
+    if not glob.glob(os.path.join(prefix, "**", "bitloom", "bitloom-convert-qt"), recursive=True):
+        missing.append("libexec/bitloom/bitloom-convert-qt")
     if missing:
         raise Failure("not installed: %s" % ", ".join(missing))
 

@@ -18,6 +18,9 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$work/prefix" --component convert >/dev/null
+# The component carries the picture reader that bitloom-convert hands manifests on to.
+[ -n "$(find "$work/prefix" -path '*/bitloom/bitloom-convert-qt' -type f -perm -u+x)" ] ||
+    fail "the convert component installed no bitloom-convert-qt"
 # A copy of the sources, whose pictures the checks may change.
 cp -R "$here" "$work/example"
 cmake -S "$work/example" -B "$work/build" -G Ninja -DCMAKE_C_COMPILER=gcc \

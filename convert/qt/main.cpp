@@ -1,16 +1,24 @@
-#include "Front.h"
-
-#include "ModuleLoader.h"
+// bitloom-convert's picture reader, an ordinary Qt program that bitloom-convert becomes
+// (see convert/fast/handoff.h) for every request it does not answer alone: the arguments,
+// an image command on one PNG file that the PNG road takes, and everything else on Qt's
+// image readers (every format Qt reads, sets, maps, manifests, several pictures, tiles,
+// tiled, decode and preview). It speaks as bitloom-convert; the text is the same either way.
+#include "Batch.h"
+#include "CommandLine.h"
+#include "Decode.h"
 #include "PngImage.h"
+#include "Preview.h"
+#include "TiledCommand.h"
+#include "TilesCommand.h"
 #include "fullwrite.h"
 #include "generating.h"
 #include "output.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -55,39 +63,57 @@ bool convertOnPngRoad(const CommandLine::Request& request, int* status)
     return true;
 }
 
-// The general road's module, loaded only when the PNG road does not take the request.
-GeneralEntry loadGeneralRoad(QString* problem)
+// Runs a command of one file and hands back its messages.
+template <typename Command> int runSingle(Command&& command, QStringList* messages)
 {
-    std::string error;
-    const auto entry = reinterpret_cast<GeneralEntry>(
-        load_module_entry(general_module_name, "bitloom_convert_general", &error));
-    if (entry == nullptr)
-        *problem = QStringLiteral("cannot load its general road: %1")
-                       .arg(QString::fromLocal8Bit(error.c_str()));
-    return entry;
+    const int status = command.run();
+    *messages = command.messages();
+    return status;
 }
 
-} // namespace
+// The general road: converts and writes what the request asks for through Qt's image
+// readers, adds the lines for standard error to messages and returns the exit status.
+int convertGenerally(const CommandLine::Request& request, QStringList* messages)
+{
+    // Commands of one file each, beside the conversions.
+    if (request.command == QLatin1String("decode"))
+        return runSingle(Decode(request), messages);
+    if (request.command == QLatin1String("preview"))
+        return runSingle(Preview(request), messages);
+    if (request.command == QLatin1String("tiles"))
+        return runSingle(TilesCommand(request), messages);
+    if (request.command == QLatin1String("tiled"))
+        return runSingle(TiledCommand(request), messages);
 
-int convert_request(const CommandLine::Request& request)
+    Batch batch(request);
+    int status = CommandLine::conversionFailed;
+    if (request.manifest.isEmpty()) {
+        batch.addPictures(request);
+        status = batch.run();
+    } else if (batch.addManifest(request.manifest)) {
+        status = batch.run();
+    }
+    *messages = batch.messages();
+    return status;
+}
+
+// Converts what the request asks for, on the PNG road when it takes the picture and on the
+// general road otherwise; prints the messages. Returns the exit status.
+int convertRequest(const CommandLine::Request& request)
 {
     int status = CommandLine::conversionFailed;
     if (forPngRoad(request) && convertOnPngRoad(request, &status))
         return status;
-    QString problem;
-    const GeneralEntry general = loadGeneralRoad(&problem);
-    if (general == nullptr) {
-        printLine(QStringLiteral("bitloom-convert: %1").arg(problem));
-        return CommandLine::conversionFailed;
-    }
     QStringList messages;
-    status = general(&request, &messages);
+    status = convertGenerally(request, &messages);
     for (const QString& message : messages)
         printLine(message);
     return status;
 }
 
-extern "C" __attribute__((visibility("default"))) int bitloom_convert_front(int argc, char* argv[])
+} // namespace
+
+int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));
@@ -110,5 +136,5 @@ extern "C" __attribute__((visibility("default"))) int bitloom_convert_front(int 
         return CommandLine::usageError;
     }
 
-    return convert_request(line.request());
+    return convertRequest(line.request());
 }
