@@ -45,6 +45,8 @@ std::vector<std::string> cleanParts(const std::string& path)
 
 std::string absolute_file_path(const std::string& path)
 {
+    if (path.empty())
+        return path;
     std::string whole;
     if (path.empty() || path[0] != '/')
         whole = currentFolder();
@@ -65,9 +67,10 @@ std::string absolute_file_path(const std::string& path)
 
 std::string relative_file_path(const std::string& file, const std::string& target)
 {
-    std::vector<std::string> folder = cleanParts(absolute_file_path(file));
-    const std::string absoluteFile = absolute_file_path(file);
-    if (!folder.empty() && absoluteFile.back() != '/')
+    // The folder of no file at all is the current one.
+    const std::string absoluteFile = absolute_file_path(file.empty() ? "." : file);
+    std::vector<std::string> folder = cleanParts(absoluteFile);
+    if (!file.empty() && !folder.empty() && absoluteFile.back() != '/')
         folder.pop_back();
     const std::vector<std::string> to = cleanParts(absolute_file_path(target));
     std::size_t shared = 0;

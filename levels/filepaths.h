@@ -7,7 +7,8 @@
 // link is followed), the way QFileInfo and QDir work them out.
 
 // The path from the root: relative paths are taken from the current folder; "." and ".."
-// parts and doubled slashes are resolved ("/.." stays), and a trailing slash is kept.
+// parts and doubled slashes are resolved ("/.." stays), and a trailing slash is kept. Empty
+// for an empty path.
 std::string absolute_file_path(const std::string& path);
 
 // The path of target as seen from the folder that holds file: "../" once for each folder
