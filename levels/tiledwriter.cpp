@@ -129,9 +129,9 @@ bool write_tiled_map(const TileMap& map, const std::string& tmxPath, const std::
         QVector<OutputText> outputs;
         for (TiledFile& file : tiled_map_files(map, tmxPath, tsxPath)) {
             auto text = std::make_shared<const std::string>(std::move(file.text));
-            outputs.push_back(
-                {QString::fromStdString(file.path),
-                 [text](const TextSink& write) { return write(text->data(), text->size()); }});
+            outputs.push_back({QString::fromStdString(file.path), [text](const TextSink& write) {
+                                   return write(text->data(), text->size());
+                               }});
         }
         if (write_outputs(outputs, &problem) != WriteOutcome::Failed)
             return true;

@@ -49,7 +49,7 @@ struct Tileset
 struct TileLayer
 {
     std::string name;
-    std::vector<std::uint32_t> gids;        // Tiled ids with flags, row by row; 0 is empty
+    std::vector<std::uint32_t> gids;  // Tiled ids with flags, row by row; 0 is empty
     std::vector<int> indices;         // gid - firstgid without flags; -1 for an empty cell
     std::vector<unsigned char> flips; // Bitloom flip byte of each cell
 };

@@ -12,7 +12,7 @@
 // and U+FFFF) are left out, as Qt leaves them out.
 class XmlWriter
 {
-public:
+  public:
     explicit XmlWriter(std::string* out);
 
     // <?xml version="1.0" encoding="UTF-8"?>
@@ -27,7 +27,7 @@ public:
     // Closes every element still open and ends the text with a newline.
     void endDocument();
 
-private:
+  private:
     bool finishStartElement(bool contents);
     void indent(long depth); // a new line and depth spaces
     void writeEscaped(const std::string& text, bool attribute);

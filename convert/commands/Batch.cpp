@@ -2,14 +2,14 @@
 
 #include "Converter.h"
 #include "PngImage.h"
-#include "qttiled.h"
-#include "tiledoutput.h"
 #include "constants.h"
 #include "depfile.h"
 #include "manifest.h"
 #include "names.h"
 #include "output.h"
+#include "qttiled.h"
 #include "read.h"
+#include "tiledoutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -445,9 +445,8 @@ int Batch::run()
                 level.cellHeight = request.settings.height;
                 level.columns = result.shape.width;
                 level.rows = result.shape.height;
-                level.layer = request.settings.name.isEmpty()
-                                  ? std::string("level")
-                                  : request.settings.name.toStdString();
+                level.layer = request.settings.name.isEmpty() ? std::string("level")
+                                                              : request.settings.name.toStdString();
                 level.indices = converter.cells().indices;
                 level.flips = converter.cells().flips;
             }

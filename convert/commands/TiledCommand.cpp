@@ -79,8 +79,7 @@ int TiledCommand::run()
     OwnedRecord<Set> ml, variant;
     const int code = encode_tiled_set(picture, tileset, &ml, &variant);
     if (code != 0)
-        return fail(
-            QStringLiteral("%1: %2").arg(image, encoding_message(RecordKind::Set, code)));
+        return fail(QStringLiteral("%1: %2").arg(image, encoding_message(RecordKind::Set, code)));
 
     // The names of the arrays, each once: a name already taken gets the lowest free _N from
     // 2. Each wanted name remembers the N it reached, since every N below stays taken, so
@@ -122,10 +121,9 @@ int TiledCommand::run()
                                 .arg(layer.indices[i])
                                 .arg(ml.count)
                                 .arg(image));
-        const QString layerName =
-            unique(name + QLatin1Char('_') +
-                   identifierPart(QString::fromStdString(layer.name),
-                                  QStringLiteral("layer%1").arg(l + 1)));
+        const QString layerName = unique(name + QLatin1Char('_') +
+                                         identifierPart(QString::fromStdString(layer.name),
+                                                        QStringLiteral("layer%1").arg(l + 1)));
         pieces << index_declaration_bytes(layer.indices.data(), int(layer.indices.size()),
                                           layerName, format);
         if (std::any_of(layer.flips.begin(), layer.flips.end(),
@@ -161,8 +159,7 @@ int TiledCommand::run()
                                                      encoding_message(RecordKind::Map, -1)));
 
     if (!is_standard_output(request.output)) {
-        const int overwritten =
-            overwritten_input({request.output}, {request.picture, image});
+        const int overwritten = overwritten_input({request.output}, {request.picture, image});
         if (overwritten >= 0)
             return fail(
                 QStringLiteral("%1: is also an input; not overwritten").arg(request.output));

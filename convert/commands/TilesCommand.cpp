@@ -1,14 +1,14 @@
 #include "TilesCommand.h"
 
 #include "Converter.h"
-#include "qttiled.h"
-#include "tiledoutput.h"
 #include "constants.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
 #include "output.h"
+#include "qttiled.h"
 #include "read.h"
+#include "tiledoutput.h"
 #include "tilesetpicture.h"
 
 #include <QBuffer>

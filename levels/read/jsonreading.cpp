@@ -94,7 +94,8 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
         }
         for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
             const QJsonObject pair = property.toObject();
-            tileset->properties[int(id)][pair.value(QLatin1String("name")).toString().toStdString()] =
+            tileset
+                ->properties[int(id)][pair.value(QLatin1String("name")).toString().toStdString()] =
                 propertyText(pair.value(QLatin1String("value"))).toStdString();
         }
     }

@@ -34,9 +34,9 @@ QVector<OutputText> output_texts(std::vector<TiledFile> files)
     QVector<OutputText> outputs;
     for (TiledFile& file : files) {
         auto text = std::make_shared<const std::string>(std::move(file.text));
-        outputs.push_back(
-            {QString::fromStdString(file.path),
-             [text](const TextSink& write) { return write(text->data(), text->size()); }});
+        outputs.push_back({QString::fromStdString(file.path), [text](const TextSink& write) {
+                               return write(text->data(), text->size());
+                           }});
     }
     return outputs;
 }

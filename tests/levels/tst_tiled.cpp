@@ -1,7 +1,7 @@
 #include "encoding.h"
+#include "qttiled.h"
 #include "tiledreader.h"
 #include "tiledset.h"
-#include "qttiled.h"
 #include "tiledwriter.h"
 #include "tilemap.h"
 #include "tilesetpicture.h"
@@ -235,10 +235,11 @@ class TestTiled : public QObject
                           &output),
                  qPrintable(output));
         for (const TileLayer& layer : expected.layers) {
-            const QString file = expected.layers.size() == 1
-                                     ? out
-                                     : folder + QStringLiteral("/export_%1.csv")
-                                                    .arg(QString::fromStdString(layer.name));
+            const QString file =
+                expected.layers.size() == 1
+                    ? out
+                    : folder +
+                          QStringLiteral("/export_%1.csv").arg(QString::fromStdString(layer.name));
             const QByteArray text = readFile(file);
             QVector<qint32> ids;
             for (size_t i = 0; i < layer.indices.size(); ++i)

@@ -37,7 +37,7 @@ class TiledText : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void namesAreWrittenAsQtWritesThem_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -48,16 +48,24 @@ private slots:
         QTest::newRow("tab newline return") << QByteArray("a\tb\nc\rd\r\n");
         QTest::newRow("only newlines") << QByteArray("\n\n");
         QTest::newRow("non-ASCII") << QByteArray("ünïcödé 地图 😀");
-        QTest::newRow("controls") << QByteArray("a\x01" "b\x0b\x0c\x1f\x7f" "c", 9);
+        QTest::newRow("controls") << QByteArray("a\x01"
+                                                "b\x0b\x0c\x1f\x7f"
+                                                "c",
+                                                9);
         QTest::newRow("NUL") << QByteArray("a\0b", 3);
-        QTest::newRow("noncharacters") << QByteArray("x\xef\xbf\xbe" "y\xef\xbf\xbf" "z");
-        QTest::newRow("leading byte order mark") << QByteArray("\xef\xbb\xbf" "bom");
-        QTest::newRow("inner byte order mark") << QByteArray("b\xef\xbb\xbf" "om");
+        QTest::newRow("noncharacters") << QByteArray("x\xef\xbf\xbe"
+                                                     "y\xef\xbf\xbf"
+                                                     "z");
+        QTest::newRow("leading byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                               "bom");
+        QTest::newRow("inner byte order mark") << QByteArray("b\xef\xbb\xbf"
+                                                             "om");
         QTest::newRow("stray bytes") << QByteArray("\xff\xfe\x80 \xc0\xaf \xe2\x82");
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80\xed\xb0\x80");
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
         QTest::newRow("overlong") << QByteArray("\xe0\x80\xaf\xf0\x80\x80\xaf");
-        QTest::newRow("cut before a letter") << QByteArray("\xe2\x82" "A");
+        QTest::newRow("cut before a letter") << QByteArray("\xe2\x82"
+                                                           "A");
     }
 
     void namesAreWrittenAsQtWritesThem()
@@ -78,14 +86,19 @@ private slots:
         QByteArray expected;
         QXmlStreamWriter* xml = startQt(&expected);
         xml->writeStartElement("map");
-        for (const char* attribute : {"version", "orientation", "renderorder", "width", "height",
-                                      "tilewidth", "tileheight", "infinite", "nextlayerid",
-                                      "nextobjectid"}) {
-            static const QMap<QString, QString> values = {
-                {"version", "1.8"},   {"orientation", "orthogonal"}, {"renderorder", "right-down"},
-                {"width", "2"},       {"height", "2"},               {"tilewidth", "8"},
-                {"tileheight", "6"},  {"infinite", "0"},             {"nextlayerid", "3"},
-                {"nextobjectid", "1"}};
+        for (const char* attribute :
+             {"version", "orientation", "renderorder", "width", "height", "tilewidth", "tileheight",
+              "infinite", "nextlayerid", "nextobjectid"}) {
+            static const QMap<QString, QString> values = {{"version", "1.8"},
+                                                          {"orientation", "orthogonal"},
+                                                          {"renderorder", "right-down"},
+                                                          {"width", "2"},
+                                                          {"height", "2"},
+                                                          {"tilewidth", "8"},
+                                                          {"tileheight", "6"},
+                                                          {"infinite", "0"},
+                                                          {"nextlayerid", "3"},
+                                                          {"nextobjectid", "1"}};
             xml->writeAttribute(attribute, values.value(attribute));
         }
         xml->writeEmptyElement("tileset");
@@ -181,23 +194,40 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("same folder") << "/a/map.tmx" << "/a/tiles.png";
-        QTest::newRow("sub-folder") << "/a/map.tmx" << "/a/art/tiles.png";
-        QTest::newRow("up two") << "/a/b/c/map.tmx" << "/a/tiles.png";
-        QTest::newRow("across") << "/a/b/map.tmx" << "/a/c/d/tiles.png";
-        QTest::newRow("root") << "/map.tmx" << "/tiles.png";
-        QTest::newRow("from root") << "/map.tmx" << "/x/y/tiles.png";
-        QTest::newRow("to root") << "/x/y/map.tmx" << "/";
-        QTest::newRow("dots and doubled slashes") << "/a//./b/../map.tmx" << "/a/./c//t.png";
-        QTest::newRow("above the root") << "/../map.tmx" << "/a/../../t.png";
-        QTest::newRow("trailing slash") << "/a/b/" << "/a/t.png";
-        QTest::newRow("relative") << "map.tmx" << "art/tiles.png";
-        QTest::newRow("relative up") << "../map.tmx" << "./x/../tiles.png";
-        QTest::newRow("dot") << "." << "tiles.png";
-        QTest::newRow("empty") << "" << "a/b";
-        QTest::newRow("dotted names") << "/a.b/.map.tmx" << "/a.b/c.d.e";
-        QTest::newRow("three dots") << "/a/.../m.tmx" << "/a/..b/t.png";
-        QTest::newRow("non-ASCII") << "/ü/地图.tmx" << "/ü/ï/t.png";
+        QTest::newRow("same folder") << "/a/map.tmx"
+                                     << "/a/tiles.png";
+        QTest::newRow("sub-folder") << "/a/map.tmx"
+                                    << "/a/art/tiles.png";
+        QTest::newRow("up two") << "/a/b/c/map.tmx"
+                                << "/a/tiles.png";
+        QTest::newRow("across") << "/a/b/map.tmx"
+                                << "/a/c/d/tiles.png";
+        QTest::newRow("root") << "/map.tmx"
+                              << "/tiles.png";
+        QTest::newRow("from root") << "/map.tmx"
+                                   << "/x/y/tiles.png";
+        QTest::newRow("to root") << "/x/y/map.tmx"
+                                 << "/";
+        QTest::newRow("dots and doubled slashes") << "/a//./b/../map.tmx"
+                                                  << "/a/./c//t.png";
+        QTest::newRow("above the root") << "/../map.tmx"
+                                        << "/a/../../t.png";
+        QTest::newRow("trailing slash") << "/a/b/"
+                                        << "/a/t.png";
+        QTest::newRow("relative") << "map.tmx"
+                                  << "art/tiles.png";
+        QTest::newRow("relative up") << "../map.tmx"
+                                     << "./x/../tiles.png";
+        QTest::newRow("dot") << "."
+                             << "tiles.png";
+        QTest::newRow("empty") << ""
+                               << "a/b";
+        QTest::newRow("dotted names") << "/a.b/.map.tmx"
+                                      << "/a.b/c.d.e";
+        QTest::newRow("three dots") << "/a/.../m.tmx"
+                                    << "/a/..b/t.png";
+        QTest::newRow("non-ASCII") << "/ü/地图.tmx"
+                                   << "/ü/ï/t.png";
     }
 
     void pathsAreNamedAsQtNamesThem()
