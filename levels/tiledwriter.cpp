@@ -5,8 +5,6 @@
 #include "tilemap.h"
 #include "xmlwriter.h"
 
-#include <memory>
-
 namespace {
 
 // One layer's ids as Tiled writes them: one map row a line, a comma after every id
@@ -127,12 +125,9 @@ bool write_tiled_map(const TileMap& map, const std::string& tmxPath, const std::
     QString problem = output_clash({tsx, tmx}, {QString::fromStdString(map.tileset.image)});
     if (problem.isEmpty()) {
         QVector<OutputText> outputs;
-        for (TiledFile& file : tiled_map_files(map, tmxPath, tsxPath)) {
-            auto text = std::make_shared<const std::string>(std::move(file.text));
-            outputs.push_back({QString::fromStdString(file.path), [text](const TextSink& write) {
-                                   return write(text->data(), text->size());
-                               }});
-        }
+        for (const TiledFile& file : tiled_map_files(map, tmxPath, tsxPath))
+            outputs.push_back({QString::fromStdString(file.path),
+                               text_source(QByteArray::fromStdString(file.text))});
         if (write_outputs(outputs, &problem) != WriteOutcome::Failed)
             return true;
     }

@@ -2,8 +2,6 @@
 
 #include "tiledoutput.h"
 
-#include <memory>
-
 QByteArray tmx_text(const TileMap& map, const QString& tsxSource)
 {
     return QByteArray::fromStdString(tmx_text(map, tsxSource.toStdString()));
@@ -29,14 +27,11 @@ QString tiled_tileset_path(const QString& tmx, const QString& picture)
     return QString::fromStdString(tiled_tileset_path(tmx.toStdString(), picture.toStdString()));
 }
 
-QVector<OutputText> output_texts(std::vector<TiledFile> files)
+QVector<OutputText> output_texts(const std::vector<TiledFile>& files)
 {
     QVector<OutputText> outputs;
-    for (TiledFile& file : files) {
-        auto text = std::make_shared<const std::string>(std::move(file.text));
-        outputs.push_back({QString::fromStdString(file.path), [text](const TextSink& write) {
-                               return write(text->data(), text->size());
-                           }});
-    }
+    for (const TiledFile& file : files)
+        outputs.push_back(
+            {QString::fromStdString(file.path), text_source(QByteArray::fromStdString(file.text))});
     return outputs;
 }

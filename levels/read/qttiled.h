@@ -21,6 +21,6 @@ bool write_tiled_map(const TileMap& map, const QString& tmxPath, const QString& 
 QString tiled_tileset_path(const QString& tmx, const QString& picture);
 
 // The files of a map as outputs of a run, each holding its own text.
-QVector<OutputText> output_texts(std::vector<TiledFile> files);
+QVector<OutputText> output_texts(const std::vector<TiledFile>& files);
 
 #endif // QTTILED_H
