@@ -8,20 +8,22 @@
 namespace {
 
 // One layer's ids as Tiled writes them: one map row a line, a comma after every id
-// but the last.
+// but the last. Row by row, so that no text the size of the layer is built.
 void writeCsv(XmlWriter& xml, const TileLayer& layer, int width, int height)
 {
-    std::string text = "\n";
+    std::string row;
+    xml.characters("\n");
     for (int y = 0; y < height; ++y) {
+        row.clear();
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
-            text += std::to_string(i < layer.gids.size() ? layer.gids[i] : 0u);
+            row += std::to_string(i < layer.gids.size() ? layer.gids[i] : 0u);
             if (y != height - 1 || x != width - 1)
-                text += ',';
+                row += ',';
         }
-        text += '\n';
+        row += '\n';
+        xml.characters(row);
     }
-    xml.characters(text);
 }
 
 } // namespace
