@@ -1,141 +1,138 @@
 #include "tiledwriter.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QXmlStreamWriter>
-
+#include "filepaths.h"
 #include "output.h"
 #include "tilemap.h"
+#include "xmlwriter.h"
 
 namespace {
 
-void writeIntAttribute(QXmlStreamWriter& xml, const QString& name, qint64 value)
-{
-    xml.writeAttribute(name, QString::number(value));
-}
-
 // One layer's ids as Tiled writes them: one map row a line, a comma after every id
 // but the last. Row by row, so that no text the size of the layer is built.
-void writeCsv(QXmlStreamWriter& xml, const TileLayer& layer, int width, int height)
+void writeCsv(XmlWriter& xml, const TileLayer& layer, int width, int height)
 {
-    QString row;
-    xml.writeCharacters(QStringLiteral("\n"));
+    std::string row;
+    xml.characters("\n");
     for (int y = 0; y < height; ++y) {
         row.clear();
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
-            row += QString::number(i < layer.gids.size() ? layer.gids[i] : 0u);
+            row += std::to_string(i < layer.gids.size() ? layer.gids[i] : 0u);
             if (y != height - 1 || x != width - 1)
-                row += QLatin1Char(',');
+                row += ',';
         }
-        row += QLatin1Char('\n');
-        xml.writeCharacters(row);
+        row += '\n';
+        xml.characters(row);
     }
-}
-
-QString relativePath(const QString& from, const QString& path)
-{
-    return QFileInfo(from).absoluteDir().relativeFilePath(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace
 
-QByteArray tmx_text(const TileMap& map, const QString& tsxSource)
+std::string tmx_text(const TileMap& map, const std::string& tsxSource)
 {
-    QByteArray text;
-    QXmlStreamWriter xml(&text);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("map"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.8"));
-    xml.writeAttribute(QStringLiteral("orientation"), QStringLiteral("orthogonal"));
-    xml.writeAttribute(QStringLiteral("renderorder"), QStringLiteral("right-down"));
-    writeIntAttribute(xml, QStringLiteral("width"), map.width);
-    writeIntAttribute(xml, QStringLiteral("height"), map.height);
-    writeIntAttribute(xml, QStringLiteral("tilewidth"), map.tileWidth);
-    writeIntAttribute(xml, QStringLiteral("tileheight"), map.tileHeight);
-    xml.writeAttribute(QStringLiteral("infinite"), QStringLiteral("0"));
-    writeIntAttribute(xml, QStringLiteral("nextlayerid"), qint64(map.layers.size()) + 1);
-    xml.writeAttribute(QStringLiteral("nextobjectid"), QStringLiteral("1"));
+    std::string text;
+    XmlWriter xml(&text);
+    xml.startDocument();
+    xml.startElement("map");
+    xml.attribute("version", "1.8");
+    xml.attribute("orientation", "orthogonal");
+    xml.attribute("renderorder", "right-down");
+    xml.attribute("width", map.width);
+    xml.attribute("height", map.height);
+    xml.attribute("tilewidth", map.tileWidth);
+    xml.attribute("tileheight", map.tileHeight);
+    xml.attribute("infinite", "0");
+    xml.attribute("nextlayerid", static_cast<long long>(map.layers.size()) + 1);
+    xml.attribute("nextobjectid", "1");
 
-    xml.writeEmptyElement(QStringLiteral("tileset"));
-    writeIntAttribute(xml, QStringLiteral("firstgid"), map.tileset.firstgid);
-    xml.writeAttribute(QStringLiteral("source"), tsxSource);
+    xml.emptyElement("tileset");
+    xml.attribute("firstgid", map.tileset.firstgid);
+    xml.attribute("source", tsxSource);
 
     int id = 1;
     for (const TileLayer& layer : map.layers) {
-        xml.writeStartElement(QStringLiteral("layer"));
-        writeIntAttribute(xml, QStringLiteral("id"), id++);
-        xml.writeAttribute(QStringLiteral("name"), layer.name);
-        writeIntAttribute(xml, QStringLiteral("width"), map.width);
-        writeIntAttribute(xml, QStringLiteral("height"), map.height);
-        xml.writeStartElement(QStringLiteral("data"));
-        xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("csv"));
+        xml.startElement("layer");
+        xml.attribute("id", id++);
+        xml.attribute("name", layer.name);
+        xml.attribute("width", map.width);
+        xml.attribute("height", map.height);
+        xml.startElement("data");
+        xml.attribute("encoding", "csv");
         writeCsv(xml, layer, map.width, map.height);
-        xml.writeEndElement();
-        xml.writeEndElement();
+        xml.endElement();
+        xml.endElement();
     }
-    xml.writeEndElement();
-    xml.writeEndDocument();
+    xml.endElement();
+    xml.endDocument();
     return text;
 }
 
-QByteArray tsx_text(const Tileset& tileset, const QString& imageSource)
+std::string tsx_text(const Tileset& tileset, const std::string& imageSource)
 {
-    QByteArray text;
-    QXmlStreamWriter xml(&text);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("tileset"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.8"));
-    xml.writeAttribute(QStringLiteral("name"), tileset.name);
-    writeIntAttribute(xml, QStringLiteral("tilewidth"), tileset.tileWidth);
-    writeIntAttribute(xml, QStringLiteral("tileheight"), tileset.tileHeight);
-    writeIntAttribute(xml, QStringLiteral("spacing"), tileset.spacing);
-    writeIntAttribute(xml, QStringLiteral("margin"), tileset.margin);
-    writeIntAttribute(xml, QStringLiteral("tilecount"), tileset.tileCount);
-    writeIntAttribute(xml, QStringLiteral("columns"), tileset.columns);
+    std::string text;
+    XmlWriter xml(&text);
+    xml.startDocument();
+    xml.startElement("tileset");
+    xml.attribute("version", "1.8");
+    xml.attribute("name", tileset.name);
+    xml.attribute("tilewidth", tileset.tileWidth);
+    xml.attribute("tileheight", tileset.tileHeight);
+    xml.attribute("spacing", tileset.spacing);
+    xml.attribute("margin", tileset.margin);
+    xml.attribute("tilecount", tileset.tileCount);
+    xml.attribute("columns", tileset.columns);
 
-    xml.writeEmptyElement(QStringLiteral("image"));
-    xml.writeAttribute(QStringLiteral("source"), imageSource);
-    writeIntAttribute(xml, QStringLiteral("width"), tileset.imageWidth);
-    writeIntAttribute(xml, QStringLiteral("height"), tileset.imageHeight);
+    xml.emptyElement("image");
+    xml.attribute("source", imageSource);
+    xml.attribute("width", tileset.imageWidth);
+    xml.attribute("height", tileset.imageHeight);
 
-    for (auto tile = tileset.properties.cbegin(); tile != tileset.properties.cend(); ++tile) {
-        if (tile.value().isEmpty())
+    for (const auto& tile : tileset.properties) {
+        if (tile.second.empty())
             continue;
-        xml.writeStartElement(QStringLiteral("tile"));
-        writeIntAttribute(xml, QStringLiteral("id"), tile.key());
-        xml.writeStartElement(QStringLiteral("properties"));
-        for (auto property = tile.value().cbegin(); property != tile.value().cend(); ++property) {
-            xml.writeEmptyElement(QStringLiteral("property"));
-            xml.writeAttribute(QStringLiteral("name"), property.key());
-            xml.writeAttribute(QStringLiteral("value"), property.value());
+        xml.startElement("tile");
+        xml.attribute("id", tile.first);
+        xml.startElement("properties");
+        for (const auto& property : tile.second) {
+            xml.emptyElement("property");
+            xml.attribute("name", property.first);
+            xml.attribute("value", property.second);
         }
-        xml.writeEndElement();
-        xml.writeEndElement();
+        xml.endElement();
+        xml.endElement();
     }
-    xml.writeEndElement();
-    xml.writeEndDocument();
+    xml.endElement();
+    xml.endDocument();
     return text;
 }
 
-QVector<OutputText> tiled_map_outputs(const TileMap& map, const QString& tmxPath,
-                                      const QString& tsxPath)
+std::vector<TiledFile> tiled_map_files(const TileMap& map, const std::string& tmxPath,
+                                       const std::string& tsxPath)
 {
-    const QByteArray tsx = tsx_text(map.tileset, relativePath(tsxPath, map.tileset.image));
-    const QByteArray tmx = tmx_text(map, relativePath(tmxPath, tsxPath));
-    return {OutputText{tsxPath, text_source(tsx)}, OutputText{tmxPath, text_source(tmx)}};
+    std::vector<TiledFile> files(2);
+    files[0].path = tsxPath;
+    files[0].text = tsx_text(map.tileset, relative_file_path(tsxPath, map.tileset.image));
+    files[1].path = tmxPath;
+    files[1].text = tmx_text(map, relative_file_path(tmxPath, tsxPath));
+    return files;
 }
 
-bool write_tiled_map(const TileMap& map, const QString& tmxPath, const QString& tsxPath,
-                     QString* error)
+bool write_tiled_map(const TileMap& map, const std::string& tmxPath, const std::string& tsxPath,
+                     std::string* error)
 {
+    // The writer of outputs still takes Qt's strings; they are made here only.
+    const QString tsx = QString::fromStdString(tsxPath);
+    const QString tmx = QString::fromStdString(tmxPath);
     // Checked as every output of a run is: neither file over the other or the tileset.
-    *error = output_clash({tsxPath, tmxPath}, {map.tileset.image});
-    if (!error->isEmpty())
-        return false;
-    return write_outputs(tiled_map_outputs(map, tmxPath, tsxPath), error) != WriteOutcome::Failed;
+    QString problem = output_clash({tsx, tmx}, {QString::fromStdString(map.tileset.image)});
+    if (problem.isEmpty()) {
+        QVector<OutputText> outputs;
+        for (const TiledFile& file : tiled_map_files(map, tmxPath, tsxPath))
+            outputs.push_back({QString::fromStdString(file.path),
+                               text_source(QByteArray::fromStdString(file.text))});
+        if (write_outputs(outputs, &problem) != WriteOutcome::Failed)
+            return true;
+    }
+    *error = problem.toStdString();
+    return false;
 }

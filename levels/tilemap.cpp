@@ -1,10 +1,10 @@
 #include "tilemap.h"
 
-quint32 tiled_gid(int index, unsigned char flips, int firstgid)
+std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid)
 {
     if (index < 0)
         return 0;
-    quint32 gid = quint32(index) + quint32(firstgid);
+    std::uint32_t gid = std::uint32_t(index) + std::uint32_t(firstgid);
     if (flips & flip_left_right)
         gid |= tiled_flip_left_right;
     if (flips & flip_top_bottom)
@@ -24,20 +24,20 @@ void join_gids(TileLayer* layer, int firstgid)
     }
 }
 
-qint64 split_gids(TileLayer* layer, const Tileset& tileset)
+std::int64_t split_gids(TileLayer* layer, const Tileset& tileset)
 {
     const size_t count = layer->gids.size();
     layer->indices.assign(count, -1);
     layer->flips.assign(count, 0);
-    const qint64 first = tileset.firstgid;
-    const qint64 last = first + tileset.tileCount - 1;
+    const std::int64_t first = tileset.firstgid;
+    const std::int64_t last = first + tileset.tileCount - 1;
     for (size_t i = 0; i < count; ++i) {
-        const quint32 gid = layer->gids[i];
-        const qint64 id = gid & ~tiled_flag_bits;
+        const std::uint32_t gid = layer->gids[i];
+        const std::int64_t id = gid & ~tiled_flag_bits;
         if (id == 0)
             continue;
         if (id < first || id > last)
-            return qint64(i);
+            return std::int64_t(i);
         layer->indices[i] = int(id - first);
         layer->flips[i] = ((gid & tiled_flip_left_right) ? flip_left_right : 0) |
                           ((gid & tiled_flip_top_bottom) ? flip_top_bottom : 0) |
@@ -69,6 +69,6 @@ int tileset_columns_for(int imageWidth, int tileWidth, int margin, int spacing)
 {
     if (tileWidth < 1 || spacing < 0 || margin < 0)
         return 0;
-    const qint64 room = qint64(imageWidth) - 2 * qint64(margin) + spacing;
-    return room < 0 ? 0 : int(room / (qint64(tileWidth) + spacing));
+    const std::int64_t room = std::int64_t(imageWidth) - 2 * std::int64_t(margin) + spacing;
+    return room < 0 ? 0 : int(room / (std::int64_t(tileWidth) + spacing));
 }

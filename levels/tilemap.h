@@ -1,20 +1,20 @@
 #ifndef TILEMAP_H
 #define TILEMAP_H
 
-#include <QMap>
-#include <QString>
-#include <QtGlobal>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "encoding.h"
 
 // Tiled's flip flags in the top bits of a tile id; the bit below them marks a hexagonal
 // 120-degree turn, which has no meaning on an orthogonal map and is dropped.
-constexpr quint32 tiled_flip_left_right = 0x80000000u;
-constexpr quint32 tiled_flip_top_bottom = 0x40000000u;
-constexpr quint32 tiled_flip_diagonal = 0x20000000u;
-constexpr quint32 tiled_rotated_hexagonal = 0x10000000u;
-constexpr quint32 tiled_flag_bits = 0xF0000000u;
+constexpr std::uint32_t tiled_flip_left_right = 0x80000000u;
+constexpr std::uint32_t tiled_flip_top_bottom = 0x40000000u;
+constexpr std::uint32_t tiled_flip_diagonal = 0x20000000u;
+constexpr std::uint32_t tiled_rotated_hexagonal = 0x10000000u;
+constexpr std::uint32_t tiled_flag_bits = 0xF0000000u;
 
 // Bitloom's flip byte of a cell: the element transposed first, then mirrored, the order in
 // which Tiled applies its flags.
@@ -25,15 +25,15 @@ constexpr unsigned char flip_transposed = 4;
 // The largest map read, in cells of one layer (4096 x 4096), and in cells of all layers
 // together: each cell costs nine bytes once read, so a small compressed or hostile file
 // cannot claim gigabytes.
-constexpr qint64 largest_tiled_layer = qint64(4096) * 4096;
-constexpr qint64 largest_tiled_map = 4 * largest_tiled_layer;
+constexpr std::int64_t largest_tiled_layer = std::int64_t(4096) * 4096;
+constexpr std::int64_t largest_tiled_map = 4 * largest_tiled_layer;
 
 // The one tileset of a map.
 struct Tileset
 {
     int firstgid = 1;   // Tiled id of tile 0
-    QString name;       // Tiled's name for it
-    QString image;      // the picture; when read, resolved against the map or .tsx
+    std::string name;   // Tiled's name for it (UTF-8, as are all texts here)
+    std::string image;  // the picture; when read, resolved against the map or .tsx
     int imageWidth = 0; // the picture's size in pixels
     int imageHeight = 0;
     int tileWidth = 0; // one tile in pixels
@@ -42,14 +42,14 @@ struct Tileset
     int spacing = 0;                              // pixels between neighbouring tiles
     int columns = 0;                              // tiles in one row of the picture
     int tileCount = 0;                            // tiles in the picture
-    QMap<int, QMap<QString, QString>> properties; // tile index -> property name -> value
+    std::map<int, std::map<std::string, std::string>> properties; // tile index -> name -> value
 };
 
 // One tile layer.
 struct TileLayer
 {
-    QString name;
-    std::vector<quint32> gids;        // Tiled ids with flags, row by row; 0 is empty
+    std::string name;
+    std::vector<std::uint32_t> gids;  // Tiled ids with flags, row by row; 0 is empty
     std::vector<int> indices;         // gid - firstgid without flags; -1 for an empty cell
     std::vector<unsigned char> flips; // Bitloom flip byte of each cell
 };
@@ -66,7 +66,7 @@ struct TileMap
 };
 
 // Tiled's id of a cell: index + firstgid with its flip flags, 0 for a negative index.
-quint32 tiled_gid(int index, unsigned char flips, int firstgid);
+std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid);
 
 // Fills layer->gids from layer->indices and layer->flips (missing flips count as none).
 void join_gids(TileLayer* layer, int firstgid);
@@ -74,7 +74,7 @@ void join_gids(TileLayer* layer, int firstgid);
 // Fills layer->indices and layer->flips from layer->gids. Returns -1 when every id lies in
 // the tileset (or is 0), else the first cell whose id does not; the arrays are then
 // incomplete.
-qint64 split_gids(TileLayer* layer, const Tileset& tileset);
+std::int64_t split_gids(TileLayer* layer, const Tileset& tileset);
 
 // Margin and spacing of a tileset picture drawn under a Bitloom border layout.
 void border_spacing(BorderKind borders, int* margin, int* spacing);

@@ -88,8 +88,8 @@ Tileset picture_tileset(const QString& image, int count, int width, int height, 
 {
     const Grid grid = pictureGrid(count, width, height, borders);
     Tileset tileset;
-    tileset.name = QFileInfo(image).completeBaseName();
-    tileset.image = image;
+    tileset.name = QFileInfo(image).completeBaseName().toStdString();
+    tileset.image = image.toStdString();
     tileset.imageWidth = int(grid.width);
     tileset.imageHeight = int(grid.height);
     tileset.tileWidth = width;

@@ -2,13 +2,14 @@
 
 #include "Converter.h"
 #include "PngImage.h"
-#include "TiledOutput.h"
 #include "constants.h"
 #include "depfile.h"
 #include "manifest.h"
 #include "names.h"
 #include "output.h"
+#include "qttiled.h"
 #include "read.h"
+#include "tiledoutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -434,17 +435,18 @@ int Batch::run()
             result.warning = converter.warning();
             if (!request.tiled.isEmpty() && result.status != 1) {
                 TiledLevel& level = result.tiled;
-                level.tmx = request.tiled;
-                level.picture = request.tileset;
-                level.pictureSize = tiles.front().size();
+                level.tmx = request.tiled.toStdString();
+                level.picture = request.tileset.toStdString();
+                level.pictureWidth = tiles.front().width();
+                level.pictureHeight = tiles.front().height();
                 level.borders = request.settings.borders;
                 level.elements = converter.cells().elements;
                 level.cellWidth = request.settings.width;
                 level.cellHeight = request.settings.height;
                 level.columns = result.shape.width;
                 level.rows = result.shape.height;
-                level.layer = request.settings.name.isEmpty() ? QStringLiteral("level")
-                                                              : request.settings.name;
+                level.layer = request.settings.name.isEmpty() ? std::string("level")
+                                                              : request.settings.name.toStdString();
                 level.indices = converter.cells().indices;
                 level.flips = converter.cells().flips;
             }
@@ -498,7 +500,7 @@ int Batch::run()
     QVector<OutputText> writes;
     for (int i = 0; i < jobs.size(); ++i)
         if (!jobs[i].request.tiled.isEmpty())
-            writes += tiled_level_outputs(results[i].tiled);
+            writes += output_texts(tiled_level_files(results[i].tiled));
 
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](QVector<QByteArray>* pieces, int i) {

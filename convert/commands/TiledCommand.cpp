@@ -72,14 +72,14 @@ int TiledCommand::run()
     if (!read_tiled_map(request.picture, &map, &problem))
         return fail(problem);
     const Tileset& tileset = map.tileset;
-    const QImage picture = read_picture(tileset.image, &problem);
+    const QString image = QString::fromStdString(tileset.image);
+    const QImage picture = read_picture(image, &problem);
     if (picture.isNull())
-        return fail(QStringLiteral("%1: %2").arg(tileset.image, problem));
+        return fail(QStringLiteral("%1: %2").arg(image, problem));
     OwnedRecord<Set> ml, variant;
     const int code = encode_tiled_set(picture, tileset, &ml, &variant);
     if (code != 0)
-        return fail(
-            QStringLiteral("%1: %2").arg(tileset.image, encoding_message(RecordKind::Set, code)));
+        return fail(QStringLiteral("%1: %2").arg(image, encoding_message(RecordKind::Set, code)));
 
     // The names of the arrays, each once: a name already taken gets the lowest free _N from
     // 2. Each wanted name remembers the N it reached, since every N below stays taken, so
@@ -115,15 +115,15 @@ int TiledCommand::run()
             if (layer.indices[i] >= ml.count)
                 return fail(QStringLiteral("%1: layer \"%2\", row %3, column %4: tile %5 is "
                                            "beyond the %6 tiles of %7")
-                                .arg(request.picture, layer.name)
+                                .arg(request.picture, QString::fromStdString(layer.name))
                                 .arg(qint64(i) / map.width)
                                 .arg(qint64(i) % map.width)
                                 .arg(layer.indices[i])
                                 .arg(ml.count)
-                                .arg(tileset.image));
-        const QString layerName =
-            unique(name + QLatin1Char('_') +
-                   identifierPart(layer.name, QStringLiteral("layer%1").arg(l + 1)));
+                                .arg(image));
+        const QString layerName = unique(name + QLatin1Char('_') +
+                                         identifierPart(QString::fromStdString(layer.name),
+                                                        QStringLiteral("layer%1").arg(l + 1)));
         pieces << index_declaration_bytes(layer.indices.data(), int(layer.indices.size()),
                                           layerName, format);
         if (std::any_of(layer.flips.begin(), layer.flips.end(),
@@ -134,17 +134,18 @@ int TiledCommand::run()
     }
     if (!request.tileProperty.isEmpty()) {
         std::vector<unsigned char> values(std::size_t(ml.count), 0);
-        for (auto tile = tileset.properties.constBegin(); tile != tileset.properties.constEnd();
-             ++tile) {
-            const auto property = tile.value().constFind(request.tileProperty);
-            if (property == tile.value().constEnd() || tile.key() < 0 || tile.key() >= ml.count)
+        const std::string wanted = request.tileProperty.toStdString();
+        for (const auto& tile : tileset.properties) {
+            const auto property = tile.second.find(wanted);
+            if (property == tile.second.end() || tile.first < 0 || tile.first >= ml.count)
                 continue;
-            if (!propertyByte(property.value(), &values[std::size_t(tile.key())]))
+            const QString value = QString::fromStdString(property->second);
+            if (!propertyByte(value, &values[std::size_t(tile.first)]))
                 return fail(QStringLiteral("%1: tile %2: property %3 is \"%4\", expected a "
                                            "number from 0 to 255, true or false")
-                                .arg(tileset.image)
-                                .arg(tile.key())
-                                .arg(request.tileProperty, property.value()));
+                                .arg(image)
+                                .arg(tile.first)
+                                .arg(request.tileProperty, value));
         }
         pieces << array_declaration_bytes(
             values.data(), int(values.size()),
@@ -158,8 +159,7 @@ int TiledCommand::run()
                                                      encoding_message(RecordKind::Map, -1)));
 
     if (!is_standard_output(request.output)) {
-        const int overwritten =
-            overwritten_input({request.output}, {request.picture, tileset.image});
+        const int overwritten = overwritten_input({request.output}, {request.picture, image});
         if (overwritten >= 0)
             return fail(
                 QStringLiteral("%1: is also an input; not overwritten").arg(request.output));
@@ -168,6 +168,6 @@ int TiledCommand::run()
         return fail(problem);
     const QString warning = index_wrap_warning(ml.count, format);
     if (!warning.isEmpty())
-        lines << QStringLiteral("bitloom-convert: %1: %2").arg(tileset.image, warning);
+        lines << QStringLiteral("bitloom-convert: %1: %2").arg(image, warning);
     return 0;
 }

@@ -1,13 +1,14 @@
 #include "TilesCommand.h"
 
 #include "Converter.h"
-#include "TiledOutput.h"
 #include "constants.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
 #include "output.h"
+#include "qttiled.h"
 #include "read.h"
+#include "tiledoutput.h"
 #include "tilesetpicture.h"
 
 #include <QBuffer>
@@ -104,19 +105,20 @@ int TilesCommand::run()
     QVector<OutputText> writes{OutputText{request.tilesetOut, text_source(png)}};
     if (!request.tiled.isEmpty()) {
         TiledLevel tiled;
-        tiled.tmx = request.tiled;
-        tiled.picture = request.tilesetOut;
-        tiled.pictureSize = picture.size();
+        tiled.tmx = request.tiled.toStdString();
+        tiled.picture = request.tilesetOut.toStdString();
+        tiled.pictureWidth = picture.width();
+        tiled.pictureHeight = picture.height();
         tiled.borders = settings.borders;
         tiled.elements = converter.cells().elements;
         tiled.cellWidth = w;
         tiled.cellHeight = h;
         tiled.columns = matches.columns;
         tiled.rows = matches.rows;
-        tiled.layer = settings.name;
+        tiled.layer = settings.name.toStdString();
         tiled.indices = indices;
         tiled.flips = converter.cells().flips;
-        writes += tiled_level_outputs(tiled);
+        writes += output_texts(tiled_level_files(tiled));
     }
     writes.append(OutputText{request.output, pieces_source(pieces)});
     if (write_outputs(writes, &problem, request.sync) == WriteOutcome::Failed)

@@ -75,7 +75,7 @@ QString propertyText(const QJsonValue& value)
 bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* tileset,
                        QString* error)
 {
-    tileset->name = object.value(QLatin1String("name")).toString();
+    tileset->name = object.value(QLatin1String("name")).toString().toStdString();
     for (auto [key, field] : {std::pair<const char*, int*>{"tilewidth", &tileset->tileWidth},
                               {"tileheight", &tileset->tileHeight},
                               {"margin", &tileset->margin},
@@ -83,7 +83,7 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
         if (!intField(object, key, field, file, error))
             return false;
     }
-    tileset->image = object.value(QLatin1String("image")).toString();
+    tileset->image = object.value(QLatin1String("image")).toString().toStdString();
     const QJsonArray tiles = object.value(QLatin1String("tiles")).toArray();
     for (const QJsonValue& entry : tiles) {
         const QJsonObject tile = entry.toObject();
@@ -94,8 +94,9 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
         }
         for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
             const QJsonObject pair = property.toObject();
-            tileset->properties[int(id)][pair.value(QLatin1String("name")).toString()] =
-                propertyText(pair.value(QLatin1String("value")));
+            tileset
+                ->properties[int(id)][pair.value(QLatin1String("name")).toString().toStdString()] =
+                propertyText(pair.value(QLatin1String("value"))).toStdString();
         }
     }
     return finish_tileset(tileset, file, 0, error);
@@ -104,8 +105,8 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
 bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QString* error)
 {
     TileLayer layer;
-    layer.name = object.value(QLatin1String("name")).toString();
-    const QString where = QStringLiteral("layer '%1'").arg(layer.name);
+    layer.name = object.value(QLatin1String("name")).toString().toStdString();
+    const QString where = QStringLiteral("layer '%1'").arg(QString::fromStdString(layer.name));
     qint64 width = 0;
     qint64 height = 0;
     if (!wholeNumber(object, "width", map->width, 0x7fffffff, &width) ||

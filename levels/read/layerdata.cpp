@@ -77,6 +77,8 @@ bool decodeCsv(const QString& text, qint64 cells, std::vector<quint32>* gids, QS
 }
 
 // Inflates zlib (windowBits 15) or gzip (15 + 16) data into exactly out->size() bytes.
+// With zlib's streaming inflate, not libdeflate: only it tells a stream cut short (every byte
+// taken, no end reached) from a corrupt one, and the messages say which.
 bool inflateExactly(const QByteArray& in, int windowBits, QByteArray* out, QString* message)
 {
     z_stream stream{};

@@ -72,16 +72,16 @@ bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QStrin
         *error = located(file, imageLine, QStringLiteral("the tileset has no tile size"));
         return false;
     }
-    if (tileset->image.isEmpty()) {
+    if (tileset->image.empty()) {
         *error = located(file, imageLine,
                          QStringLiteral("image collection tilesets are not supported; the "
                                         "tileset needs one picture"));
         return false;
     }
-    const QString named = tileset->image;
-    tileset->image =
-        QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(tileset->image));
-    if (!QFileInfo(tileset->image).isFile()) {
+    const QString named = QString::fromStdString(tileset->image);
+    const QString image = QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(named));
+    tileset->image = image.toStdString();
+    if (!QFileInfo(image).isFile()) {
         *error = located(file, imageLine,
                          QStringLiteral("the tileset picture '%1' does not exist").arg(named));
         return false;
@@ -89,7 +89,7 @@ bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QStrin
     // Read through the loader's checks of each format, as a picture on the command line:
     // the header tells the size, or the picture is decoded under the guards.
     LoadOutcome outcome = LoadOutcome::Unreadable;
-    const QSize size = probe_picture_size(tileset->image, &outcome);
+    const QSize size = probe_picture_size(image, &outcome);
     if (outcome == LoadOutcome::TooLarge) {
         *error =
             located(file, imageLine,
@@ -148,7 +148,7 @@ bool split_layer(TileLayer* layer, const TileMap& map, qint64* badCell, QString*
                    .arg(gid & ~tiled_flag_bits)
                    .arg(*badCell / map.width)
                    .arg(*badCell % map.width)
-                   .arg(layer->name)
+                   .arg(QString::fromStdString(layer->name))
                    .arg(map.tileset.firstgid)
                    .arg(qint64(map.tileset.firstgid) + map.tileset.tileCount - 1);
     return false;

@@ -32,19 +32,22 @@ QString xmlError(const QXmlStreamReader& xml, const QString& file)
                    QStringLiteral("XML error: %1").arg(xml.errorString()));
 }
 
-bool readProperties(QXmlStreamReader& xml, QMap<QString, QString>* properties)
+bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* properties)
 {
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("property")) {
             xml.skipCurrentElement();
             continue;
         }
-        const QString name = xml.attributes().value(QLatin1String("name")).toString();
+        const std::string name =
+            xml.attributes().value(QLatin1String("name")).toString().toStdString();
         if (xml.attributes().hasAttribute(QLatin1String("value"))) {
-            (*properties)[name] = xml.attributes().value(QLatin1String("value")).toString();
+            (*properties)[name] =
+                xml.attributes().value(QLatin1String("value")).toString().toStdString();
             xml.skipCurrentElement();
         } else {
-            (*properties)[name] = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            (*properties)[name] =
+                xml.readElementText(QXmlStreamReader::SkipChildElements).toStdString();
         }
     }
     return !xml.hasError();
@@ -55,7 +58,7 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
                         QString* error)
 {
     const int line = int(xml.lineNumber());
-    tileset->name = xml.attributes().value(QLatin1String("name")).toString();
+    tileset->name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
     for (auto [name, field] : {std::pair<const char*, int*>{"tilewidth", &tileset->tileWidth},
                                {"tileheight", &tileset->tileHeight},
                                {"margin", &tileset->margin},
@@ -69,7 +72,8 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("image")) {
             imageLine = int(xml.lineNumber());
-            tileset->image = xml.attributes().value(QLatin1String("source")).toString();
+            tileset->image =
+                xml.attributes().value(QLatin1String("source")).toString().toStdString();
             xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("tile")) {
             int id = 0;
@@ -100,19 +104,20 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
 {
     const int layerLine = int(xml.lineNumber());
     TileLayer layer;
-    layer.name = xml.attributes().value(QLatin1String("name")).toString();
+    layer.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+    const QString layerName = QString::fromStdString(layer.name);
     int width = 0;
     int height = 0;
     if (!intAttribute(xml, "width", map->width, &width) ||
         !intAttribute(xml, "height", map->height, &height) || width != map->width ||
         height != map->height) {
         *error = located(file, layerLine,
-                         QStringLiteral("layer '%1' is not the size of the map").arg(layer.name));
+                         QStringLiteral("layer '%1' is not the size of the map").arg(layerName));
         return false;
     }
     if (map->tileset.tileWidth == 0) {
         *error = located(file, layerLine,
-                         QStringLiteral("layer '%1' comes before any tileset").arg(layer.name));
+                         QStringLiteral("layer '%1' comes before any tileset").arg(layerName));
         return false;
     }
     bool hasData = false;
@@ -141,7 +146,7 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
         if (!decode_layer_data(text, encoding, compression, qint64(width) * height, &layer.gids,
                                &message, &lineOffset)) {
             *error = located(file, dataLine + std::max(lineOffset, 0),
-                             QStringLiteral("layer '%1': %2").arg(layer.name, message));
+                             QStringLiteral("layer '%1': %2").arg(layerName, message));
             return false;
         }
         qint64 badCell = -1;
@@ -157,7 +162,7 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
         return false;
     }
     if (!hasData) {
-        *error = located(file, layerLine, QStringLiteral("layer '%1' has no data").arg(layer.name));
+        *error = located(file, layerLine, QStringLiteral("layer '%1' has no data").arg(layerName));
         return false;
     }
     map->layers.push_back(std::move(layer));

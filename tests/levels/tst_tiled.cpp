@@ -1,4 +1,5 @@
 #include "encoding.h"
+#include "qttiled.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tiledwriter.h"
@@ -61,16 +62,16 @@ TileMap sampleMap(const QString& picturePath, BorderKind borders)
     map.tileWidth = 8;
     map.tileHeight = 6;
     map.tileset = picture_tileset(QFileInfo(picturePath).absoluteFilePath(), 3, 8, 6, borders);
-    map.tileset.properties[1][QStringLiteral("solid")] = QStringLiteral("1");
-    map.tileset.properties[2][QStringLiteral("solid")] = QStringLiteral("0");
-    map.tileset.properties[2][QStringLiteral("note")] = QStringLiteral("a & <b>");
+    map.tileset.properties[1]["solid"] = "1";
+    map.tileset.properties[2]["solid"] = "0";
+    map.tileset.properties[2]["note"] = "a & <b>";
 
     TileLayer ground;
-    ground.name = QStringLiteral("ground");
+    ground.name = "ground";
     ground.indices = {0, 2, -1, 1, 0, 2};
     ground.flips = {0, flip_left_right, 0, flip_top_bottom | flip_transposed, 7, flip_transposed};
     TileLayer top;
-    top.name = QStringLiteral("top");
+    top.name = "top";
     top.indices = {-1, -1, 1, -1, 0, -1};
     map.layers = {ground, top};
     for (TileLayer& layer : map.layers)
@@ -106,7 +107,7 @@ void compareMaps(const TileMap& actual, const TileMap& expected)
     QCOMPARE(a.spacing, e.spacing);
     QCOMPARE(a.columns, e.columns);
     QCOMPARE(a.tileCount, e.tileCount);
-    QCOMPARE(a.properties, e.properties);
+    QVERIFY(a.properties == e.properties);
 }
 
 // Bitloom's TMX with every CSV layer re-encoded, or as it is for "csv".
@@ -234,9 +235,11 @@ class TestTiled : public QObject
                           &output),
                  qPrintable(output));
         for (const TileLayer& layer : expected.layers) {
-            const QString file = expected.layers.size() == 1
-                                     ? out
-                                     : folder + QStringLiteral("/export_%1.csv").arg(layer.name);
+            const QString file =
+                expected.layers.size() == 1
+                    ? out
+                    : folder +
+                          QStringLiteral("/export_%1.csv").arg(QString::fromStdString(layer.name));
             const QByteArray text = readFile(file);
             QVector<qint32> ids;
             for (size_t i = 0; i < layer.indices.size(); ++i)
@@ -535,8 +538,8 @@ class TestTiled : public QObject
         map.height = 2;
         map.tileWidth = 7;
         map.tileHeight = 5;
-        map.tileset.name = QStringLiteral("grid");
-        map.tileset.image = dir.filePath(QStringLiteral("grid.png"));
+        map.tileset.name = "grid";
+        map.tileset.image = dir.filePath(QStringLiteral("grid.png")).toStdString();
         map.tileset.imageWidth = picture.width();
         map.tileset.imageHeight = picture.height();
         map.tileset.tileWidth = 7;
@@ -546,7 +549,7 @@ class TestTiled : public QObject
         map.tileset.columns = 3;
         map.tileset.tileCount = 6;
         TileLayer layer;
-        layer.name = QStringLiteral("all");
+        layer.name = "all";
         layer.indices = {5, 4, 3, 0, 1, 2};
         join_gids(&layer, 1);
         map.layers = {layer};
@@ -709,7 +712,7 @@ class TestTiled : public QObject
         map.tileset =
             picture_tileset(dir.filePath(QStringLiteral("letter.png")), 1, 8, 8, Separation);
         TileLayer layer;
-        layer.name = QStringLiteral("flips");
+        layer.name = "flips";
         layer.indices.assign(8, 0);
         layer.flips = {0, 1, 2, 3, 4, 5, 6, 7};
         join_gids(&layer, 1);
@@ -840,9 +843,9 @@ class TestTiled : public QObject
         QVERIFY2(read_tiled_map(dir.filePath(QStringLiteral("level.json")), &map, &error),
                  qPrintable(error));
         QCOMPARE(map.layers[0].indices, std::vector<int>{2});
-        const QMap<QString, QString> expected = {
+        const std::map<std::string, std::string> expected = {
             {"solid", "true"}, {"speed", "0.1"}, {"hp", "300"}, {"say", "hi"}};
-        QCOMPARE(map.tileset.properties.value(2), expected);
+        QVERIFY(map.tileset.properties[2] == expected);
     }
 
     void badMapsAreRefused_data()
@@ -1096,7 +1099,8 @@ class TestTiled : public QObject
         QCOMPARE(map.layers[0].indices, (std::vector<int>{0, 1, -1, 2, 0, 0}));
         QCOMPARE(map.tileset.tileCount, 3);
         QCOMPARE(map.tileset.columns, 3);
-        QCOMPARE(map.tileset.image, QDir::cleanPath(dir.filePath(QStringLiteral("tiles.png"))));
+        QCOMPARE(QString::fromStdString(map.tileset.image),
+                 QDir::cleanPath(dir.filePath(QStringLiteral("tiles.png"))));
     }
 };
 

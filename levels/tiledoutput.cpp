@@ -1,15 +1,11 @@
-#include "TiledOutput.h"
+#include "tiledoutput.h"
 
-#include "tiledwriter.h"
+#include "filepaths.h"
 #include "tilemap.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-QString tiled_tileset_path(const QString& tmx, const QString& picture)
+std::string tiled_tileset_path(const std::string& tmx, const std::string& picture)
 {
-    return QFileInfo(tmx).dir().filePath(QFileInfo(picture).completeBaseName() +
-                                         QStringLiteral(".tsx"));
+    return beside(tmx, complete_base_name(picture) + ".tsx");
 }
 
 namespace {
@@ -22,10 +18,10 @@ TileMap mapOf(const TiledLevel& level)
     map.tileWidth = level.cellWidth;
     map.tileHeight = level.cellHeight;
     Tileset& tileset = map.tileset;
-    tileset.name = QFileInfo(level.picture).completeBaseName();
-    tileset.image = QFileInfo(level.picture).absoluteFilePath();
-    tileset.imageWidth = level.pictureSize.width();
-    tileset.imageHeight = level.pictureSize.height();
+    tileset.name = complete_base_name(level.picture);
+    tileset.image = absolute_file_path(level.picture);
+    tileset.imageWidth = level.pictureWidth;
+    tileset.imageHeight = level.pictureHeight;
     tileset.tileWidth = level.cellWidth;
     tileset.tileHeight = level.cellHeight;
     border_spacing(level.borders, &tileset.margin, &tileset.spacing);
@@ -44,12 +40,12 @@ TileMap mapOf(const TiledLevel& level)
 
 } // namespace
 
-QVector<OutputText> tiled_level_outputs(const TiledLevel& level)
+std::vector<TiledFile> tiled_level_files(const TiledLevel& level)
 {
-    return tiled_map_outputs(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture));
+    return tiled_map_files(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture));
 }
 
-bool write_tiled_level(const TiledLevel& level, QString* error)
+bool write_tiled_level(const TiledLevel& level, std::string* error)
 {
     return write_tiled_map(mapOf(level), level.tmx, tiled_tileset_path(level.tmx, level.picture),
                            error);
