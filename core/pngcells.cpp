@@ -181,7 +181,7 @@ int png_cells(const unsigned char* data, std::size_t size, Picture* picture)
     if (data == nullptr || !readChunks(data, size, &png) || !transparencyTaken(png))
         return 1;
     Table table;
-    if (png.colour == 0 || png.colour == 3) {
+    if ((png.colour == 0 || png.colour == 3) && png.depth <= 8) {
         makeTable(png, &table);
         // A one-bit palette of one colour: Qt reads the other index its own way.
         if (png.depth == 1 && (table.cell[0] == refused || table.cell[1] == refused))
