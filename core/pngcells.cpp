@@ -62,8 +62,7 @@ bool transparencyTaken(const Png& png)
     if (png.trnsCount > 1)
         return false;
     if (png.colour == 3)
-        return !png.trnsBeforePalette && png.trnsLength > 0 &&
-               png.trnsLength <= png.paletteLength;
+        return !png.trnsBeforePalette && png.trnsLength > 0 && png.trnsLength <= png.paletteLength;
     if (png.colour == 2 && png.depth == 8)
         return png_be16(png.trns) < 256 && png_be16(png.trns + 2) < 256 &&
                png_be16(png.trns + 4) < 256;

@@ -132,7 +132,8 @@ template <typename Visit> void withJudge(Kind kind, const Classes& classes, Visi
         const std::size_t step = kind == Kind::Rgb16 ? 6 : 8;
         visit([step](const Bytes* line, std::uint32_t x) {
             const Bytes* p = line + step * x;
-            return dark(eightBits(png_be16(p)) + eightBits(png_be16(p + 2)) + eightBits(png_be16(p + 4)));
+            return dark(eightBits(png_be16(p)) + eightBits(png_be16(p + 2)) +
+                        eightBits(png_be16(p + 4)));
         });
         return;
     }

@@ -87,8 +87,7 @@ bool takeHeader(const PngChunk& chunk, Png* png)
     return png->width != 0 && png->height != 0 && png->width <= libpngLargestSide &&
            png->height <= libpngLargestSide &&
            std::int64_t(png->width) * png->height <= largest_picture &&
-           depthAllowed(png->colour, png->depth) && body[10] == 0 && body[11] == 0 &&
-           body[12] <= 1;
+           depthAllowed(png->colour, png->depth) && body[10] == 0 && body[11] == 0 && body[12] <= 1;
 }
 
 bool takeTransparency(const PngChunk& chunk, Png* png)

@@ -5,6 +5,7 @@
 // without alpha) gives the same cells. The files are the seed corpus's PNGs and a table
 // written here: every colour type and bit depth, with and without tRNS, interlaced or
 // not, odd sizes, and 16-bit samples at the edges of their rounding to 8 bits.
+#include "QtCells.h"
 #include "encoding.h"
 #include "loading.h"
 #include "picture.h"
@@ -146,39 +147,6 @@ QByteArray writePng(const Kind& k, int width, int height, const std::vector<unsi
     return file;
 }
 
-inline unsigned rgbSum(QRgb rgb)
-{
-    return unsigned(qRed(rgb) + qGreen(rgb) + qBlue(rgb));
-}
-
-// The cells of a picture read as the one-bit rules read Qt's pictures.
-Picture qtCells(const QImage& image)
-{
-    Picture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.hasAlpha = image.hasAlphaChannel();
-    const bool stored = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                        image.format() == QImage::Format_RGBA8888_Premultiplied;
-    const QImage argb = image.format() == QImage::Format_ARGB32 ||
-                                image.format() == QImage::Format_ARGB32_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* alphas = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        const uchar* line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const unsigned sum = !stored ? rgbSum(image.pixel(x, y))
-                                         : unsigned(line[4 * x]) + line[4 * x + 1] +
-                                               line[4 * x + 2] + line[4 * x + 3] -
-                                               unsigned(qAlpha(alphas[x]));
-            const bool opaque = !picture.hasAlpha || qAlpha(alphas[x]) >= 128;
-            picture.cells.push_back(std::uint16_t(sum | (opaque ? picture_opaque : 0)));
-        }
-    }
-    return picture;
-}
-
 QString describe(const Picture& picture, std::size_t i)
 {
     const std::uint16_t cell = picture.cells[i];
@@ -252,10 +220,10 @@ void PngCellsTest::generated_data()
 {
     QTest::addColumn<QByteArray>("file");
     const std::vector<Kind> kinds = {
-        {"gray1", 0, 1},       {"gray2", 0, 2},       {"gray4", 0, 4},    {"gray8", 0, 8},
-        {"gray16", 0, 16},     {"gray+alpha8", 4, 8}, {"gray+alpha16", 4, 16},
-        {"rgb8", 2, 8},        {"rgb16", 2, 16},      {"rgba8", 6, 8},    {"rgba16", 6, 16},
-        {"palette1", 3, 1},    {"palette2", 3, 2},    {"palette4", 3, 4}, {"palette8", 3, 8},
+        {"gray1", 0, 1},    {"gray2", 0, 2},       {"gray4", 0, 4},         {"gray8", 0, 8},
+        {"gray16", 0, 16},  {"gray+alpha8", 4, 8}, {"gray+alpha16", 4, 16}, {"rgb8", 2, 8},
+        {"rgb16", 2, 16},   {"rgba8", 6, 8},       {"rgba16", 6, 16},       {"palette1", 3, 1},
+        {"palette2", 3, 2}, {"palette4", 3, 4},    {"palette8", 3, 8},
     };
     const QSize sizes[] = {{1, 1}, {7, 3}, {9, 5}, {17, 13}};
     quint32 seed = 1;
@@ -276,8 +244,7 @@ void PngCellsTest::generated_data()
                     QByteArray trns;
                     if (transparent && k.colour == 3) {
                         const unsigned char alphas[] = {0, 127, 128, 255, 1, 254};
-                        trns = QByteArray(reinterpret_cast<const char*>(alphas),
-                                          qMin(colours, 6));
+                        trns = QByteArray(reinterpret_cast<const char*>(alphas), qMin(colours, 6));
                     } else if (transparent) {
                         // The key is the colour of the pixel in the middle.
                         const std::size_t middle =
