@@ -53,29 +53,23 @@ void makeTable(const Png& png, Table* table)
     }
 }
 
-// The transparency chunks this decode reads as libpng does; the others (repeated, out of
-// place, of a length or a key libpng may ignore or cut) are left to Qt.
+// Whether the tRNS chunks are read here as libpng reads them: the first one counts. A
+// palette's alpha longer than the palette or before it, which libpng drops, is left to Qt.
 bool transparencyTaken(const Png& png)
 {
-    if (png.trnsCount == 0)
-        return true;
-    if (png.trnsCount > 1)
-        return false;
-    if (png.colour == 3)
-        return !png.trnsBeforePalette && png.trnsLength > 0 && png.trnsLength <= png.paletteLength;
-    if (png.colour == 2 && png.depth == 8)
-        return png_be16(png.trns) < 256 && png_be16(png.trns + 2) < 256 &&
-               png_be16(png.trns + 4) < 256;
-    return true;
+    return png.colour != 3 || png.trnsCount == 0 ||
+           (!png.trnsBeforePalette && png.trnsLength > 0 && png.trnsLength <= png.paletteLength);
 }
 
 // Calls visit with the cell of pixel x of a scan line, as a function of (line, x).
 template <typename Visit> void withCells(const Png& png, const Table& table, Visit visit)
 {
     const bool keyed = png.trnsCount > 0;
-    const unsigned kr = keyed && png.colour == 2 ? png_be16(png.trns) : 0u;
-    const unsigned kg = keyed && png.colour == 2 ? png_be16(png.trns + 2) : 0u;
-    const unsigned kb = keyed && png.colour == 2 ? png_be16(png.trns + 4) : 0u;
+    // libpng compares 8-bit samples with the key's low bytes.
+    const unsigned keyMask = png.depth == 16 ? 0xffffu : 0xffu;
+    const unsigned kr = keyed && png.colour == 2 ? png_be16(png.trns) & keyMask : 0u;
+    const unsigned kg = keyed && png.colour == 2 ? png_be16(png.trns + 2) & keyMask : 0u;
+    const unsigned kb = keyed && png.colour == 2 ? png_be16(png.trns + 4) & keyMask : 0u;
     const unsigned gray = png.gray;
     switch (png.colour * 32 + png.depth) {
     case 0 * 32 + 1:

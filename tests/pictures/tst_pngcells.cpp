@@ -213,6 +213,8 @@ class PngCellsTest : public QObject
   private slots:
     void generated_data();
     void generated();
+    void transparencyEdges_data();
+    void transparencyEdges();
     void corpus();
 };
 
@@ -260,6 +262,59 @@ void PngCellsTest::generated_data()
             }
         }
     }
+}
+
+// tRNS chunks that libpng reads its own way: a second one, which it drops; a palette's
+// alpha longer than the palette or before it, which it drops too (left to Qt here); a
+// colour key of more than 8 bits on 8-bit samples, of which it compares the low byte.
+void PngCellsTest::transparencyEdges_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("taken");
+    const Kind palette8{"palette8", 3, 8};
+    const Kind rgb8{"rgb8", 2, 8};
+    QByteArray palette;
+    for (int i = 0; i < 4; ++i)
+        palette += QByteArray(1, char(40 * i)) + char(255 - 37 * i) + char(128 + i);
+    const std::vector<unsigned> indices = makeSamples(palette8, 35, 4, 5);
+    std::vector<unsigned> rgb = makeSamples(rgb8, 35 * 3, 1, 6);
+    rgb[0] = 1;
+    rgb[1] = 2;
+    rgb[2] = 3;
+    const QByteArray alphas("\x00\x10", 2);
+    const QByteArray key = be16(1) + be16(2) + be16(3);
+    const auto secondTrns = [](QByteArray file, const QByteArray& body) {
+        const int end = file.indexOf("tRNS") + 4 + body.size() + 4;
+        return file.insert(end, chunk("tRNS", body));
+    };
+    QTest::newRow("palette, two tRNS")
+        << secondTrns(writePng(palette8, 7, 5, indices, false, palette, alphas),
+                      QByteArray("\xff\xff", 2))
+        << true;
+    QTest::newRow("rgb8, two tRNS")
+        << secondTrns(writePng(rgb8, 7, 5, rgb, false, QByteArray(), key),
+                      be16(9) + be16(9) + be16(9))
+        << true;
+    QTest::newRow("palette, tRNS longer than PLTE")
+        << writePng(palette8, 7, 5, indices, false, palette, QByteArray(6, '\x10')) << false;
+    {
+        QByteArray file = writePng(palette8, 7, 5, indices, false, palette, alphas);
+        const int at = file.indexOf("tRNS") - 4;
+        const QByteArray trns = file.mid(at, 12 + alphas.size());
+        file.remove(at, trns.size());
+        file.insert(file.indexOf("PLTE") - 4, trns);
+        QTest::newRow("palette, tRNS before PLTE") << file << false;
+    }
+    QTest::newRow("rgb8, key of 257, 258, 259")
+        << writePng(rgb8, 7, 5, rgb, false, QByteArray(), be16(257) + be16(258) + be16(259))
+        << true;
+}
+
+void PngCellsTest::transparencyEdges()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, taken);
+    QCOMPARE(compareCells(file), taken);
 }
 
 void PngCellsTest::generated()
