@@ -4,7 +4,6 @@
 #include "pngchunks.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
