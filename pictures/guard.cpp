@@ -1,9 +1,9 @@
 #include "guard.h"
 
 #include "loading.h"
+#include "pngchunks.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -43,24 +43,6 @@ QSize clamped_size(quint64 width, quint64 height)
     return QSize(int(std::min(width, most)), int(std::min(height, most)));
 }
 
-quint32 crc32(const uchar* data, qint64 size)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> entries{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    quint32 crc = 0xffffffffu;
-    for (qint64 i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xffu] ^ (crc >> 8);
-    return ~crc;
-}
-
 const uchar png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool is_png(const uchar* data, qint64 size)
@@ -82,27 +64,16 @@ QSize png_size(const uchar* data, qint64 size)
 void hide_png_text(uchar* data, qint64 size)
 {
     bool profile = false;
-    qint64 at = 8;
-    while (at + 12 <= size) {
-        const quint32 length = be32(data + at);
-        if (length > 0x7fffffffu || qint64(length) > size - at - 12)
-            return;
-        uchar* type = data + at + 4;
+    for_each_chunk(data, std::size_t(size), [&](const PngChunk& chunk) {
+        const uchar* type = chunk.body - 4;
         const bool text = std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
                           std::memcmp(type, "iTXt", 4) == 0;
         const bool second_profile =
             std::memcmp(type, "iCCP", 4) == 0 && std::exchange(profile, true);
-        if (text || second_profile) {
-            std::memcpy(type, "blSk", 4);
-            const quint32 crc = crc32(type, 4 + qint64(length));
-            uchar* sum = type + 4 + length;
-            for (int i = 0; i < 4; ++i)
-                sum[i] = uchar(crc >> (24 - 8 * i));
-        }
-        if (std::memcmp(type, "IEND", 4) == 0)
-            return;
-        at += 12 + qint64(length);
-    }
+        if (text || second_profile)
+            retype_png_chunk(data, chunk, "blSk");
+        return true;
+    });
 }
 
 // The scans of a JPEG stream up to its end marker, and its frame's size.

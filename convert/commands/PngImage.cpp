@@ -1,10 +1,10 @@
 #include "PngImage.h"
 
+#include "pngfile.h"
+
 #include <QFile>
 
 #include <cstdlib>
-
-#include <sys/stat.h>
 
 PngImage::~PngImage()
 {
@@ -23,24 +23,10 @@ void PngImage::clear()
 bool PngImage::read(const QString& path, bool variant)
 {
     clear();
-    // Regular files only: a pipe or FIFO read here would be lost to the general road, which
-    // reads it once.
-    struct stat status;
-    if (path == QLatin1String("-") || ::stat(QFile::encodeName(path).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_size < 8)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 length = file.size();
-    uchar* data = file.map(0, length);
-    if (data == nullptr)
-        return false;
     Image ml{0, nullptr};
     Image bits{0, nullptr};
-    const int code = encode_png(data, std::size_t(length), &ml, variant ? &bits : nullptr, &size);
-    file.unmap(data);
-    if (code != 0)
+    if (encode_png_file(QFile::encodeName(path).constData(), &ml, variant ? &bits : nullptr,
+                        &size) != 0)
         return false;
     if (variant) {
         made = bits;

@@ -4,17 +4,14 @@
 #include "allocation.h"
 #include "fullwrite.h"
 #include "handoff.h"
-#include "pngroad.h"
+#include "pngfile.h"
 #include "textcore.h"
 #include "writeerror.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,67 +63,13 @@ struct Output
     }
 };
 
-// The whole of a regular file, read (not mapped: a file that shrinks under a mapping
-// kills the reader with SIGBUS). What a file that changes while read ends as is what was
-// read; the road then refuses it or takes it. False when the file cannot be read.
-bool readWhole(const char* path, unsigned char** data, std::size_t* size)
-{
-    // Regular files only: a FIFO or a device is not even opened (its writer would see the
-    // reader come and go), and left to the picture reader.
-    struct stat status;
-    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
-    bool read_all = false;
-    unsigned char* bytes = nullptr;
-    std::size_t got = 0;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 8 &&
-        (bytes = static_cast<unsigned char*>(std::malloc(std::size_t(status.st_size)))) !=
-            nullptr) {
-        const std::size_t wanted = std::size_t(status.st_size);
-        for (;;) {
-            const ssize_t n = ::read(descriptor, bytes + got, wanted - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                read_all = n == 0;
-                break;
-            }
-            got += std::size_t(n);
-            if (got == wanted) {
-                read_all = true;
-                break;
-            }
-        }
-    }
-    ::close(descriptor);
-    if (!read_all) {
-        std::free(bytes);
-        return false;
-    }
-    *data = bytes;
-    *size = got;
-    return true;
-}
-
 // The PNG road's records of the picture, or false when it does not take the file (not a
 // regular file, no PNG signature, or anything the road leaves to the general way).
 bool encodePicture(const Plain& plain, Image* made, Image* other)
 {
-    unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    if (!readWhole(plain.picture, &bytes, &size))
-        return false;
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Image ml{0, nullptr};
     Image bits{0, nullptr};
-    const int code = size < 8 || std::memcmp(bytes, signature, 8) != 0
-                         ? 1
-                         : encode_png(bytes, size, &ml, plain.variant ? &bits : nullptr, nullptr);
-    std::free(bytes);
-    if (code != 0)
+    if (encode_png_file(plain.picture, &ml, plain.variant ? &bits : nullptr, nullptr) != 0)
         return false;
     *made = plain.variant ? bits : ml;
     *other = plain.variant ? ml : Image{0, nullptr};

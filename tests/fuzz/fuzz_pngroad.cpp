@@ -3,12 +3,15 @@
 // reader, as Bitloom runs it) followed by encode_image. Unless the last header byte is
 // odd, every chunk's CRC is made right first, so that mutations reach the image data
 // instead of stopping at the checksums. Where the PNG road takes a file, the loader must
-// read it too, to the same size and the same ML and variant bytes; a difference prints
+// read it too, to the same size and the same ML and variant bytes, and png_cells must
+// take it and give the cells of Qt's picture (and take nothing else); a difference prints
 // what differs and aborts.
 
+#include "QtCells.h"
 #include "RoadInput.h"
 #include "encoding.h"
 #include "loading.h"
+#include "pngcells.h"
 #include "pngroad.h"
 
 #include <QBuffer>
@@ -89,8 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OwnedRecord<Image> ml, variant;
     PngSize read{0, 0};
     const int code = encode_png(file, length, &ml, &variant, &read);
-    if (code == 1)
+    Picture cells;
+    const int cellsCode = png_cells(file, length, &cells);
+    if (code == 1) {
+        if (cellsCode != 1)
+            broken("png_cells took a file that encode_png leaves to Qt");
         return 0;
+    }
     if (code != 0)
         broken("encode_png failed on a small picture");
     QBuffer buffer;
@@ -110,5 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (variant.size != generalVariant.size ||
         std::memcmp(variant.data, generalVariant.data, std::size_t(variant.size)))
         broken("the PNG road's variant bytes differ from encode_image's");
+    // The cells may leave a file to Qt that the one-bit road takes (a tRNS chunk that
+    // changes no colour but that libpng may ignore).
+    if (cellsCode == 0) {
+        const Picture qt = qtCells(image);
+        if (cells.width != qt.width || cells.height != qt.height || cells.cells != qt.cells)
+            broken("the PNG road's cells differ from Qt's");
+        if (cells.hasAlpha != qt.hasAlpha)
+            broken("the PNG road's cells have alpha where Qt's picture has none, or the reverse");
+    } else if (cellsCode != 1) {
+        broken("png_cells failed on a small picture");
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds the road fuzzer in its own clang tree, replays every input kept under
-# tests/fuzz/regressions/, then fuzzes for a bounded time from the seed corpus.
+# Builds the fuzzers in their own clang tree, replays every input kept under
+# tests/fuzz/regressions/, then fuzzes for a bounded time from the seed corpus: the road
+# for three quarters of SECONDS, the PNG road alone for half, the reader of declarations
+# for a quarter.
 #
 #   sh tests/fuzz/run.sh [SECONDS]      (make fuzz; FUZZ_BUILD picks the tree, build-fuzz)
 #
@@ -14,7 +16,7 @@ regressions=tests/fuzz/regressions
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad
+cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations
 
 options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
 log="$build/fuzz.log"
@@ -38,10 +40,10 @@ if [ -e "$1" ]; then
 fi
 
 mkdir -p "$build/corpus" "$regressions"
-echo "Fuzzing for $seconds seconds (log in $log)"
+echo "Fuzzing for $((seconds * 3 / 4)) seconds (log in $log)"
 # New inputs go to the tree's own corpus; the committed seeds are only read.
 # shellcheck disable=SC2086
-if ! "$build/fuzz_road" $options -max_total_time="$seconds" -artifact_prefix="$regressions/" \
+if ! "$build/fuzz_road" $options -max_total_time="$((seconds * 3 / 4))" -artifact_prefix="$regressions/" \
     "$build/corpus" tests/fuzz/corpus >"$log" 2>&1; then
     report
     echo "The fuzzer found a failing input; it is kept in $regressions/." >&2
@@ -49,7 +51,7 @@ if ! "$build/fuzz_road" $options -max_total_time="$seconds" -artifact_prefix="$r
 fi
 grep -e '^stat::' "$log"
 
-# The PNG road alone, from the same seeds, for half as long again.
+# The PNG road alone (bytes and cells), from the same seeds.
 mkdir -p "$build/pngcorpus"
 echo "Fuzzing the PNG road for $((seconds / 2)) seconds (log in $log)"
 # shellcheck disable=SC2086
@@ -57,6 +59,18 @@ if ! "$build/fuzz_pngroad" $options -max_total_time="$((seconds / 2))" \
     -artifact_prefix="$regressions/" "$build/pngcorpus" tests/fuzz/corpus >"$log" 2>&1; then
     report
     echo "The PNG road fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
+
+# The reader of declarations, from its own corpus (texts are no pictures: no seeds).
+mkdir -p "$build/declcorpus"
+echo "Fuzzing the reader of declarations for $((seconds / 4)) seconds (log in $log)"
+# shellcheck disable=SC2086
+if ! "$build/fuzz_declarations" $options -max_total_time="$((seconds / 4))" \
+    -artifact_prefix="$regressions/declarations-" "$build/declcorpus" >"$log" 2>&1; then
+    report
+    echo "The declarations fuzzer found a failing input; it is kept in $regressions/." >&2
     exit 1
 fi
 grep -e '^stat::' "$log"
