@@ -362,7 +362,7 @@ std::vector<GintShade> gint_shades(const GintImage& image)
                 if (!(opaque & bit))
                     *out++ = GintShade::Transparent;
                 else
-                    *out++ = GintShade((first & bit ? 0 : 2) + (second & bit ? 0 : 1));
+                    *out++ = GintShade((first & bit ? 0 : 1) + (second & bit ? 0 : 2));
             }
         }
     return shades;
