@@ -6,11 +6,9 @@
 #include <map>
 #include <new>
 
-void Rgba8Cells::rgba(int y, std::uint8_t* out) const
+const std::uint8_t* Rgba8Cells::row(int y, std::uint8_t*) const
 {
-    const std::size_t row = 4 * std::size_t(picture_.width);
-    const std::uint8_t* at = picture_.pixels.data() + std::size_t(y) * row;
-    std::copy(at, at + row, out);
+    return picture_.pixels.data() + std::size_t(y) * 4 * std::size_t(picture_.width);
 }
 
 const char* gint_shade_name(GintShade shade)
@@ -105,11 +103,12 @@ std::string GintProblem::message() const
 namespace {
 
 // Every image is first built as gray_alpha (three words a word column: opaque, light,
-// dark), then narrowed to the chosen profile; black is where light and dark are both set.
+// dark), then narrowed in place to the chosen profile; black is where light and dark are
+// both set.
 struct Layers
 {
     int width = 0, height = 0, columns = 0;
-    std::vector<std::uint32_t> words; // (y * columns + c) * 3 + layer
+    std::vector<std::uint8_t> data; // gray_alpha's bytes
     // The first pixel, row by row, of a gray shade and of a transparent one; y -1 for none.
     int grayX = 0, grayY = -1, clearX = 0, clearY = -1;
     GintShade grayShade = GintShade::Dark;
@@ -131,7 +130,7 @@ bool startLayers(int width, int height, Layers* layers, GintProblem* problem)
     layers->height = height;
     layers->columns = (width + 31) / 32;
     try {
-        layers->words.resize(std::size_t(layers->columns) * std::size_t(height) * 3);
+        layers->data.resize(std::size_t(gint_data_size(GintProfile::GrayAlpha, width, height)));
     } catch (const std::bad_alloc&) {
         problem->kind = GintProblem::NoMemory;
         return false;
@@ -163,8 +162,31 @@ void putWord(std::uint8_t* out, std::uint32_t word)
     out[3] = std::uint8_t(word);
 }
 
-// Chooses or checks the profile and writes the chosen layers, word by word.
-bool finishLayers(const Layers& layers, std::optional<GintProfile> forced, GintProfile chosen,
+// Stores the three words of a word column, and notes the first gray and transparent
+// pixels among them; inside has a bit set for each pixel within the width.
+void putColumn(Layers* layers, std::uint8_t* out, int y, int c, const std::uint32_t words[3],
+               std::uint32_t inside)
+{
+    putWord(out, words[0]);
+    putWord(out + 4, words[1]);
+    putWord(out + 8, words[2]);
+    const std::uint32_t gray = words[1] ^ words[2];
+    if (gray != 0 && layers->grayY < 0) {
+        const int i = __builtin_clz(gray);
+        layers->grayX = 32 * c + i;
+        layers->grayY = y;
+        layers->grayShade = words[1] & (0x80000000u >> i) ? GintShade::Light : GintShade::Dark;
+    }
+    const std::uint32_t clear = ~words[0] & inside;
+    if (clear != 0 && layers->clearY < 0) {
+        layers->clearX = 32 * c + __builtin_clz(clear);
+        layers->clearY = y;
+    }
+}
+
+// Chooses or checks the profile and narrows the layers to it: each word column's words
+// move down to the column's place in the profile, never past words not yet read.
+bool finishLayers(Layers& layers, std::optional<GintProfile> forced, GintProfile chosen,
                   GintImage* image, GintProblem* problem)
 {
     const GintProfile profile = forced ? *forced : chosen;
@@ -177,45 +199,33 @@ bool finishLayers(const Layers& layers, std::optional<GintProfile> forced, GintP
         problem->profile = profile;
         return false;
     }
-    std::vector<std::uint8_t> data;
-    try {
-        data.resize(std::size_t(gint_data_size(profile, layers.width, layers.height)));
-    } catch (const std::bad_alloc&) {
-        problem->kind = GintProblem::NoMemory;
-        return false;
+    const std::size_t size = std::size_t(gint_data_size(profile, layers.width, layers.height));
+    std::uint8_t* data = layers.data.data();
+    const std::size_t words = layers.data.size() / 12;
+    for (std::size_t i = 0; profile != GintProfile::GrayAlpha && i < words; ++i) {
+        std::uint8_t column[12];
+        std::memcpy(column, data + 12 * i, 12);
+        std::uint8_t* out = data + 4 * std::size_t(gint_layer_count(profile)) * i;
+        for (int b = 0; b < 4; ++b) {
+            const std::uint8_t black = column[4 + b] & column[8 + b];
+            if (profile == GintProfile::Mono) {
+                out[b] = black;
+            } else if (profile == GintProfile::MonoAlpha) {
+                out[b] = column[b];
+                out[4 + b] = black;
+            } else {
+                out[b] = column[4 + b];
+                out[4 + b] = column[8 + b];
+            }
+        }
     }
-    std::uint8_t* out = data.data();
-    const std::uint32_t* in = layers.words.data();
-    const std::uint32_t* end = in + layers.words.size();
-    switch (profile) {
-    case GintProfile::Mono:
-        for (; in != end; in += 3, out += 4)
-            putWord(out, in[1] & in[2]);
-        break;
-    case GintProfile::MonoAlpha:
-        for (; in != end; in += 3, out += 8) {
-            putWord(out, in[0]);
-            putWord(out + 4, in[1] & in[2]);
-        }
-        break;
-    case GintProfile::Gray:
-        for (; in != end; in += 3, out += 8) {
-            putWord(out, in[1]);
-            putWord(out + 4, in[2]);
-        }
-        break;
-    case GintProfile::GrayAlpha:
-        for (; in != end; in += 3, out += 12) {
-            putWord(out, in[0]);
-            putWord(out + 4, in[1]);
-            putWord(out + 8, in[2]);
-        }
-        break;
-    }
+    layers.data.resize(size);
+    if (profile != GintProfile::GrayAlpha)
+        layers.data.shrink_to_fit();
     image->profile = profile;
     image->width = layers.width;
     image->height = layers.height;
-    image->data = std::move(data);
+    image->data = std::move(layers.data);
     return true;
 }
 
@@ -224,8 +234,29 @@ GintProfile smallestProfile(const Layers& layers)
     return GintProfile((layers.grayY >= 0 ? 2 : 0) + (layers.clearY >= 0 ? 1 : 0));
 }
 
-// Bits of each shade code (the shade, 4 for transparent): opaque 4, light 2, dark 1.
-constexpr std::uint8_t shade_bits[5] = {7, 5, 6, 4, 0};
+// The layers' bits of an opaque pixel by t, the sum of its channels divided by 4 (0 to
+// 189; gint_shade's bounds 127, 382 and 637 are t 31, 95 and 159): opaque in bit 16, light
+// in bit 8, dark in bit 0. Eight of them shifted in one after another leave each layer's
+// eight bits in a byte of its own.
+struct LayerCodes
+{
+    std::uint32_t code[190];
+    LayerCodes()
+    {
+        for (int t = 0; t < 190; ++t) {
+            const bool light = t <= 31 || (t > 95 && t <= 159);
+            const bool dark = t <= 95;
+            code[t] = 1u << 16 | std::uint32_t(light) << 8 | std::uint32_t(dark);
+        }
+    }
+};
+
+const LayerCodes layer_codes;
+
+inline std::uint32_t layerCode(const std::uint8_t* p)
+{
+    return layer_codes.code[(p[0] >> 2) + (p[1] >> 2) + (p[2] >> 2)] & -std::uint32_t(p[3] >> 7);
+}
 
 } // namespace
 
@@ -236,47 +267,31 @@ bool gint_encode(const GintPictureView& picture, std::optional<GintProfile> forc
     if (!startLayers(picture.width(), picture.height(), &layers, problem))
         return false;
     const int width = layers.width;
-    std::vector<std::uint8_t> row(4 * std::size_t(width));
-    std::uint32_t* words = layers.words.data();
+    std::vector<std::uint8_t> buffer(4 * std::size_t(width));
+    std::uint8_t* out = layers.data.data();
     for (int y = 0; y < layers.height; ++y) {
-        picture.rgba(y, row.data());
-        const std::uint8_t* p = row.data();
-        for (int c = 0; c < layers.columns; ++c, words += 3) {
+        const std::uint8_t* p = picture.row(y, buffer.data());
+        for (int c = 0; c < layers.columns; ++c, out += 12) {
             const int n = std::min(32, width - 32 * c);
             std::uint32_t opaque = 0, light = 0, dark = 0;
-            // Whether a shade of this word is gray or transparent, to find the first one
-            // only in the rare word that has it.
-            unsigned seen = 0;
-            for (int i = 0; i < n; ++i, p += 4) {
-                const GintShade shade = gint_shade(p[0], p[1], p[2], p[3]);
-                const unsigned bits = shade_bits[int(shade)];
-                opaque = opaque << 1 | bits >> 2;
-                light = light << 1 | (bits >> 1 & 1);
-                dark = dark << 1 | (bits & 1);
-                seen |= 1u << int(shade);
+            int i = 0;
+            for (; i + 8 <= n; i += 8, p += 32) {
+                std::uint32_t eight = 0;
+                for (int k = 0; k < 8; ++k)
+                    eight = eight << 1 | layerCode(p + 4 * k);
+                opaque = opaque << 8 | eight >> 16;
+                light = light << 8 | (eight >> 8 & 0xff);
+                dark = dark << 8 | (eight & 0xff);
+            }
+            for (; i < n; ++i, p += 4) {
+                const std::uint32_t code = layerCode(p);
+                opaque = opaque << 1 | code >> 16;
+                light = light << 1 | (code >> 8 & 1);
+                dark = dark << 1 | (code & 1);
             }
             const int shift = 32 - n;
-            words[0] = opaque << shift;
-            words[1] = light << shift;
-            words[2] = dark << shift;
-            const bool grayHere = (seen & 6) != 0 && layers.grayY < 0;
-            const bool clearHere = (seen & 16) != 0 && layers.clearY < 0;
-            if (grayHere || clearHere) {
-                const std::uint8_t* q = p - 4 * n;
-                for (int i = 0; i < n; ++i, q += 4) {
-                    const GintShade shade = gint_shade(q[0], q[1], q[2], q[3]);
-                    if (grayHere && layers.grayY < 0 &&
-                        (shade == GintShade::Dark || shade == GintShade::Light)) {
-                        layers.grayX = 32 * c + i;
-                        layers.grayY = y;
-                        layers.grayShade = shade;
-                    }
-                    if (clearHere && layers.clearY < 0 && shade == GintShade::Transparent) {
-                        layers.clearX = 32 * c + i;
-                        layers.clearY = y;
-                    }
-                }
-            }
+            const std::uint32_t words[3] = {opaque << shift, light << shift, dark << shift};
+            putColumn(&layers, out, y, c, words, ~0u << shift);
         }
     }
     return finishLayers(layers, forced, smallestProfile(layers), image, problem);
@@ -303,29 +318,21 @@ bool gint_encode_one_bit(const GintOneBit& planes, std::optional<GintProfile> fo
     if (!startLayers(planes.width, planes.height, &layers, problem))
         return false;
     const int bytes = (planes.width + 7) / 8;
-    std::uint32_t* words = layers.words.data();
+    std::uint8_t* out = layers.data.data();
     for (int y = 0; y < layers.height; ++y) {
-        const unsigned char* black = planes.black + std::size_t(y) * std::size_t(planes.blackStride);
+        const unsigned char* black =
+            planes.black + std::size_t(y) * std::size_t(planes.blackStride);
         const unsigned char* opaqueRow =
             planes.opaque ? planes.opaque + std::size_t(y) * std::size_t(planes.opaqueStride)
                           : nullptr;
-        for (int c = 0; c < layers.columns; ++c, words += 3) {
+        for (int c = 0; c < layers.columns; ++c, out += 12) {
             const int n = std::min(32, planes.width - 32 * c);
             const std::uint32_t inside = n == 32 ? ~0u : ~0u << (32 - n);
             const std::uint32_t opaque =
                 opaqueRow ? rowWord(opaqueRow, bytes, 32 * c) & inside : inside;
             const std::uint32_t set = rowWord(black, bytes, 32 * c) & opaque;
-            words[0] = opaque;
-            words[1] = set;
-            words[2] = set;
-            const std::uint32_t clear = ~opaque & inside;
-            if (clear != 0 && layers.clearY < 0) {
-                int i = 0;
-                while (!(clear & (0x80000000u >> i)))
-                    ++i;
-                layers.clearX = 32 * c + i;
-                layers.clearY = y;
-            }
+            const std::uint32_t words[3] = {opaque, set, set};
+            putColumn(&layers, out, y, c, words, inside);
         }
     }
     const GintProfile chosen = planes.opaque ? GintProfile::MonoAlpha : GintProfile::Mono;
@@ -336,8 +343,7 @@ std::vector<GintShade> gint_shades(const GintImage& image)
 {
     std::vector<GintShade> shades;
     if (image.width < 1 || image.height < 1 ||
-        std::int64_t(image.data.size()) !=
-            gint_data_size(image.profile, image.width, image.height))
+        std::int64_t(image.data.size()) != gint_data_size(image.profile, image.width, image.height))
         return shades;
     const int layers = gint_layer_count(image.profile);
     const int columns = (image.width + 31) / 32;
@@ -345,8 +351,8 @@ std::vector<GintShade> gint_shades(const GintImage& image)
     const std::uint8_t* data = image.data.data();
     auto word = [&](int y, int c, int layer) {
         const std::uint8_t* at = data + 4 * ((std::size_t(y) * columns + c) * layers + layer);
-        return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 |
-               std::uint32_t(at[2]) << 8 | at[3];
+        return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 |
+               at[3];
     };
     const bool alpha = gint_profile_alpha(image.profile);
     const bool gray = gint_profile_gray(image.profile);
@@ -472,8 +478,8 @@ bool write_gint_text(const GintImage* images, const std::string* names, int coun
     if (setName == nullptr)
         return true;
     const std::string n = std::to_string(count);
-    std::string pointers = "\n#define " + *setName + "_COUNT " + n + "\nconst bopti_image_t *const " +
-                           *setName + "[" + n + "] = {\n";
+    std::string pointers = "\n#define " + *setName + "_COUNT " + n +
+                           "\nconst bopti_image_t *const " + *setName + "[" + n + "] = {\n";
     for (int i = 0; i < count; ++i)
         pointers += "\t&" + names[i] + ",\n";
     return writeText(pointers + "};\n", write);
@@ -485,11 +491,11 @@ std::string collect(const GintImage* images, const std::string* names, int count
                     const std::string* setName, const GintTextOptions& options)
 {
     std::string text;
-    const bool written =
-        write_gint_text(images, names, count, setName, options, [&](const char* data, std::size_t n) {
-            text.append(data, n);
-            return true;
-        });
+    const bool written = write_gint_text(images, names, count, setName, options,
+                                         [&](const char* data, std::size_t n) {
+                                             text.append(data, n);
+                                             return true;
+                                         });
     return written ? text : std::string();
 }
 

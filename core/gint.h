@@ -12,17 +12,20 @@
 // interleaved word by word with rows padded to 32 bits, the C text of both generations of
 // the structure, and the way back from that text to shades.
 
-// A picture as the gint encoder reads it: rows top first, four bytes a pixel (red, green,
-// blue, alpha; 8 bits each, alpha not premultiplied, 255 everywhere for a picture
-// without alpha). One virtual call a row, never one a pixel.
+// A picture as the gint encoder reads it: rows top first, four bytes a pixel, the three
+// colour channels then alpha, 8 bits each, alpha not premultiplied (255 everywhere for a
+// picture without alpha). The colour channels may come in any order, since the shade is
+// symmetric in them: RGBA8 rows serve, and so do the rows of a 32-bit picture stored
+// B, G, R, A (QImage's ARGB32 on a little-endian machine) without a copy. One virtual call
+// a row, never one a pixel.
 class GintPictureView
 {
   public:
     virtual ~GintPictureView() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Row y: width() pixels, 4 * width() bytes, r g b a.
-    virtual void rgba(int y, std::uint8_t* out) const = 0;
+    // Row y, 4 * width() bytes: the view's own memory, or buffer (that many bytes) filled.
+    virtual const std::uint8_t* row(int y, std::uint8_t* buffer) const = 0;
 };
 
 // A picture held as its RGBA8 bytes, and the view over it.
@@ -39,7 +42,7 @@ class Rgba8Cells final : public GintPictureView
     explicit Rgba8Cells(const Rgba8Picture& picture) : picture_(picture) {}
     int width() const override { return picture_.width; }
     int height() const override { return picture_.height; }
-    void rgba(int y, std::uint8_t* out) const override;
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const override;
 
   private:
     const Rgba8Picture& picture_;
@@ -131,8 +134,8 @@ struct GintProblem
     enum Kind
     {
         None,
-        Empty,         // no pixels
-        TooLarge,      // width or height over 4095
+        Empty,           // no pixels
+        TooLarge,        // width or height over 4095
         ProfileTooSmall, // the forced profile cannot hold the pixel at x, y
         NoMemory,
     };
@@ -245,7 +248,6 @@ struct GintParseError
 // and arrays of pointers to images. Checks that the gray field fits the profile, the sizes
 // are 1 to 4095 and the data has the size the fields give. Returns false with the error
 // filled in otherwise.
-bool parse_gint_text(const char* text, std::size_t size, GintParsed* parsed,
-                     GintParseError* error);
+bool parse_gint_text(const char* text, std::size_t size, GintParsed* parsed, GintParseError* error);
 
 #endif // GINT_H

@@ -198,7 +198,10 @@ class Parser
     }
 
     bool isPunct(char c) const { return token_.kind == Token::Punct && token_.text[0] == c; }
-    bool isName(const char* name) const { return token_.kind == Token::Name && token_.text == name; }
+    bool isName(const char* name) const
+    {
+        return token_.kind == Token::Name && token_.text == name;
+    }
 
     bool expect(char c)
     {
@@ -311,8 +314,8 @@ class Parser
         if (!expect('=') || !values(&bytes) || !expect(';'))
             return false;
         if (sized && declared != bytes.size())
-            return fail(at, n + " is declared with " + std::to_string(declared) + " bytes but holds " +
-                                std::to_string(bytes.size()));
+            return fail(at, n + " is declared with " + std::to_string(declared) +
+                                " bytes but holds " + std::to_string(bytes.size()));
         arrays_[n] = std::move(bytes);
         return true;
     }
@@ -327,8 +330,8 @@ class Parser
             return false;
         std::uint64_t declared = 0;
         const bool sized = token_.kind == Token::Number;
-        if ((sized && !number(std::uint64_t(1) << 31, &declared)) || !expect(']') ||
-            !expect('=') || !expect('{'))
+        if ((sized && !number(std::uint64_t(1) << 31, &declared)) || !expect(']') || !expect('=') ||
+            !expect('{'))
             return false;
         while (!isPunct('}')) {
             std::string member;
@@ -439,8 +442,8 @@ class Parser
             return fail(at, parsed.name + " has no pixels");
         if ((fields[0] == 1) != gint_profile_gray(image.profile))
             return fail(at, parsed.name + ": gray is " + std::to_string(fields[0]) +
-                                " but the profile " + gint_profile_name(image.profile) +
-                                " needs " + (gint_profile_gray(image.profile) ? "1" : "0"));
+                                " but the profile " + gint_profile_name(image.profile) + " needs " +
+                                (gint_profile_gray(image.profile) ? "1" : "0"));
         const std::int64_t size = gint_data_size(image.profile, image.width, image.height);
         if (std::int64_t(image.data.size()) != size)
             return fail(at, parsed.name + " holds " + std::to_string(image.data.size()) +
@@ -463,8 +466,7 @@ class Parser
 
 } // namespace
 
-bool parse_gint_text(const char* text, std::size_t size, GintParsed* parsed,
-                     GintParseError* error)
+bool parse_gint_text(const char* text, std::size_t size, GintParsed* parsed, GintParseError* error)
 {
     GintParsed result;
     Parser parser(text, size, &result, error);

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,7 +41,7 @@ QString vector(const QString& file)
 QString standIn(GintStruct generation)
 {
     return sourceDir().filePath(generation == GintStruct::Inline ? "../support/gint210"
-                                                                  : "../support/gint211");
+                                                                 : "../support/gint211");
 }
 
 // The picture's RGBA8 bytes, as a reader hands them to the encoder.
@@ -53,10 +53,31 @@ Rgba8Picture rgbaOf(const QImage& image)
     picture.height = rgba.height();
     picture.pixels.resize(std::size_t(4) * picture.width * picture.height);
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(picture.pixels.data() + std::size_t(4) * picture.width * y, rgba.constScanLine(y),
-                    std::size_t(4) * picture.width);
+        std::memcpy(picture.pixels.data() + std::size_t(4) * picture.width * y,
+                    rgba.constScanLine(y), std::size_t(4) * picture.width);
     return picture;
 }
+
+// A 32-bit QImage's rows as stored (B, G, R, A on a little-endian machine), copied into
+// the encoder's buffer: the colour channels in another order and a view without rows of
+// its own.
+class StoredRows final : public GintPictureView
+{
+  public:
+    explicit StoredRows(const QImage& image) : image_(image.convertToFormat(QImage::Format_ARGB32))
+    {
+    }
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const override
+    {
+        std::memcpy(buffer, image_.constScanLine(y), std::size_t(4) * image_.width());
+        return buffer;
+    }
+
+  private:
+    const QImage image_;
+};
 
 // "aa800000 00000000" as bytes.
 QByteArray hexBytes(const char* text)
@@ -252,9 +273,9 @@ void TestGint::workedExamplesGiveTheirBytes_data()
                                        << hexBytes("01003001") << hexBytes("e0000000 a0000000");
     QTest::newRow("forced gray") << "ex_bwb.png" << int(GintProfile::Gray) << whole
                                  << hexBytes("82003001") << hexBytes("a0000000 a0000000");
-    QTest::newRow("forced gray_alpha") << "ex_bwb.png" << int(GintProfile::GrayAlpha) << whole
-                                       << hexBytes("83003001")
-                                       << hexBytes("e0000000 a0000000 a0000000");
+    QTest::newRow("forced gray_alpha")
+        << "ex_bwb.png" << int(GintProfile::GrayAlpha) << whole << hexBytes("83003001")
+        << hexBytes("e0000000 a0000000 a0000000");
     QTest::newRow("crop") << "ex_gray.png" << -1 << QRect(2, 0, 3, 3) << hexBytes("82003003")
                           << hexBytes("a0000000 20000000 40000000 c0000000 c0000000 20000000");
     QTest::newRow("thresholds") << "ex_thresholds.png" << -1 << whole << hexBytes("83008001")
@@ -275,11 +296,17 @@ void TestGint::workedExamplesGiveTheirBytes()
     QVERIFY2(!picture.isNull(), qPrintable(file));
     if (!crop.isNull())
         picture = picture.copy(crop);
-    const GintImage image = encoded(rgbaOf(picture), forced < 0 ? std::nullopt
-                                                                : std::optional<GintProfile>(
-                                                                      GintProfile(forced)));
+    const GintImage image =
+        encoded(rgbaOf(picture),
+                forced < 0 ? std::nullopt : std::optional<GintProfile>(GintProfile(forced)));
     QCOMPARE(hexText(headerOf(image)), hexText(header));
     QCOMPARE(hexText(bytesOf(image.data)), hexText(data));
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        GintImage stored;
+        GintProblem problem;
+        QVERIFY(gint_encode(StoredRows(picture), image.profile, &stored, &problem));
+        QCOMPARE(hexText(bytesOf(stored.data)), hexText(data));
+    }
     // Both generations' texts read back to the same fields and bytes.
     for (GintStruct generation : bothGenerations) {
         GintTextOptions options;
@@ -311,7 +338,8 @@ void TestGint::grayAlphaTextIsTheWorkedOne()
                                 "\t.gray = 1, .profile = 3, .width = 9, .height = 3,\n"
                                 "\t.data = (uint8_t *)gray_alpha_data,\n"
                                 "};\n";
-    QCOMPARE(QString::fromStdString(gint_text(image, "gray_alpha")), QString::fromStdString(pointer));
+    QCOMPARE(QString::fromStdString(gint_text(image, "gray_alpha")),
+             QString::fromStdString(pointer));
     std::string inlined = std::string("const bopti_image_t gray_alpha = {\n"
                                       "\t.gray = 1, .profile = 3, .width = 9, .height = 3,\n"
                                       "\t.data = {\n") +
@@ -334,8 +362,8 @@ void TestGint::shadesFollowTheConverterBounds_data()
     QTest::addColumn<int>("b");
     QTest::addColumn<int>("a");
     QTest::addColumn<GintShade>("shade");
-    const int greys[][2] = {{0, 0},   {43, 0},  {44, 1},  {127, 1}, {128, 2},
-                            {215, 2}, {216, 3}, {255, 3}};
+    const int greys[][2] = {{0, 0},   {43, 0},  {44, 1},  {127, 1},
+                            {128, 2}, {215, 2}, {216, 3}, {255, 3}};
     for (const auto& grey : greys)
         QTest::addRow("grey %d", grey[0])
             << grey[0] << grey[0] << grey[0] << 255 << GintShade(grey[1]);
@@ -438,8 +466,9 @@ void TestGint::refusals_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<GintProfile>("forced");
     QTest::addColumn<QString>("message");
-    QTest::newRow("gray as mono") << "ex_gray.png" << GintProfile::Mono
-                                  << "has dark gray at x 1, y 0, which the profile mono cannot hold";
+    QTest::newRow("gray as mono")
+        << "ex_gray.png" << GintProfile::Mono
+        << "has dark gray at x 1, y 0, which the profile mono cannot hold";
     QTest::newRow("gray as mono_alpha")
         << "ex_gray.png" << GintProfile::MonoAlpha
         << "has dark gray at x 1, y 0, which the profile mono_alpha cannot hold";
@@ -526,7 +555,8 @@ void TestGint::oneBitRulesGiveMonoImages_data()
     QTest::newRow("default") << default_threshold << false << Dither::None << false;
     QTest::newRow("threshold 100") << 100 << false << Dither::None << false;
     QTest::newRow("invert") << default_threshold << true << Dither::None << false;
-    QTest::newRow("floyd-steinberg") << default_threshold << false << Dither::FloydSteinberg << false;
+    QTest::newRow("floyd-steinberg")
+        << default_threshold << false << Dither::FloydSteinberg << false;
     QTest::newRow("bayer8 mask") << default_threshold << false << Dither::Bayer8 << true;
     QTest::newRow("invert mask") << 500 << true << Dither::None << true;
 }
@@ -542,8 +572,9 @@ void TestGint::oneBitRulesGiveMonoImages()
         QImage picture(width, 11, QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < width; ++x)
-                picture.setPixel(x, y, qRgba(random.bounded(256), random.bounded(256),
-                                             random.bounded(256), random.bounded(256)));
+                picture.setPixel(x, y,
+                                 qRgba(random.bounded(256), random.bounded(256),
+                                       random.bounded(256), random.bounded(256)));
         OneBitRules rules;
         rules.threshold = threshold;
         rules.invert = invert;
@@ -551,8 +582,12 @@ void TestGint::oneBitRulesGiveMonoImages()
         rules.transparentClear = mask;
         const BitPlane black = one_bit_plane(picture, rules);
         const BitPlane opaque = mask_plane(picture, MaskPolarity::Opaque);
-        const GintOneBit planes{width, picture.height(), black.row(0), black.stride,
-                                mask ? opaque.row(0) : nullptr, opaque.stride};
+        const GintOneBit planes{width,
+                                picture.height(),
+                                black.row(0),
+                                black.stride,
+                                mask ? opaque.row(0) : nullptr,
+                                opaque.stride};
         GintImage image;
         GintProblem problem;
         QVERIFY(gint_encode_one_bit(planes, std::nullopt, &image, &problem));
@@ -589,7 +624,8 @@ void TestGint::setTextNamesEveryElement()
         const std::string end = "\n#define tiles_COUNT 3\n"
                                 "const bopti_image_t *const tiles[3] = {\n"
                                 "\t&tiles_0,\n\t&tiles_1,\n\t&tiles_2,\n};\n";
-        QVERIFY2(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0,
+        QVERIFY2(text.size() > end.size() &&
+                     text.compare(text.size() - end.size(), end.size(), end) == 0,
                  text.c_str());
         const GintParsed parsed = parsedText(text);
         QCOMPARE(int(parsed.images.size()), 3);
@@ -615,7 +651,8 @@ void TestGint::textOptions()
     QCOMPARE(gint_text(image, "b", options).rfind("static const uint8_t b_data[4] ", 0),
              std::size_t(0));
     options.generation = GintStruct::Inline;
-    QCOMPARE(gint_text(image, "b", options).rfind("const bopti_image_t b = {\n", 0), std::size_t(0));
+    QCOMPARE(gint_text(image, "b", options).rfind("const bopti_image_t b = {\n", 0),
+             std::size_t(0));
     // A long text comes in pieces, with the values twelve a line.
     Rgba8Picture picture;
     picture.width = 4095;
@@ -656,15 +693,17 @@ void TestGint::badTextIsRefused_data()
     QTest::addColumn<QString>("message");
     const QByteArray fields = ".gray = 0, .profile = 0, .width = 3, .height = 1, ";
     QTest::newRow("short data") << "const bopti_image_t b = { " + fields + ".data = { 1, 2 } };"
-                                << 1 << 21 << "b holds 2 bytes of data, but a 3 x 1 mono image takes 4";
-    QTest::newRow("gray bit") << QByteArray("const bopti_image_t b = { .gray = 0, .profile = 2, "
-                                            ".width = 3, .height = 1, .data = { 0,0,0,0,0,0,0,0 } };")
+                                << 1 << 21
+                                << "b holds 2 bytes of data, but a 3 x 1 mono image takes 4";
+    QTest::newRow("gray bit") << QByteArray(
+                                     "const bopti_image_t b = { .gray = 0, .profile = 2, "
+                                     ".width = 3, .height = 1, .data = { 0,0,0,0,0,0,0,0 } };")
                               << 1 << 21 << "b: gray is 0 but the profile gray needs 1";
     QTest::newRow("width over 4095")
-        << QByteArray("const bopti_image_t b = { .gray = 0, .profile = 0, .width = 4096,")
-        << 1 << 61 << "value out of range (0 to 4095)";
-    QTest::newRow("unknown field") << QByteArray("const bopti_image_t b = {\n\t.depth = 1 };") << 2 << 3
-                                   << "bopti_image_t has no field depth";
+        << QByteArray("const bopti_image_t b = { .gray = 0, .profile = 0, .width = 4096,") << 1
+        << 61 << "value out of range (0 to 4095)";
+    QTest::newRow("unknown field") << QByteArray("const bopti_image_t b = {\n\t.depth = 1 };") << 2
+                                   << 3 << "bopti_image_t has no field depth";
     QTest::newRow("no array") << "const bopti_image_t b = { " + fields +
                                      ".data = (uint8_t *)b_data };"
                               << 1 << 96 << "b_data is not a byte array declared before";
@@ -674,8 +713,8 @@ void TestGint::badTextIsRefused_data()
                                              ".width = 3, .data = { 0, 0, 0, 0 } };")
                                << 1 << 21 << "b has no height";
     QTest::newRow("comment") << QByteArray("/* open") << 1 << 1 << "comment is not closed";
-    QTest::newRow("set member") << QByteArray("const bopti_image_t *const s[1] = { &x };") << 1 << 38
-                                << "x is not an image of the text";
+    QTest::newRow("set member") << QByteArray("const bopti_image_t *const s[1] = { &x };") << 1
+                                << 38 << "x is not an image of the text";
     QTest::newRow("nothing") << QByteArray("#include <gint/display.h>\n") << 1 << 1
                              << "no bopti_image_t in the text";
     QTest::newRow("byte over 255") << QByteArray("static const uint8_t d[1] = { 256 };") << 1 << 31
@@ -720,8 +759,8 @@ void TestGint::hostCompilerReadsEveryFieldAndDraws()
         std::vector<GintShade> shades;
     };
     std::vector<Case> cases;
-    for (const char* file : {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha",
-                             "ex_wide_gray", "ex_thresholds", "ex_colours"}) {
+    for (const char* file : {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha", "ex_wide_gray",
+                             "ex_thresholds", "ex_colours"}) {
         Case c{file, encoded(rgbaOf(QImage(vector(QString(file) + ".png")))), {}};
         c.shades = gint_shades(c.image);
         cases.push_back(c);
@@ -729,10 +768,11 @@ void TestGint::hostCompilerReadsEveryFieldAndDraws()
     QRandomGenerator random(2011);
     for (GintProfile profile : allProfiles)
         for (int width : {1, 32, 33, 70, 96, 130}) {
-            const RandomPicture picture = randomPicture(random, profile, width, 1 + random.bounded(40));
-            cases.push_back({std::string("r_") + gint_profile_name(profile) + "_" +
-                                 std::to_string(width),
-                             encoded(picture.rgba), picture.shades});
+            const RandomPicture picture =
+                randomPicture(random, profile, width, 1 + random.bounded(40));
+            cases.push_back(
+                {std::string("r_") + gint_profile_name(profile) + "_" + std::to_string(width),
+                 encoded(picture.rgba), picture.shades});
         }
     std::string program;
     GintTextOptions options;
@@ -821,8 +861,8 @@ int main(void)
     QByteArray expected;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const std::string data = generation == GintStruct::Inline ? c.name + ".data"
-                                                                  : c.name + "_data";
+        const std::string data =
+            generation == GintStruct::Inline ? c.name + ".data" : c.name + "_data";
         const std::string size = generation == GintStruct::Inline
                                      ? std::to_string(c.image.data.size())
                                      : "sizeof " + c.name + "_data";
@@ -872,8 +912,9 @@ int main(void)
     source.close();
     // The inline form initialises a flexible array member: a GNU extension.
     const QString standard = generation == GintStruct::Inline ? "-std=gnu99" : "-std=c99";
-    QStringList arguments = {standard, "-Wall", "-Wextra", "-Werror", "-I", standIn(generation),
-                             source.fileName(), "-o", dir.filePath("images")};
+    QStringList arguments = {standard,          "-Wall", "-Wextra",
+                             "-Werror",         "-I",    standIn(generation),
+                             source.fileName(), "-o",    dir.filePath("images")};
     if (generation == GintStruct::Pointer)
         arguments.prepend("-pedantic-errors");
     QByteArray output;
@@ -896,7 +937,8 @@ void TestGint::superHObjectHoldsTheBytes_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<GintStruct>("generation");
-    for (const char* file : {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha", "ex_wide_gray"})
+    for (const char* file :
+         {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha", "ex_wide_gray"})
         for (GintStruct generation : bothGenerations)
             QTest::addRow("%s %s", file, gint_struct_name(generation))
                 << QString(file) << generation;
