@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
 
 const std::uint8_t* Rgba8Cells::row(int y, std::uint8_t*) const

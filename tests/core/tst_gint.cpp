@@ -240,6 +240,7 @@ class TestGint : public QObject
     void textOptions();
     void badTextIsRefused_data();
     void badTextIsRefused();
+    void everyCutOfATextIsReadOrRefused();
     void hostCompilerReadsEveryFieldAndDraws_data();
     void hostCompilerReadsEveryFieldAndDraws();
     void superHObjectHoldsTheBytes_data();
@@ -390,6 +391,9 @@ void TestGint::shadesFollowTheConverterBounds()
     QFETCH(int, a);
     QFETCH(GintShade, shade);
     QCOMPARE(gint_shade(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)), shade);
+    // The colour decode gives the shade is of that shade.
+    const GintColour colour = gint_colour(shade);
+    QCOMPARE(gint_shade(colour.r, colour.g, colour.b, colour.a), shade);
     // And through the encoder, in the middle of a word.
     Rgba8Picture picture;
     picture.width = 33;
@@ -733,6 +737,33 @@ void TestGint::badTextIsRefused()
     QCOMPARE(QString::fromStdString(error.message), message);
     QCOMPARE(error.line, line);
     QCOMPARE(error.column, column);
+}
+
+// A text cut anywhere is refused with a position inside it, or reads as the images it still
+// holds whole; nothing is read past its end.
+void TestGint::everyCutOfATextIsReadOrRefused()
+{
+    const std::vector<GintImage> images = {encoded(rgbaOf(QImage(vector("ex_gray_alpha.png")))),
+                                           encoded(rgbaOf(QImage(vector("ex_wide_gray.png"))))};
+    for (GintStruct generation : bothGenerations) {
+        GintTextOptions options;
+        options.generation = generation;
+        const std::string text = "/* sprites */\n" + gint_set_text(images, "s", options) + "// end";
+        for (std::size_t cut = 0; cut < text.size(); ++cut) {
+            // A copy of its own, so that a read past the cut is a read past the buffer.
+            const std::vector<char> part(text.begin(), text.begin() + std::ptrdiff_t(cut));
+            GintParsed parsed;
+            GintParseError error;
+            if (!parse_gint_text(part.data(), part.size(), &parsed, &error)) {
+                QVERIFY(error.line >= 1 && error.column >= 1);
+                QVERIFY(!error.message.empty());
+                continue;
+            }
+            QVERIFY(parsed.images.size() <= images.size());
+            for (std::size_t i = 0; i < parsed.images.size(); ++i)
+                QCOMPARE(parsed.images[i].image.data, images[i].data);
+        }
+    }
 }
 
 // The text of every worked example and of random pictures of every profile, compiled by
