@@ -477,7 +477,7 @@ bool write_gint_text(const GintImage* images, const std::string* names, int coun
     if (setName == nullptr)
         return true;
     const std::string n = std::to_string(count);
-    std::string pointers = "\n#define " + *setName + "_COUNT " + n +
+    std::string pointers = "\n#define " + *setName + "_" + options.count + " " + n +
                            "\nconst bopti_image_t *const " + *setName + "[" + n + "] = {\n";
     for (int i = 0; i < count; ++i)
         pointers += "\t&" + names[i] + ",\n";

@@ -192,12 +192,13 @@ bool gint_struct_from_name(const std::string& name, GintStruct* generation);
 struct GintTextOptions
 {
     GintStruct generation = GintStruct::Pointer;
-    bool include = true; // start with "#include <gint/display.h>"
+    bool include = true;         // start with "#include <gint/display.h>"
+    std::string count = "COUNT"; // a set's "#define NAME_COUNT n"; FRAMES for frames
 };
 
 // Writes the text of one image (a set when count > 1 and setName is given: NAME_0 ...
-// NAME_{count-1}, then "#define NAME_COUNT count" and the array of pointers to them) to
-// write in pieces of about 64 KiB. names[i] is the C name of images[i]. Returns false when
+// NAME_{count-1}, then "#define NAME_COUNT count" (options.count) and the array of pointers to
+// them) to write in pieces of about 64 KiB. names[i] is the C name of images[i]. Returns false when
 // write stops it, count is below 1 or an image has no data.
 bool write_gint_text(const GintImage* images, const std::string* names, int count,
                      const std::string* setName, const GintTextOptions& options,

@@ -643,6 +643,13 @@ void TestGint::setTextNamesEveryElement()
             QCOMPARE(parsed.images[i].image.data, images[i].data);
         }
     }
+    // Frames count under their own name.
+    GintTextOptions frames;
+    frames.count = "FRAMES";
+    const std::string text = gint_set_text(images, "walk", frames);
+    QVERIFY2(text.find("\n#define walk_FRAMES 3\nconst bopti_image_t *const walk[3] = {\n") !=
+                 std::string::npos,
+             text.c_str());
 }
 
 void TestGint::textOptions()
