@@ -6,7 +6,7 @@
 #include "depfile.h"
 #include "manifest.h"
 #include "names.h"
-#include "output.h"
+#include "qtoutput.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"
@@ -530,7 +530,7 @@ int Batch::run()
             guardPieces(&texts[std::size_t(i)], outputs[i],
                         [&] { appendText(&texts[std::size_t(i)], i); });
         for (int i = 0; i < jobs.size(); ++i)
-            writes.append(OutputText{outputs[i], pieces_source(texts[std::size_t(i)])});
+            writes.append(output_text(outputs[i], pieces_source(texts[std::size_t(i)])));
     } else {
         texts.resize(1);
         QVector<QByteArray>& pieces = texts[0];
@@ -545,10 +545,10 @@ int Batch::run()
             guardPieces(&pieces, outputs.first(), body);
         else
             body();
-        writes.append(OutputText{options.output, pieces_source(pieces)});
+        writes.append(output_text(options.output, pieces_source(pieces)));
     }
     if (!options.depfile.isEmpty())
-        writes.append(OutputText{options.depfile, text_source(depfile)});
+        writes.append(output_text(options.depfile, text_source(depfile)));
     QString problem;
     if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
         error(QString(), problem);

@@ -3,7 +3,7 @@
 #include "layouts.h"
 #include "names.h"
 #include "outcomes.h"
-#include "output.h"
+#include "qtoutput.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 #include "declarations.h"
 #include "loading.h"
-#include "output.h"
+#include "qtoutput.h"
 #include "textfiles.h"
 
 #include <QBuffer>

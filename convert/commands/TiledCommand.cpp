@@ -4,7 +4,7 @@
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"
-#include "output.h"
+#include "qtoutput.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"

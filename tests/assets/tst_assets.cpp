@@ -1,7 +1,7 @@
 #include "constants.h"
 #include "depfile.h"
 #include "names.h"
-#include "output.h"
+#include "qtoutput.h"
 
 #include <QBuffer>
 #include <QByteArray>
