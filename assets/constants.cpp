@@ -1,6 +1,6 @@
 #include "constants.h"
 
-#include "names.h"
+#include "qtnames.h"
 
 QByteArray size_constants(const QString& name, std::initializer_list<SizeConstant> constants)
 {

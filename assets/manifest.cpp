@@ -1,6 +1,6 @@
 #include "manifest.h"
 
-#include "textfiles.h"
+#include "qttextfiles.h"
 
 #include <QDir>
 #include <QFile>

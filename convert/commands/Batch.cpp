@@ -5,7 +5,7 @@
 #include "constants.h"
 #include "depfile.h"
 #include "manifest.h"
-#include "names.h"
+#include "qtnames.h"
 #include "qtoutput.h"
 #include "qttiled.h"
 #include "read.h"

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "layouts.h"
-#include "names.h"
+#include "qtnames.h"
 #include "outcomes.h"
 #include "qtoutput.h"
 

@@ -3,7 +3,7 @@
 #include "declarations.h"
 #include "loading.h"
 #include "qtoutput.h"
-#include "textfiles.h"
+#include "qttextfiles.h"
 
 #include <QBuffer>
 #include <QImageWriter>

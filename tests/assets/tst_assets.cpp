@@ -1,6 +1,6 @@
 #include "constants.h"
 #include "depfile.h"
-#include "names.h"
+#include "qtnames.h"
 #include "qtoutput.h"
 
 #include <QBuffer>
