@@ -1,6 +1,6 @@
 #include "TiledCommand.h"
 
-#include "constants.h"
+#include "qtassets.h"
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"

@@ -1,7 +1,7 @@
 #include "TilesCommand.h"
 
 #include "Converter.h"
-#include "constants.h"
+#include "qtassets.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"

@@ -1,5 +1,4 @@
-#include "constants.h"
-#include "depfile.h"
+#include "qtassets.h"
 #include "qtnames.h"
 #include "qtoutput.h"
 
