@@ -14,8 +14,7 @@ struct SizeConstant
 // "#define NAME_SUFFIX value\n" for each constant in order, NAME the array's name in
 // capitals. #define rather than an enum: the sizes then also work in #if and keep the
 // type the code gives them.
-std::string size_constants(const std::string& name,
-                           std::initializer_list<SizeConstant> constants);
+std::string size_constants(const std::string& name, std::initializer_list<SizeConstant> constants);
 
 // The constants of each kind of array: an image's width and height in pixels; a tileset's
 // element width and height in pixels and its number of elements (COUNT); a map's width and

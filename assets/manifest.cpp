@@ -201,7 +201,8 @@ bool read_manifest(const std::string& path, Manifest* manifest, ManifestError* e
     const YAML::Node& constRoot = root;
     const YAML::Node assets = constRoot["assets"];
     if (!assets.IsSequence())
-        return fail(error, markOf(assets), "assets: expected a list of assets, each beginning with -");
+        return fail(error, markOf(assets),
+                    "assets: expected a list of assets, each beginning with -");
 
     for (const YAML::Node& node : assets) {
         ManifestEntry entry;

@@ -38,8 +38,8 @@ struct ManifestKey
 
 struct ManifestEntry
 {
-    ManifestMark mark; // where the entry begins
-    std::string pattern;   // the file key, as written
+    ManifestMark mark;   // where the entry begins
+    std::string pattern; // the file key, as written
     ManifestMark patternMark;
     std::string kind; // image, set or map
     std::vector<ManifestKey> keys;

@@ -83,18 +83,17 @@ bool is_c_keyword(const std::string& name)
         "volatile",
         "while",
     };
-    return std::binary_search(
-        std::begin(keywords), std::end(keywords), name.c_str(),
-        [](const char* a, const char* b) { return std::strcmp(a, b) < 0; }) &&
+    return std::binary_search(std::begin(keywords), std::end(keywords), name.c_str(),
+                              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; }) &&
            name.find('\0') == std::string::npos;
 }
 
 std::string c_name_problem(const std::string& name)
 {
-    const bool identifier =
-        !name.empty() && (isLetter(name[0]) || name[0] == '_') &&
-        std::all_of(name.begin(), name.end(),
-                    [](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
+    const bool identifier = !name.empty() && (isLetter(name[0]) || name[0] == '_') &&
+                            std::all_of(name.begin(), name.end(), [](char c) {
+                                return isLetter(c) || isDigit(c) || c == '_';
+                            });
     if (!identifier || is_c_keyword(name))
         return "not a C identifier, or a C keyword";
     // Names that begin with two underscores or one and a capital belong to the compiler and

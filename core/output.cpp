@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,7 +300,8 @@ struct Temporary
 int openTemporary(const std::string& target, Temporary* temporary)
 {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = target + temporaryMark + std::to_string(std::int64_t(::getpid())) + '-';
+    const std::string stem =
+        target + temporaryMark + std::to_string(std::int64_t(::getpid())) + '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary->path = stem + std::to_string(counter++) + ".tmp";
         // Held before it exists, so that no signal can come between.
@@ -460,8 +461,9 @@ WriteOutcome write_outputs(const std::vector<OutputText>& outputs, std::string* 
         if (plan.road == Road::Replace) {
             const std::size_t slash = plan.target.rfind('/');
             const std::string folder = folderOf(plan.target);
-            auto found = std::find_if(folders.begin(), folders.end(),
-                                      [&folder](const auto& entry) { return entry.first == folder; });
+            auto found = std::find_if(folders.begin(), folders.end(), [&folder](const auto& entry) {
+                return entry.first == folder;
+            });
             if (found == folders.end())
                 found = folders.insert(folders.end(), {folder, {}});
             found->second.insert(slash == std::string::npos ? plan.target
@@ -511,7 +513,8 @@ WriteOutcome write_outputs(const std::vector<OutputText>& outputs, std::string* 
         switch (plan.road) {
         case Road::StandardOutput:
             // Whatever the program printed through stdio goes first.
-            if (std::fflush(stdout) != 0 || writeAll(STDOUT_FILENO, outputs[std::size_t(i)].source) != 0) {
+            if (std::fflush(stdout) != 0 ||
+                writeAll(STDOUT_FILENO, outputs[std::size_t(i)].source) != 0) {
                 *problem = standard_output_write_error;
                 return WriteOutcome::Failed;
             }

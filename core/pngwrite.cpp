@@ -8,8 +8,8 @@ namespace {
 
 void appendBytes(png_structp png, png_bytep data, png_size_t size)
 {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
-                                                            size);
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), size);
 }
 
 void noFlush(png_structp) {}
@@ -17,7 +17,7 @@ void noFlush(png_structp) {}
 // One write, its structures freed on every way out.
 class Writer
 {
-public:
+  public:
     Writer()
     {
         png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -70,8 +70,8 @@ std::string write_png(const BitPlane& plane, bool invert, int dotsPerMetre)
     std::vector<png_bytep> rows(std::size_t(plane.height));
     for (int y = 0; y < plane.height; ++y)
         rows[std::size_t(y)] = const_cast<png_bytep>(plane.row(y));
-    return writeRows(plane.width, plane.height, 1, PNG_COLOR_TYPE_PALETTE, palette, 2,
-                     dotsPerMetre, rows);
+    return writeRows(plane.width, plane.height, 1, PNG_COLOR_TYPE_PALETTE, palette, 2, dotsPerMetre,
+                     rows);
 }
 
 std::string write_png_rgba(const std::vector<std::uint32_t>& argb, int width, int height,

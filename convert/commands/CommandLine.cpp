@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include "layouts.h"
-#include "qtnames.h"
 #include "outcomes.h"
+#include "qtnames.h"
 #include "qtoutput.h"
 
 #include <QCommandLineOption>

@@ -1,9 +1,9 @@
 #include "TiledCommand.h"
 
-#include "qtassets.h"
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"
+#include "qtassets.h"
 #include "qtoutput.h"
 #include "read.h"
 #include "tiledreader.h"

@@ -82,7 +82,7 @@ class TestPngWrite : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // QtTest asks for 96 dpi; the program has QImage's own default, 100 dpi without a
     // screen, and so does every picture made here.
     void initTestCase() { QCoreApplication::setAttribute(Qt::AA_Use96Dpi, false); }
@@ -190,7 +190,6 @@ void TestPngWrite::rgbaIsQtsBytes()
     QVERIFY(!expected.isEmpty());
     QCOMPARE(bytesOf(write_png_rgba(argb, width, height)), expected);
 }
-
 
 QTEST_GUILESS_MAIN(TestPngWrite)
 #include "tst_pngwrite.moc"
