@@ -2,8 +2,8 @@
 
 #include "Converter.h"
 #include "PngImage.h"
-#include "qtassets.h"
 #include "manifest.h"
+#include "qtassets.h"
 #include "qtnames.h"
 #include "qtoutput.h"
 #include "qttiled.h"
@@ -214,8 +214,8 @@ bool Batch::addManifest(const QString& path)
         ManifestMark tilesetMark;
         for (const ManifestKey& key : entry.keys) {
             const QString name = QString::fromStdString(key.key);
-            const QString wrong = CommandLine::applyKey(request.settings.kind, name,
-                                                        QString::fromStdString(key.value), &request);
+            const QString wrong = CommandLine::applyKey(
+                request.settings.kind, name, QString::fromStdString(key.value), &request);
             if (!wrong.isEmpty()) {
                 error(place(key.mark), wrong);
                 return false;
@@ -226,9 +226,8 @@ bool Batch::addManifest(const QString& path)
         }
         const QString missing = CommandLine::missingKey(request.settings.kind, given);
         if (!missing.isEmpty()) {
-            error(place(entry.mark),
-                  QStringLiteral("%1: a %2 needs %3")
-                      .arg(pattern, kindName(request.settings.kind), missing));
+            error(place(entry.mark), QStringLiteral("%1: a %2 needs %3")
+                                         .arg(pattern, kindName(request.settings.kind), missing));
             return false;
         }
         QString conflict = CommandLine::conflictOf(request);

@@ -1,10 +1,10 @@
 #include "TilesCommand.h"
 
 #include "Converter.h"
-#include "qtassets.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
+#include "qtassets.h"
 #include "qtoutput.h"
 #include "qttiled.h"
 #include "read.h"
