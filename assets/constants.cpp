@@ -2,36 +2,36 @@
 
 #include "names.h"
 
-QByteArray size_constants(const QString& name, std::initializer_list<SizeConstant> constants)
+std::string size_constants(const std::string& name, std::initializer_list<SizeConstant> constants)
 {
-    const QByteArray prefix = "#define " + constant_prefix(name).toUtf8() + '_';
-    QByteArray text;
+    const std::string prefix = "#define " + constant_prefix(name) + '_';
+    std::string text;
     for (const SizeConstant& constant : constants)
-        text += prefix + constant.suffix + ' ' + QByteArray::number(constant.value) + '\n';
+        text += prefix + constant.suffix + ' ' + std::to_string(constant.value) + '\n';
     return text;
 }
 
-QByteArray image_constants(const QString& name, int width, int height)
+std::string image_constants(const std::string& name, int width, int height)
 {
     return size_constants(name, {{"WIDTH", width}, {"HEIGHT", height}});
 }
 
-QByteArray set_constants(const QString& name, int width, int height, int count)
+std::string set_constants(const std::string& name, int width, int height, int count)
 {
     return size_constants(name, {{"WIDTH", width}, {"HEIGHT", height}, {"COUNT", count}});
 }
 
-QByteArray map_constants(const QString& name, int columns, int rows)
+std::string map_constants(const std::string& name, int columns, int rows)
 {
     return size_constants(name, {{"WIDTH", columns}, {"HEIGHT", rows}});
 }
 
-QByteArray frames_constant(const QString& name, int frames)
+std::string frames_constant(const std::string& name, int frames)
 {
     return size_constants(name, {{"FRAMES", frames}});
 }
 
-QByteArray pages_constant(const QString& name, int height)
+std::string pages_constant(const std::string& name, int height)
 {
     return size_constants(name, {{"PAGES", (static_cast<long long>(height) + 7) / 8}});
 }

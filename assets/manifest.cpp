@@ -2,17 +2,13 @@
 
 #include "textfiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
-
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <set>
 
 #include <glob.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,53 +24,69 @@ ManifestMark markOf(const YAML::Node& node)
     return markOf(node.Mark());
 }
 
-QString textOf(const YAML::Node& node)
-{
-    return QString::fromStdString(node.Scalar());
-}
-
-bool fail(ManifestError* error, const ManifestMark& mark, const QString& message)
+bool fail(ManifestError* error, const ManifestMark& mark, const std::string& message)
 {
     error->mark = mark;
     error->message = message;
     return false;
 }
 
-bool isPattern(const QString& name)
+bool isPattern(const std::string& name)
 {
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')) ||
-           name.contains(QLatin1Char('['));
+    return name.find_first_of("*?[") != std::string::npos;
+}
+
+bool isAbsolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The folder of a path as it was written: "." for a bare name, "/" for one at the root.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : path.substr(0, slash);
 }
 
 // The regular files that pattern (a path) matches, sorted by path, and the folders that
 // were listed to find them.
-QStringList expand(const QString& pattern, QStringList* folders)
+std::vector<std::string> expand(const std::string& pattern, std::vector<std::string>* folders)
 {
     glob_t found;
-    QStringList files;
-    if (::glob(QFile::encodeName(pattern).constData(), GLOB_NOSORT, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            const QString path = QFile::decodeName(found.gl_pathv[i]);
-            if (QFileInfo(path).isFile())
-                files << path;
-        }
+    std::vector<std::string> files;
+    if (::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i)
+            if (isFile(found.gl_pathv[i]))
+                files.emplace_back(found.gl_pathv[i]);
     }
     ::globfree(&found);
     std::sort(files.begin(), files.end());
     // Only the last part is looked up in a listing whose change matters to a build;
     // a pattern in a folder's name is listed too, but its own changes are left to the user.
-    QSet<QString> seen;
-    for (const QString& file : files) {
-        const QString folder = QFileInfo(file).path();
-        if (!seen.contains(folder)) {
-            seen.insert(folder);
-            *folders << folder;
-        }
+    std::set<std::string> seen;
+    for (const std::string& file : files) {
+        const std::string folder = folderOf(file);
+        if (seen.insert(folder).second)
+            folders->push_back(folder);
     }
-    if (files.isEmpty()) {
-        const QString folder = QFileInfo(pattern).path();
+    if (files.empty()) {
+        const std::string folder = folderOf(pattern);
         if (!isPattern(folder))
-            *folders << folder;
+            folders->push_back(folder);
     }
     std::sort(folders->begin(), folders->end());
     return files;
@@ -85,106 +97,103 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
 {
     entry->mark = markOf(node);
     if (!node.IsMap())
-        return fail(error, entry->mark,
-                    QStringLiteral("expected an asset: a mapping with file and its options"));
-    QSet<QString> given;
+        return fail(error, entry->mark, "expected an asset: a mapping with file and its options");
+    std::set<std::string> given;
     bool hasFile = false;
     for (const auto& pair : node) {
         const YAML::Node& keyNode = pair.first;
         const YAML::Node& valueNode = pair.second;
         if (!keyNode.IsScalar())
-            return fail(error, markOf(keyNode), QStringLiteral("expected a key"));
-        const QString key = textOf(keyNode);
-        if (given.contains(key))
-            return fail(error, markOf(keyNode), QStringLiteral("%1 given twice").arg(key));
-        given.insert(key);
+            return fail(error, markOf(keyNode), "expected a key");
+        const std::string& key = keyNode.Scalar();
+        if (!given.insert(key).second)
+            return fail(error, markOf(keyNode), key + " given twice");
         if (!valueNode.IsScalar() || valueNode.Scalar().empty())
-            return fail(error, markOf(keyNode),
-                        QStringLiteral("%1: expected a single value").arg(key));
-        const QString value = textOf(valueNode);
-        if (key == QLatin1String("file")) {
+            return fail(error, markOf(keyNode), key + ": expected a single value");
+        const std::string& value = valueNode.Scalar();
+        if (key == "file") {
             entry->pattern = value;
             entry->patternMark = markOf(valueNode);
             hasFile = true;
-        } else if (key == QLatin1String("kind")) {
-            if (value != QLatin1String("image") && value != QLatin1String("set") &&
-                value != QLatin1String("map"))
+        } else if (key == "kind") {
+            if (value != "image" && value != "set" && value != "map")
                 return fail(error, markOf(valueNode),
-                            QStringLiteral("kind \"%1\": expected image, set or map").arg(value));
+                            "kind \"" + value + "\": expected image, set or map");
             entry->kind = value;
         } else {
-            entry->keys.append(ManifestKey{key, value, markOf(keyNode), markOf(valueNode)});
+            entry->keys.push_back(ManifestKey{key, value, markOf(keyNode), markOf(valueNode)});
         }
     }
     if (!hasFile)
-        return fail(error, entry->mark, QStringLiteral("asset without file"));
-    if (entry->kind.isEmpty())
-        entry->kind = QStringLiteral("image");
+        return fail(error, entry->mark, "asset without file");
+    if (entry->kind.empty())
+        entry->kind = "image";
 
-    const QString path = manifest_file(manifest, entry->pattern);
+    const std::string path = manifest_file(manifest, entry->pattern);
     // A file whose name holds *, ? or [ is taken as it is; the manifest's own folder is never
     // read as a pattern.
-    if (isPattern(entry->pattern) && !QFileInfo(path).isFile()) {
-        QString folder =
-            QDir::isAbsolutePath(entry->pattern) ? QString() : manifest_file(manifest, QString());
-        folder.replace(QRegularExpression(QStringLiteral("([*?\\[\\\\])")),
-                       QStringLiteral("\\\\1"));
-        entry->files = expand(folder + entry->pattern, &entry->folders);
-        if (entry->files.isEmpty())
-            return fail(error, entry->patternMark,
-                        QStringLiteral("%1: no file matches").arg(entry->pattern));
+    if (isPattern(entry->pattern) && !isFile(path)) {
+        const std::string folder =
+            isAbsolute(entry->pattern) ? std::string() : manifest_file(manifest, std::string());
+        std::string escaped;
+        for (const char c : folder) {
+            if (c == '*' || c == '?' || c == '[' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        entry->files = expand(escaped + entry->pattern, &entry->folders);
+        if (entry->files.empty())
+            return fail(error, entry->patternMark, entry->pattern + ": no file matches");
     } else {
-        if (!QFileInfo::exists(path))
-            return fail(error, entry->patternMark,
-                        QStringLiteral("%1: no such file").arg(entry->pattern));
-        entry->files << path;
+        if (!exists(path))
+            return fail(error, entry->patternMark, entry->pattern + ": no such file");
+        entry->files.push_back(path);
     }
     return true;
 }
 
 } // namespace
 
-QString manifest_place(const QString& path, const ManifestMark& mark)
+std::string manifest_place(const std::string& path, const ManifestMark& mark)
 {
     if (mark.line < 1)
-        return path + QStringLiteral(": ");
-    return QStringLiteral("%1:%2:%3: ").arg(path).arg(mark.line).arg(mark.column);
+        return path + ": ";
+    return path + ':' + std::to_string(mark.line) + ':' + std::to_string(mark.column) + ": ";
 }
 
-QString manifest_file(const Manifest& manifest, const QString& name)
+std::string manifest_file(const Manifest& manifest, const std::string& name)
 {
-    if (QDir::isAbsolutePath(name) || manifest.folder == QLatin1String("."))
+    if (isAbsolute(name) || manifest.folder == ".")
         return name;
-    return manifest.folder + QLatin1Char('/') + name;
+    return manifest.folder + '/' + name;
 }
 
-bool read_manifest(const QString& path, Manifest* manifest, ManifestError* error)
+bool read_manifest(const std::string& path, Manifest* manifest, ManifestError* error)
 {
     *manifest = Manifest();
     manifest->path = path;
-    manifest->folder = QFileInfo(path).path();
+    manifest->folder = folderOf(path);
 
-    QByteArray bytes;
-    QString problem;
+    std::string bytes;
+    std::string problem;
     if (read_text_file(path, &bytes, &problem) != TextRead::Read)
         return fail(error, ManifestMark(), problem);
 
     YAML::Node root;
     try {
-        root = YAML::Load(bytes.toStdString());
+        root = YAML::Load(bytes);
     } catch (const YAML::Exception& exception) {
-        return fail(error, markOf(exception.mark), QString::fromStdString(exception.msg));
+        return fail(error, markOf(exception.mark), exception.msg);
     }
 
-    const QString expected = QStringLiteral("expected a mapping with the key assets");
+    const std::string expected = "expected a mapping with the key assets";
     if (!root.IsMap())
         return fail(error, markOf(root), expected);
     bool listed = false;
     for (const auto& pair : root) {
-        const QString key = pair.first.IsScalar() ? textOf(pair.first) : QString();
-        if (key != QLatin1String("assets"))
-            return fail(error, markOf(pair.first),
-                        QStringLiteral("unknown key \"%1\": expected assets").arg(key));
+        const std::string key = pair.first.IsScalar() ? pair.first.Scalar() : std::string();
+        if (key != "assets")
+            return fail(error, markOf(pair.first), "unknown key \"" + key + "\": expected assets");
         listed = true;
     }
     if (!listed)
@@ -193,13 +202,13 @@ bool read_manifest(const QString& path, Manifest* manifest, ManifestError* error
     const YAML::Node assets = constRoot["assets"];
     if (!assets.IsSequence())
         return fail(error, markOf(assets),
-                    QStringLiteral("assets: expected a list of assets, each beginning with -"));
+                    "assets: expected a list of assets, each beginning with -");
 
     for (const YAML::Node& node : assets) {
         ManifestEntry entry;
         if (!readEntry(*manifest, node, &entry, error))
             return false;
-        manifest->entries.append(entry);
+        manifest->entries.push_back(std::move(entry));
     }
     return true;
 }

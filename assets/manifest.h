@@ -1,9 +1,8 @@
 #ifndef MANIFEST_H
 #define MANIFEST_H
 
-#include <QString>
-#include <QStringList>
-#include <QVector>
+#include <string>
+#include <vector>
 
 // A manifest: one YAML file beside the pictures of a game that lists them, each with its
 // kind and the options of the command line, by their long names:
@@ -18,7 +17,8 @@
 //       size: 8x8
 //
 // Reading checks the YAML, the shape of the file and that every file exists; what the
-// option keys mean is left to the command line, which applies them as its options.
+// option keys mean is left to the command line, which applies them as its options. Texts
+// and paths are UTF-8 bytes, as YAML has them.
 
 // A place in the manifest, from 1; 0 when unknown.
 struct ManifestMark
@@ -30,50 +30,50 @@ struct ManifestMark
 // An option key of an entry and its value, as written.
 struct ManifestKey
 {
-    QString key;
-    QString value;
+    std::string key;
+    std::string value;
     ManifestMark mark;      // of the key
     ManifestMark valueMark; // of the value
 };
 
 struct ManifestEntry
 {
-    ManifestMark mark; // where the entry begins
-    QString pattern;   // the file key, as written
+    ManifestMark mark;   // where the entry begins
+    std::string pattern; // the file key, as written
     ManifestMark patternMark;
-    QString kind; // image, set or map
-    QVector<ManifestKey> keys;
+    std::string kind; // image, set or map
+    std::vector<ManifestKey> keys;
     // The files the pattern names: paths from the manifest's folder (joined to the folder
     // the manifest was named from), sorted, so that the order on disk never shows.
-    QStringList files;
+    std::vector<std::string> files;
     // For a pattern: the folders it looked in, whose listing changes when a matching file
     // is added or removed.
-    QStringList folders;
+    std::vector<std::string> folders;
 };
 
 struct Manifest
 {
-    QString path;   // as named
-    QString folder; // the folder of path, from which the files are named
-    QVector<ManifestEntry> entries;
+    std::string path;   // as named
+    std::string folder; // the folder of path, from which the files are named
+    std::vector<ManifestEntry> entries;
 };
 
 struct ManifestError
 {
     ManifestMark mark;
-    QString message;
+    std::string message;
 };
 
 // Reads the manifest at path. Returns false with *error set when it cannot be read, is no
 // valid YAML, is not shaped as above (an unknown top key, an entry without file, a key
 // given twice, a value that is no single value, an unknown kind) or names a file that does
 // not exist or a pattern that matches none.
-bool read_manifest(const QString& path, Manifest* manifest, ManifestError* error);
+bool read_manifest(const std::string& path, Manifest* manifest, ManifestError* error);
 
 // "path:line:column: " for messages about the manifest; "path: " when the place is unknown.
-QString manifest_place(const QString& path, const ManifestMark& mark);
+std::string manifest_place(const std::string& path, const ManifestMark& mark);
 
 // The path of a file named from the manifest: relative paths are taken from its folder.
-QString manifest_file(const Manifest& manifest, const QString& name);
+std::string manifest_file(const Manifest& manifest, const std::string& name);
 
 #endif // MANIFEST_H

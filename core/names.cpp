@@ -1,113 +1,137 @@
 #include "names.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
-bool is_c_keyword(const QString& name)
+namespace {
+
+bool isLetter(char c)
 {
-    static const QSet<QString> keywords = {
-        QStringLiteral("alignas"),
-        QStringLiteral("asm"),
-        QStringLiteral("alignof"),
-        QStringLiteral("auto"),
-        QStringLiteral("bool"),
-        QStringLiteral("break"),
-        QStringLiteral("case"),
-        QStringLiteral("char"),
-        QStringLiteral("const"),
-        QStringLiteral("constexpr"),
-        QStringLiteral("continue"),
-        QStringLiteral("default"),
-        QStringLiteral("do"),
-        QStringLiteral("double"),
-        QStringLiteral("else"),
-        QStringLiteral("enum"),
-        QStringLiteral("extern"),
-        QStringLiteral("false"),
-        QStringLiteral("float"),
-        QStringLiteral("for"),
-        QStringLiteral("goto"),
-        QStringLiteral("if"),
-        QStringLiteral("inline"),
-        QStringLiteral("int"),
-        QStringLiteral("long"),
-        QStringLiteral("nullptr"),
-        QStringLiteral("register"),
-        QStringLiteral("restrict"),
-        QStringLiteral("return"),
-        QStringLiteral("short"),
-        QStringLiteral("signed"),
-        QStringLiteral("sizeof"),
-        QStringLiteral("static"),
-        QStringLiteral("static_assert"),
-        QStringLiteral("struct"),
-        QStringLiteral("switch"),
-        QStringLiteral("thread_local"),
-        QStringLiteral("true"),
-        QStringLiteral("typedef"),
-        QStringLiteral("typeof"),
-        QStringLiteral("typeof_unqual"),
-        QStringLiteral("union"),
-        QStringLiteral("unsigned"),
-        QStringLiteral("void"),
-        QStringLiteral("volatile"),
-        QStringLiteral("while"),
-        QStringLiteral("_Alignas"),
-        QStringLiteral("_Alignof"),
-        QStringLiteral("_Atomic"),
-        QStringLiteral("_BitInt"),
-        QStringLiteral("_Bool"),
-        QStringLiteral("_Complex"),
-        QStringLiteral("_Decimal128"),
-        QStringLiteral("_Decimal32"),
-        QStringLiteral("_Decimal64"),
-        QStringLiteral("_Generic"),
-        QStringLiteral("_Imaginary"),
-        QStringLiteral("_Noreturn"),
-        QStringLiteral("_Static_assert"),
-        QStringLiteral("_Thread_local"),
-    };
-    return keywords.contains(name);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-QString c_name_problem(const QString& name)
+bool isDigit(char c)
 {
-    static const QRegularExpression identifier(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
-    if (!identifier.match(name).hasMatch() || is_c_keyword(name))
-        return QStringLiteral("not a C identifier, or a C keyword");
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+bool is_c_keyword(const std::string& name)
+{
+    // In the order of strcmp, for a binary search.
+    static const char* const keywords[] = {
+        "_Alignas",
+        "_Alignof",
+        "_Atomic",
+        "_BitInt",
+        "_Bool",
+        "_Complex",
+        "_Decimal128",
+        "_Decimal32",
+        "_Decimal64",
+        "_Generic",
+        "_Imaginary",
+        "_Noreturn",
+        "_Static_assert",
+        "_Thread_local",
+        "alignas",
+        "alignof",
+        "asm",
+        "auto",
+        "bool",
+        "break",
+        "case",
+        "char",
+        "const",
+        "constexpr",
+        "continue",
+        "default",
+        "do",
+        "double",
+        "else",
+        "enum",
+        "extern",
+        "false",
+        "float",
+        "for",
+        "goto",
+        "if",
+        "inline",
+        "int",
+        "long",
+        "nullptr",
+        "register",
+        "restrict",
+        "return",
+        "short",
+        "signed",
+        "sizeof",
+        "static",
+        "static_assert",
+        "struct",
+        "switch",
+        "thread_local",
+        "true",
+        "typedef",
+        "typeof",
+        "typeof_unqual",
+        "union",
+        "unsigned",
+        "void",
+        "volatile",
+        "while",
+    };
+    return std::binary_search(std::begin(keywords), std::end(keywords), name.c_str(),
+                              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; }) &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string c_name_problem(const std::string& name)
+{
+    const bool identifier = !name.empty() && (isLetter(name[0]) || name[0] == '_') &&
+                            std::all_of(name.begin(), name.end(), [](char c) {
+                                return isLetter(c) || isDigit(c) || c == '_';
+                            });
+    if (!identifier || is_c_keyword(name))
+        return "not a C identifier, or a C keyword";
     // Names that begin with two underscores or one and a capital belong to the compiler and
     // its library, and an array called main clashes with the program's entry point.
-    static const QRegularExpression reserved(QStringLiteral("^(__|_[A-Z])"));
-    if (name == QLatin1String("main") || reserved.match(name).hasMatch())
-        return QStringLiteral("reserved in C (main, and names beginning with __ or _ and a "
-                              "capital)");
-    return QString();
+    const bool reserved = name.size() >= 2 && name[0] == '_' &&
+                          (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'));
+    if (name == "main" || reserved)
+        return "reserved in C (main, and names beginning with __ or _ and a capital)";
+    return std::string();
 }
 
-QString name_from_file(const QString& path)
+std::string name_from_file(const std::string& path)
 {
-    const QString base = QFileInfo(path).completeBaseName();
-    QString name;
+    // The file name without its last extension, as QFileInfo::completeBaseName has it.
+    const std::size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+    std::string name;
     name.reserve(base.size());
-    for (const QChar c : base) {
-        const char ascii = c.toLatin1();
-        const bool kept = (ascii >= 'a' && ascii <= 'z') || (ascii >= 'A' && ascii <= 'Z') ||
-                          (ascii >= '0' && ascii <= '9') || ascii == '_';
-        if (kept)
+    for (const char c : base) {
+        if (isLetter(c) || isDigit(c) || c == '_')
             name += c;
-        else if (!name.endsWith(QLatin1Char('_')))
-            name += QLatin1Char('_');
+        else if (name.empty() || name.back() != '_')
+            name += '_';
     }
-    if (name.isEmpty() || !name.at(0).isLetter() || name.at(0).unicode() > 127)
-        name.prepend(QLatin1String("asset_"));
-    if (!c_name_problem(name).isEmpty())
-        name += QLatin1Char('_');
+    if (name.empty() || !isLetter(name[0]))
+        name.insert(0, "asset_");
+    if (!c_name_problem(name).empty())
+        name += '_';
     return name;
 }
 
-QString constant_prefix(const QString& name)
+std::string constant_prefix(const std::string& name)
 {
-    return name.toUpper();
+    std::string prefix = name;
+    for (char& c : prefix)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return prefix;
 }

@@ -1,42 +1,66 @@
 #include "textfiles.h"
 
-#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-TextRead read_text_file(const QString& path, QByteArray* bytes, QString* problem, bool dashIsInput)
+TextRead read_text_file(const std::string& path, std::string* bytes, std::string* problem,
+                        bool dashIsInput)
 {
     bytes->clear();
-    const QString tooLarge = QStringLiteral("is larger than %1 MB").arg(largest_text >> 20);
-    QFile file;
-    const bool opened = dashIsInput && path == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *problem = file.errorString();
+    const std::string tooLarge = "is larger than " + std::to_string(largest_text >> 20) + " MB";
+    const bool standardInput = dashIsInput && path == "-";
+    const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        *problem = std::strerror(errno);
+        return TextRead::Unreadable;
+    }
+    // Closes the file on every way out, but never standard input.
+    struct Closer
+    {
+        int file;
+        bool close;
+        ~Closer()
+        {
+            if (close)
+                ::close(file);
+        }
+    } closer{file, !standardInput};
+    struct stat status;
+    const bool known = ::fstat(file, &status) == 0;
+    // Qt's wording, which the messages have always had.
+    if (!standardInput && known && S_ISDIR(status.st_mode)) {
+        *problem = "file to open is a directory";
         return TextRead::Unreadable;
     }
     // A regular file tells its size; a device, a pipe or a FIFO only ends when it ends.
-    if (!file.isSequential() && file.size() > largest_text) {
+    const bool regular = known && S_ISREG(status.st_mode);
+    if (regular && std::int64_t(status.st_size) > largest_text) {
         *problem = tooLarge;
         return TextRead::TooLarge;
     }
-    if (!file.isSequential())
-        bytes->reserve(int(file.size()));
+    if (regular)
+        bytes->reserve(std::size_t(status.st_size));
     // In pieces, so that a short text takes no more room than it needs.
-    constexpr qint64 piece = qint64(1) << 16;
+    constexpr std::int64_t piece = std::int64_t(1) << 16;
     char buffer[piece];
     for (;;) {
-        const qint64 wanted = qMin(piece, largest_text + 1 - bytes->size());
-        const qint64 got = file.read(buffer, wanted);
+        const std::int64_t wanted = std::min(piece, largest_text + 1 - std::int64_t(bytes->size()));
+        const ssize_t got = ::read(file, buffer, std::size_t(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
-            *problem = file.errorString();
+            *problem = std::strerror(errno);
             return TextRead::Unreadable;
         }
         if (got == 0)
             break;
-        bytes->append(buffer, int(got));
-        if (bytes->size() > largest_text) {
+        bytes->append(buffer, std::size_t(got));
+        if (std::int64_t(bytes->size()) > largest_text) {
             bytes->clear();
             *problem = tooLarge;
             return TextRead::TooLarge;

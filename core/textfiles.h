@@ -1,14 +1,13 @@
 #ifndef TEXTFILES_H
 #define TEXTFILES_H
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
+#include <cstdint>
+#include <string>
 
 // The most bytes read from a text that is parsed whole (a manifest, a declaration text, a
 // Tiled map or tileset): far above any real one, and a bound on what a device without end,
 // such as /dev/zero, can cost.
-constexpr qint64 largest_text = qint64(64) << 20;
+constexpr std::int64_t largest_text = std::int64_t(64) << 20;
 
 enum class TextRead
 {
@@ -22,7 +21,7 @@ enum class TextRead
 // is read up to largest_text + 1 bytes at most, and refused when it holds more. Anything
 // but Read comes with the problem, without the file's name: "is larger than 64 MB", or
 // why it cannot be read.
-TextRead read_text_file(const QString& path, QByteArray* bytes, QString* problem,
+TextRead read_text_file(const std::string& path, std::string* bytes, std::string* problem,
                         bool dashIsInput = false);
 
 #endif // TEXTFILES_H

@@ -120,19 +120,12 @@ std::vector<TiledFile> tiled_map_files(const TileMap& map, const std::string& tm
 bool write_tiled_map(const TileMap& map, const std::string& tmxPath, const std::string& tsxPath,
                      std::string* error)
 {
-    // The writer of outputs still takes Qt's strings; they are made here only.
-    const QString tsx = QString::fromStdString(tsxPath);
-    const QString tmx = QString::fromStdString(tmxPath);
     // Checked as every output of a run is: neither file over the other or the tileset.
-    QString problem = output_clash({tsx, tmx}, {QString::fromStdString(map.tileset.image)});
-    if (problem.isEmpty()) {
-        QVector<OutputText> outputs;
-        for (const TiledFile& file : tiled_map_files(map, tmxPath, tsxPath))
-            outputs.push_back({QString::fromStdString(file.path),
-                               text_source(QByteArray::fromStdString(file.text))});
-        if (write_outputs(outputs, &problem) != WriteOutcome::Failed)
-            return true;
-    }
-    *error = problem.toStdString();
-    return false;
+    *error = output_clash({tsxPath, tmxPath}, {map.tileset.image});
+    if (!error->empty())
+        return false;
+    std::vector<OutputText> outputs;
+    for (const TiledFile& file : tiled_map_files(map, tmxPath, tsxPath))
+        outputs.push_back({file.path, text_source(file.text)});
+    return write_outputs(outputs, error) != WriteOutcome::Failed;
 }

@@ -2,11 +2,10 @@
 
 #include "Converter.h"
 #include "PngImage.h"
-#include "constants.h"
-#include "depfile.h"
 #include "manifest.h"
-#include "names.h"
-#include "output.h"
+#include "qtassets.h"
+#include "qtnames.h"
+#include "qtoutput.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"
@@ -194,46 +193,54 @@ bool Batch::addManifest(const QString& path)
     options.constants = true;
     Manifest manifest;
     ManifestError problem;
-    if (!read_manifest(path, &manifest, &problem)) {
-        error(manifest_place(path, problem.mark), problem.message);
+    // The manifest's own name as the command line gave it; the names in it are UTF-8.
+    const std::string native = QFile::encodeName(path).toStdString();
+    const auto place = [&path](const ManifestMark& mark) {
+        return path + QString::fromStdString(manifest_place(std::string(), mark));
+    };
+    const auto fileOf = [&manifest](const QString& name) {
+        return QString::fromStdString(manifest_file(manifest, name.toStdString()));
+    };
+    if (!read_manifest(native, &manifest, &problem)) {
+        error(place(problem.mark), QString::fromStdString(problem.message));
         return false;
     }
     extraInputs << path;
     for (const ManifestEntry& entry : manifest.entries) {
         CommandLine::Request request;
-        request.settings.kind = kindOf(entry.kind);
+        const QString pattern = QString::fromStdString(entry.pattern);
+        request.settings.kind = kindOf(QString::fromStdString(entry.kind));
         QStringList given;
         ManifestMark tilesetMark;
         for (const ManifestKey& key : entry.keys) {
-            const QString wrong =
-                CommandLine::applyKey(request.settings.kind, key.key, key.value, &request);
+            const QString name = QString::fromStdString(key.key);
+            const QString wrong = CommandLine::applyKey(
+                request.settings.kind, name, QString::fromStdString(key.value), &request);
             if (!wrong.isEmpty()) {
-                error(manifest_place(path, key.mark), wrong);
+                error(place(key.mark), wrong);
                 return false;
             }
-            given << key.key;
-            if (key.key == QLatin1String("tileset"))
+            given << name;
+            if (key.key == "tileset")
                 tilesetMark = key.valueMark;
         }
         const QString missing = CommandLine::missingKey(request.settings.kind, given);
         if (!missing.isEmpty()) {
-            error(manifest_place(path, entry.mark),
-                  QStringLiteral("%1: a %2 needs %3")
-                      .arg(entry.pattern, kindName(request.settings.kind), missing));
+            error(place(entry.mark), QStringLiteral("%1: a %2 needs %3")
+                                         .arg(pattern, kindName(request.settings.kind), missing));
             return false;
         }
         QString conflict = CommandLine::conflictOf(request);
         if (!conflict.isEmpty()) {
             // Spelt as the keys are.
             conflict.remove(QStringLiteral("--"));
-            error(manifest_place(path, entry.mark),
-                  QStringLiteral("%1: %2").arg(entry.pattern, conflict));
+            error(place(entry.mark), QStringLiteral("%1: %2").arg(pattern, conflict));
             return false;
         }
         if (!request.tileset.isEmpty()) {
-            const QString tileset = manifest_file(manifest, request.tileset);
+            const QString tileset = fileOf(request.tileset);
             if (!QFileInfo(tileset).isFile()) {
-                error(manifest_place(path, tilesetMark),
+                error(place(tilesetMark),
                       QStringLiteral("tileset %1: no such file").arg(request.tileset));
                 return false;
             }
@@ -241,11 +248,12 @@ bool Batch::addManifest(const QString& path)
         }
         // The Tiled map, like every path of the manifest, from the manifest's folder.
         if (!request.tiled.isEmpty())
-            request.tiled = manifest_file(manifest, request.tiled);
-        extraInputs << entry.folders;
-        for (const QString& file : entry.files) {
-            Job job{request, manifest_place(path, entry.patternMark)};
-            job.request.picture = file;
+            request.tiled = fileOf(request.tiled);
+        for (const std::string& folder : entry.folders)
+            extraInputs << QString::fromStdString(folder);
+        for (const std::string& file : entry.files) {
+            Job job{request, place(entry.patternMark)};
+            job.request.picture = QString::fromStdString(file);
             jobs.append(job);
         }
     }
@@ -530,7 +538,7 @@ int Batch::run()
             guardPieces(&texts[std::size_t(i)], outputs[i],
                         [&] { appendText(&texts[std::size_t(i)], i); });
         for (int i = 0; i < jobs.size(); ++i)
-            writes.append(OutputText{outputs[i], pieces_source(texts[std::size_t(i)])});
+            writes.append(output_text(outputs[i], pieces_source(texts[std::size_t(i)])));
     } else {
         texts.resize(1);
         QVector<QByteArray>& pieces = texts[0];
@@ -545,10 +553,10 @@ int Batch::run()
             guardPieces(&pieces, outputs.first(), body);
         else
             body();
-        writes.append(OutputText{options.output, pieces_source(pieces)});
+        writes.append(output_text(options.output, pieces_source(pieces)));
     }
     if (!options.depfile.isEmpty())
-        writes.append(OutputText{options.depfile, text_source(depfile)});
+        writes.append(output_text(options.depfile, text_source(depfile)));
     QString problem;
     if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
         error(QString(), problem);

@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 
 #include "layouts.h"
-#include "names.h"
 #include "outcomes.h"
-#include "output.h"
+#include "qtnames.h"
+#include "qtoutput.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

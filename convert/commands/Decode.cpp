@@ -2,8 +2,8 @@
 
 #include "declarations.h"
 #include "loading.h"
-#include "output.h"
-#include "textfiles.h"
+#include "qtoutput.h"
+#include "qttextfiles.h"
 
 #include <QBuffer>
 #include <QImageWriter>

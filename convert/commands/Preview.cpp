@@ -1,7 +1,7 @@
 #include "Preview.h"
 
 #include "declarations.h"
-#include "output.h"
+#include "qtoutput.h"
 #include "read.h"
 
 #include <QBuffer>

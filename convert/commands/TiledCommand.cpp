@@ -1,10 +1,10 @@
 #include "TiledCommand.h"
 
-#include "constants.h"
 #include "generating.h"
 #include "indextext.h"
 #include "outcomes.h"
-#include "output.h"
+#include "qtassets.h"
+#include "qtoutput.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"

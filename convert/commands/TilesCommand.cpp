@@ -1,11 +1,11 @@
 #include "TilesCommand.h"
 
 #include "Converter.h"
-#include "constants.h"
 #include "generating.h"
 #include "matching.h"
 #include "outcomes.h"
-#include "output.h"
+#include "qtassets.h"
+#include "qtoutput.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"
@@ -102,7 +102,7 @@ int TilesCommand::run()
         return fail(clash);
 
     // The tileset picture, its map and the header: all of them or none.
-    QVector<OutputText> writes{OutputText{request.tilesetOut, text_source(png)}};
+    QVector<OutputText> writes{output_text(request.tilesetOut, text_source(png))};
     if (!request.tiled.isEmpty()) {
         TiledLevel tiled;
         tiled.tmx = request.tiled.toStdString();
@@ -120,7 +120,7 @@ int TilesCommand::run()
         tiled.flips = converter.cells().flips;
         writes += output_texts(tiled_level_files(tiled));
     }
-    writes.append(OutputText{request.output, pieces_source(pieces)});
+    writes.append(output_text(request.output, pieces_source(pieces)));
     if (write_outputs(writes, &problem, request.sync) == WriteOutcome::Failed)
         return fail(problem);
     if (!converter.warning().isEmpty())

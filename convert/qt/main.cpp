@@ -12,7 +12,7 @@
 #include "TilesCommand.h"
 #include "fullwrite.h"
 #include "generating.h"
-#include "output.h"
+#include "qtoutput.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

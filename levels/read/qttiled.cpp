@@ -31,7 +31,6 @@ QVector<OutputText> output_texts(const std::vector<TiledFile>& files)
 {
     QVector<OutputText> outputs;
     for (const TiledFile& file : files)
-        outputs.push_back(
-            {QString::fromStdString(file.path), text_source(QByteArray::fromStdString(file.text))});
+        outputs.push_back({file.path, text_source(file.text)});
     return outputs;
 }

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "loading.h"
-#include "textfiles.h"
+#include "qttextfiles.h"
 #include "tiledreading.h"
 #include "tilemap.h"
 

@@ -1,7 +1,6 @@
-#include "constants.h"
-#include "depfile.h"
-#include "names.h"
-#include "output.h"
+#include "qtassets.h"
+#include "qtnames.h"
+#include "qtoutput.h"
 
 #include <QBuffer>
 #include <QByteArray>

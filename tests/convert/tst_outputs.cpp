@@ -2,7 +2,7 @@
 // output, nothing changed by a run that fails, links followed as the kernel would, no
 // temporary file left behind by a run that is ended, and a standard output in non-blocking
 // mode waited on. Run through the built program.
-#include "output.h"
+#include "qtoutput.h"
 
 #include <QByteArray>
 #include <QDateTime>
