@@ -32,6 +32,7 @@
 #include "WindowInput.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "outcomes.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
 #include "generating.h"
+#include "qttext.h"
 #include "layouts.h"
 #include "matching.h"
 

@@ -3,6 +3,7 @@
 #include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "layouts.h"
 #include "matching.h"
 #include "pixels.h"

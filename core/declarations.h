@@ -2,6 +2,7 @@
 #define DECLARATIONS_H
 
 #include "layouts.h"
+#include "qttext.h"
 #include "pixels.h"
 
 #include <QByteArray>

@@ -6,6 +6,8 @@
 
 using namespace textcore;
 
+const Digits Digits::table;
+
 bool write_byte_declaration(const unsigned char* data, int size, bool spaces, bool wrap,
                             const char* name, std::size_t name_size, const TextSink& write)
 {

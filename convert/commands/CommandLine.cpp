@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "layouts.h"
+#include "qttext.h"
 #include "outcomes.h"
 #include "qtnames.h"
 #include "qtoutput.h"

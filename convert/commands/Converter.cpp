@@ -1,6 +1,7 @@
 #include "Converter.h"
 
 #include "generating.h"
+#include "qttext.h"
 #include "indextext.h"
 #include "matching.h"
 #include "outcomes.h"

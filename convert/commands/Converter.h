@@ -3,6 +3,7 @@
 
 #include "encoding.h"
 #include "layouts.h"
+#include "qttext.h"
 #include "pixels.h"
 
 #include <QByteArray>

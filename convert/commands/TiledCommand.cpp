@@ -1,6 +1,7 @@
 #include "TiledCommand.h"
 
 #include "generating.h"
+#include "qttext.h"
 #include "indextext.h"
 #include "outcomes.h"
 #include "qtassets.h"

@@ -2,6 +2,7 @@
 
 #include "Converter.h"
 #include "generating.h"
+#include "qttext.h"
 #include "matching.h"
 #include "outcomes.h"
 #include "qtassets.h"

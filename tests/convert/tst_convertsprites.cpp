@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "declarations.h"
 #include "generating.h"
+#include "qttext.h"
 #include "layouts.h"
 #include "loading.h"
 #include "pixels.h"

@@ -2,6 +2,7 @@
 #include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "layouts.h"
 #include "pixels.h"
 

@@ -1,5 +1,6 @@
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QList>

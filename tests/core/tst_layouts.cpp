@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "encoding.h"
 #include "layouts.h"
+#include "qttext.h"
 #include "pixels.h"
 
 #include <QStringList>

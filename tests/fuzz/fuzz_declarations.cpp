@@ -5,6 +5,7 @@
 
 #include "declarations.h"
 #include "generating.h"
+#include "qttext.h"
 #include "layouts.h"
 
 #include <QByteArray>

@@ -14,6 +14,7 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "guard.h"
 #include "loading.h"
 #include "pngroad.h"

@@ -1,0 +1,149 @@
+#include "qttext.h"
+
+namespace {
+
+// The core texts are ASCII apart from the names, which come back in UTF-8.
+QString string(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+// The initialisers are ASCII only: Latin-1 is the quicker way in.
+QString ascii(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), int(text.size()));
+}
+
+QByteArray bytes(const std::string& text)
+{
+    return QByteArray(text.data(), int(text.size()));
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+QString generate(const unsigned char* data, int size, int spaces, int wrap)
+{
+    return ascii(core::generate(data, size, spaces, wrap));
+}
+
+QString image_declaration(const Image& image, int spaces, int wrap, const QString& name)
+{
+    return string(core::image_declaration(image, spaces, wrap, utf8(name)));
+}
+
+QString set_declaration(const Set& set, const QString& name)
+{
+    return string(core::set_declaration(set, utf8(name)));
+}
+
+QString map_declaration(const Map& map, const QString& name)
+{
+    return string(core::map_declaration(map, utf8(name)));
+}
+
+QByteArray image_declaration_bytes(const Image& image, int spaces, int wrap, const QString& name)
+{
+    return bytes(core::image_declaration(image, spaces, wrap, utf8(name)));
+}
+
+QByteArray set_declaration_bytes(const Set& set, const QString& name)
+{
+    return bytes(core::set_declaration(set, utf8(name)));
+}
+
+QByteArray map_declaration_bytes(const Map& map, const QString& name)
+{
+    return bytes(core::map_declaration(map, utf8(name)));
+}
+
+bool write_image_declaration(const Image& image, int spaces, int wrap, const QString& name,
+                             const TextSink& write)
+{
+    return core::write_image_declaration(image, spaces, wrap, utf8(name), write);
+}
+
+QString initializer(const unsigned char* data, int size, const ArrayFormat& format)
+{
+    return ascii(core::initializer(data, size, format));
+}
+
+QString array_declaration(const unsigned char* data, int size, const QString& name,
+                          const ArrayFormat& format)
+{
+    return string(core::array_declaration(data, size, utf8(name), format));
+}
+
+QByteArray array_declaration_bytes(const unsigned char* data, int size, const QString& name,
+                                   const ArrayFormat& format)
+{
+    return bytes(core::array_declaration(data, size, utf8(name), format));
+}
+
+QString rows_declaration(const unsigned char* const* rows, int count, int size, const QString& name,
+                         const ArrayFormat& format)
+{
+    return string(core::rows_declaration(rows, count, size, utf8(name), format));
+}
+
+QByteArray rows_declaration_bytes(const unsigned char* const* rows, int count, int size,
+                                  const QString& name, const ArrayFormat& format)
+{
+    return bytes(core::rows_declaration(rows, count, size, utf8(name), format));
+}
+
+QByteArray xbm_file_bytes(const unsigned char* data, int size, int width, int height,
+                          const QString& name)
+{
+    return bytes(core::xbm_file(data, size, width, height, utf8(name)));
+}
+
+QByteArray index_declaration_bytes(const int* indices, int count, const QString& name,
+                                   const IndexFormat& format)
+{
+    return bytes(core::index_declaration(indices, count, utf8(name), format));
+}
+
+QString index_wrap_warning(int elements, const IndexFormat& format)
+{
+    return ascii(core::index_wrap_warning(elements, format));
+}
+
+QString encoding_message(RecordKind kind, int code)
+{
+    return ascii(core::encoding_message(kind, code));
+}
+
+QString loading_message(LoadOutcome outcome)
+{
+    return ascii(core::loading_message(outcome));
+}
+
+QString too_large_message()
+{
+    return ascii(core::too_large_message());
+}
+
+QString alloc_failure_message()
+{
+    return ascii(core::alloc_failure_message());
+}
+
+QString element_size_message()
+{
+    return ascii(core::element_size_message());
+}
+
+QString layout_name(Layout layout)
+{
+    return QString::fromLatin1(core::layout_name(layout));
+}
+
+bool layout_from_name(const QString& name, Layout* layout)
+{
+    return core::layout_from_name(name.toStdString(), layout);
+}
