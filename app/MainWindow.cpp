@@ -32,8 +32,8 @@
 #include "WindowInput.h"
 #include "encoding.h"
 #include "generating.h"
-#include "qttext.h"
 #include "outcomes.h"
+#include "qttext.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
 #include "generating.h"
-#include "qttext.h"
 #include "layouts.h"
 #include "matching.h"
+#include "qttext.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
-#include "qttext.h"
 #include "layouts.h"
 #include "matching.h"
 #include "pixels.h"
 #include "pngroad.h"
+#include "qttext.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -2,8 +2,8 @@
 #define DECLARATIONS_H
 
 #include "layouts.h"
-#include "qttext.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -174,8 +174,8 @@ std::vector<unsigned char> pack_mask(const BitPlane& mask, Layout layout, MaskPo
     return out;
 }
 
-bool unpack_plane(const unsigned char* data, std::int64_t size, int width, int height, Layout layout,
-                  BitPlane* plane)
+bool unpack_plane(const unsigned char* data, std::int64_t size, int width, int height,
+                  Layout layout, BitPlane* plane)
 {
     *plane = BitPlane();
     if (width < 0 || height < 0 || size != layout_size(layout, width, height))

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVector>
 
-
 // True when a picture of this size may be decoded and encoded.
 bool picture_size_allowed(const QSize& size);
 

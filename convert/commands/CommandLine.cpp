@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
 #include "layouts.h"
-#include "qttext.h"
 #include "outcomes.h"
 #include "qtnames.h"
 #include "qtoutput.h"
+#include "qttext.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,10 +1,10 @@
 #include "Converter.h"
 
 #include "generating.h"
-#include "qttext.h"
 #include "indextext.h"
 #include "matching.h"
 #include "outcomes.h"
+#include "qttext.h"
 #include "tuning.h"
 
 #include <climits>

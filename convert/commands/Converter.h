@@ -3,8 +3,8 @@
 
 #include "encoding.h"
 #include "layouts.h"
-#include "qttext.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "TiledCommand.h"
 
 #include "generating.h"
-#include "qttext.h"
 #include "indextext.h"
 #include "outcomes.h"
 #include "qtassets.h"
 #include "qtoutput.h"
+#include "qttext.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"

@@ -2,11 +2,11 @@
 
 #include "Converter.h"
 #include "generating.h"
-#include "qttext.h"
 #include "matching.h"
 #include "outcomes.h"
 #include "qtassets.h"
 #include "qtoutput.h"
+#include "qttext.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"

@@ -1,10 +1,10 @@
 #include "TestPictures.h"
 #include "declarations.h"
 #include "generating.h"
-#include "qttext.h"
 #include "layouts.h"
 #include "loading.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QDir>

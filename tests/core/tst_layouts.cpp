@@ -1,8 +1,8 @@
 #include "TestPictures.h"
 #include "encoding.h"
 #include "layouts.h"
-#include "qttext.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QStringList>
 #include <QVector>

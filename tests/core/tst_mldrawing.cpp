@@ -7,8 +7,8 @@
 #include "TestPictures.h"
 #include "encoding.h"
 #include "layouts.h"
-#include "qttext.h"
 #include "pixels.h"
+#include "qttext.h"
 #include "tuning.h"
 
 #include <QRandomGenerator>

@@ -5,8 +5,8 @@
 
 #include "declarations.h"
 #include "generating.h"
-#include "qttext.h"
 #include "layouts.h"
+#include "qttext.h"
 
 #include <QByteArray>
 

@@ -14,10 +14,10 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
-#include "qttext.h"
 #include "guard.h"
 #include "loading.h"
 #include "pngroad.h"
+#include "qttext.h"
 
 #include <QBuffer>
 #include <QByteArray>
