@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
 using namespace textcore;
 
-// Longest text made here: a QString of it must still fit. Longer texts are refused
-// rather than overflowing.
-constexpr std::int64_t maximumText = (INT32_MAX / 2) - 64;
+constexpr std::int64_t maximumText = core::largest_text;
 
 // A text of room characters to write into, or an empty one when room is too much.
 std::string reserve(std::int64_t room)
@@ -145,6 +145,36 @@ std::string set_declaration(const Set& set, std::string_view name)
     }
     finish(text, put(out, "};\n"));
     return text;
+}
+
+bool write_set_declaration(const Set& set, std::string_view name, const TextSink& write)
+{
+    if (set.elements == nullptr || set.count < 1 || set.size < 1)
+        return false;
+    const std::string start = head(byte_array_type, name, bounds(set.count, set.size));
+    if (!write(start.data(), start.size()))
+        return false;
+    // Whole rows a piece, each at most rowBound characters, flushed near 64 KiB.
+    constexpr std::int64_t piece = 64 * 1024;
+    const std::int64_t rowBound = 1 + initializerBound(set.size) + 2;
+    const std::size_t room = std::size_t(std::max(piece, rowBound) + slack + 3);
+    const std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(room)),
+                                                             &std::free);
+    if (buffer == nullptr)
+        return false;
+    char* out = buffer.get();
+    for (int i = 0; i < set.count; ++i) {
+        if (out != buffer.get() && out - buffer.get() + rowBound > piece) {
+            if (!write(buffer.get(), std::size_t(out - buffer.get())))
+                return false;
+            out = buffer.get();
+        }
+        *out++ = '\t';
+        out = writeInitializer(out, set.elements[i], set.size, true, false);
+        out = put(out, ",\n");
+    }
+    out = put(out, "};\n");
+    return write(buffer.get(), std::size_t(out - buffer.get()));
 }
 
 std::string map_declaration(const Map& map, std::string_view name)

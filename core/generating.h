@@ -4,6 +4,7 @@
 #include "textcore.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct ArrayFormat
 // texts as QString and QByteArray under the names without the namespace.
 namespace core {
 
+// Longest text made here, in characters: a QString of it must still fit. Longer texts are
+// refused rather than overflowing.
+constexpr std::int64_t largest_text = (INT32_MAX / 2) - 64;
+
 // Writes size (at least 1) bytes as a brace-enclosed C initialiser, "{ 0, 255, 16 }".
 // A non-zero spaces puts a blank after each comma; a non-zero wrap breaks the line,
 // in place of that blank, once it holds 75 characters or more. Empty for no bytes.
@@ -36,6 +41,9 @@ std::string generate(const unsigned char* data, int size, int spaces, int wrap);
 std::string image_declaration(const Image& image, int spaces, int wrap,
                               std::string_view name = "image");
 std::string set_declaration(const Set& set, std::string_view name = "set");
+// set_declaration's text handed to write in pieces of about 64 KiB. Returns false when
+// write stops it, a piece cannot be allocated or the record has no bytes.
+bool write_set_declaration(const Set& set, std::string_view name, const TextSink& write);
 std::string map_declaration(const Map& map, std::string_view name = "map");
 
 // image_declaration's text handed to write in pieces of about 64 KiB, so that a large
