@@ -26,6 +26,11 @@ constexpr char byte_array_type[] = "static const unsigned char ";
 bool write_byte_declaration(const unsigned char* data, int size, bool spaces, bool wrap,
                             const char* name, std::size_t name_size, const TextSink& write);
 
+// Writes "{ ... }", the initialiser alone, to write in the same pieces. Returns false when
+// write stops it, a buffer cannot be allocated or there are no bytes.
+bool write_initializer(const unsigned char* data, int size, bool spaces, bool wrap,
+                       const TextSink& write);
+
 namespace textcore {
 
 // The decimal text of every byte value followed by a comma, four characters copied in
@@ -209,11 +214,43 @@ char* writeValueRange(char* out, const Values& values, int from, int to, int cou
                       bool wrap, int* line)
 {
     const int commas = std::min(to, count - 1);
-    // Without wrapping the line's length does not matter: bytes go the table's way.
+    // Bytes go the tables' way, eight characters stored at once: without wrapping the
+    // line's length does not matter.
     if constexpr (std::is_same<Values, DecimalBytes>::value) {
         if (!wrap && from < commas) {
             out = spaces ? writeSeparated<true>(out, values.data, from, commas)
                          : writeSeparated<false>(out, values.data, from, commas);
+            from = commas;
+        }
+        // With wrapping, the same tables; a line feed takes the blank's place.
+        if (wrap && from < commas) {
+            if (spaces) {
+                const Separated<true>& table = Separated<true>::table;
+                for (int i = from; i < commas; ++i) {
+                    const unsigned char v = values.data[i];
+                    std::memcpy(out, table.text[v], 8);
+                    out += table.length[v];
+                    *line += table.length[v] - 1;
+                    if (*line >= 75) {
+                        out[-1] = '\n';
+                        *line = 0;
+                    } else {
+                        ++*line;
+                    }
+                }
+            } else {
+                const Separated<false>& table = Separated<false>::table;
+                for (int i = from; i < commas; ++i) {
+                    const unsigned char v = values.data[i];
+                    std::memcpy(out, table.text[v], 8);
+                    out += table.length[v];
+                    *line += table.length[v];
+                    if (*line >= 75) {
+                        *out++ = '\n';
+                        *line = 0;
+                    }
+                }
+            }
             from = commas;
         }
     }

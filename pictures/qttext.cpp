@@ -56,7 +56,9 @@ std::string utf8(const QString& text)
 
 QString generate(const unsigned char* data, int size, int spaces, int wrap)
 {
-    return ascii(core::generate(data, size, spaces, wrap));
+    return collected(textcore::initializerBound(size), [&](const TextSink& write) {
+        return write_initializer(data, size, spaces != 0, wrap != 0, write);
+    });
 }
 
 QString image_declaration(const Image& image, int spaces, int wrap, const QString& name)
