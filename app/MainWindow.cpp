@@ -33,6 +33,7 @@
 #include "encoding.h"
 #include "generating.h"
 #include "outcomes.h"
+#include "qttext.h"
 
 namespace {
 

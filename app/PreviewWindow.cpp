@@ -21,6 +21,7 @@
 #include "generating.h"
 #include "layouts.h"
 #include "matching.h"
+#include "qttext.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "matching.h"
 #include "pixels.h"
 #include "pngroad.h"
+#include "qttext.h"
 
 #include <QBuffer>
 #include <QColor>

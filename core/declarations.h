@@ -3,6 +3,7 @@
 
 #include "layouts.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QImage>

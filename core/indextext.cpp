@@ -14,11 +14,13 @@ int empty_index(const IndexFormat& format)
     return format.empty < 0 ? largest_index(format) : format.empty;
 }
 
-QByteArray index_declaration_bytes(const int* indices, int count, const QString& name,
-                                   const IndexFormat& format)
+namespace core {
+
+std::string index_declaration(const int* indices, int count, std::string_view name,
+                              const IndexFormat& format)
 {
     if (indices == nullptr || count < 1)
-        return QByteArray();
+        return std::string();
     const int empty = empty_index(format);
     const unsigned mask = unsigned(largest_index(format));
     ArrayFormat arrayFormat;
@@ -26,7 +28,7 @@ QByteArray index_declaration_bytes(const int* indices, int count, const QString&
     if (format.bytes == 2) {
         arrayFormat.words = true;
         if (count > (1 << 30))
-            return QByteArray();
+            return std::string();
         bytes.resize(std::size_t(count) * 2);
         for (int i = 0; i < count; ++i) {
             const unsigned value = indices[i] < 0 ? unsigned(empty) : unsigned(indices[i]) & mask;
@@ -39,29 +41,25 @@ QByteArray index_declaration_bytes(const int* indices, int count, const QString&
             bytes[std::size_t(i)] =
                 (unsigned char)(indices[i] < 0 ? unsigned(empty) : unsigned(indices[i]) & mask);
     }
-    return array_declaration_bytes(bytes.data(), int(bytes.size()), name, arrayFormat);
+    return array_declaration(bytes.data(), int(bytes.size()), name, arrayFormat);
 }
 
-QString index_wrap_warning(int elements, const IndexFormat& format)
+std::string index_wrap_warning(int elements, const IndexFormat& format)
 {
     const int largest = largest_index(format);
     const int empty = empty_index(format);
-    const QString width =
-        format.bytes == 2 ? QStringLiteral("two-byte") : QStringLiteral("one-byte");
+    const char* width = format.bytes == 2 ? "two-byte" : "one-byte";
     if (elements > largest + 1)
-        return QStringLiteral("indices wrap: %1 elements, and %2 indices go up to %3: element "
-                              "%4 is written as 0%5")
-            .arg(elements)
-            .arg(width)
-            .arg(largest)
-            .arg(largest + 1)
-            .arg(format.bytes == 1 ? QStringLiteral(" (--index-bytes 2 writes them whole)")
-                                   : QString());
+        return "indices wrap: " + std::to_string(elements) + " elements, and " + width +
+               " indices go up to " + std::to_string(largest) + ": element " +
+               std::to_string(largest + 1) + " is written as 0" +
+               (format.bytes == 1 ? " (--index-bytes 2 writes them whole)" : "");
     // The default empty value and the last element sharing it is the window's way.
     if (format.empty >= 0 && elements > empty)
-        return QStringLiteral("%1 elements: element %2 is written as %2, the value of a cell that "
-                              "matches nothing (--empty chooses another)")
-            .arg(elements)
-            .arg(empty);
-    return QString();
+        return std::to_string(elements) + " elements: element " + std::to_string(empty) +
+               " is written as " + std::to_string(empty) +
+               ", the value of a cell that matches nothing (--empty chooses another)";
+    return std::string();
 }
+
+} // namespace core

@@ -1,25 +1,27 @@
-// The layouts' names and sizes, apart from the packing: bitloom-convert's front reads the
-// options with them on Qt's core library alone.
+// The layouts' names and sizes, apart from the packing: the readers of options need
+// them without pixels.
 #include "layouts.h"
 
-QString layout_name(Layout layout)
+namespace core {
+
+const char* layout_name(Layout layout)
 {
     switch (layout) {
     case Layout::Variant:
-        return QStringLiteral("variant");
+        return "variant";
     case Layout::Ml16:
-        return QStringLiteral("ml16");
+        return "ml16";
     case Layout::Xbm:
-        return QStringLiteral("xbm");
+        return "xbm";
     case Layout::Pages:
-        return QStringLiteral("pages");
+        return "pages";
     case Layout::Ml:
     default:
-        return QStringLiteral("ml");
+        return "ml";
     }
 }
 
-bool layout_from_name(const QString& name, Layout* layout)
+bool layout_from_name(std::string_view name, Layout* layout)
 {
     for (Layout l : {Layout::Ml, Layout::Variant, Layout::Ml16, Layout::Xbm, Layout::Pages})
         if (name == layout_name(l)) {
@@ -29,11 +31,13 @@ bool layout_from_name(const QString& name, Layout* layout)
     return false;
 }
 
-qint64 layout_size(Layout layout, int width, int height)
+} // namespace core
+
+std::int64_t layout_size(Layout layout, int width, int height)
 {
     if (width < 0 || height < 0)
         return -1;
-    const qint64 W = width, H = height;
+    const std::int64_t W = width, H = height;
     switch (layout) {
     case Layout::Variant:
         return (W * H + 7) / 8;

@@ -87,7 +87,7 @@ void unpackPages(const Bytes* data, BitPlane& plane)
 
 std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout)
 {
-    const qint64 size = layout_size(layout, plane.width, plane.height);
+    const std::int64_t size = layout_size(layout, plane.width, plane.height);
     std::vector<Bytes> out(size > 0 ? std::size_t(size) : 0, 0);
     if (size <= 0)
         return out;
@@ -174,8 +174,8 @@ std::vector<unsigned char> pack_mask(const BitPlane& mask, Layout layout, MaskPo
     return out;
 }
 
-bool unpack_plane(const unsigned char* data, qint64 size, int width, int height, Layout layout,
-                  BitPlane* plane)
+bool unpack_plane(const unsigned char* data, std::int64_t size, int width, int height,
+                  Layout layout, BitPlane* plane)
 {
     *plane = BitPlane();
     if (width < 0 || height < 0 || size != layout_size(layout, width, height))

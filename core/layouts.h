@@ -3,8 +3,8 @@
 
 #include "pixels.h"
 
-#include <QString>
-
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The byte layouts a one-bit picture of W x H pixels is written in. A set bit is a set
@@ -20,9 +20,12 @@ enum class Layout
 };
 
 // The layout's name as the command line spells it ("ml", "variant", "ml16", "xbm",
-// "pages"), and back; false for a name that is none of them.
-QString layout_name(Layout layout);
-bool layout_from_name(const QString& name, Layout* layout);
+// "pages"), and back; false for a name that is none of them. pictures/qttext.h has them
+// with QString.
+namespace core {
+const char* layout_name(Layout layout);
+bool layout_from_name(std::string_view name, Layout* layout);
+} // namespace core
 
 // Whether the layout's values are 16-bit words. Packed bytes hold each word as two bytes,
 // the high one first, so the bytes of ml16 are those of ml with rows padded to even lengths.
@@ -33,7 +36,7 @@ inline bool layout_words(Layout layout)
 
 // Bytes a W x H picture takes in the layout (twice the word count for ml16); 0 for an empty
 // size and -1 for a negative one.
-qint64 layout_size(Layout layout, int width, int height);
+std::int64_t layout_size(Layout layout, int width, int height);
 
 // The plane's bytes in the layout, layout_size of them; every padding bit 0.
 std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout);
@@ -51,7 +54,7 @@ std::vector<unsigned char> pack_mask(const BitPlane& mask, Layout layout, MaskPo
 // The W x H plane that the bytes hold in the layout. Returns false, leaving the plane
 // empty, when size is not layout_size(layout, width, height); bits in the padding of the
 // layout are ignored.
-bool unpack_plane(const unsigned char* data, qint64 size, int width, int height, Layout layout,
-                  BitPlane* plane);
+bool unpack_plane(const unsigned char* data, std::int64_t size, int width, int height,
+                  Layout layout, BitPlane* plane);
 
 #endif // LAYOUTS_H

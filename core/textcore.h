@@ -10,7 +10,7 @@
 
 // The writer of C initialisers and declarations, "{ 0, 255, 16 }", in plain C++ over bytes:
 // the window's texts (generating.h) and the command line's first stage both write through
-// it. Char is char for bytes, or any character type made from a char (QChar for strings).
+// it, into char buffers; a QString is made of the finished bytes.
 
 // Takes the next piece of a text; returns false to stop the writing.
 using TextSink = std::function<bool(const char* data, std::size_t size)>;
@@ -26,14 +26,18 @@ constexpr char byte_array_type[] = "static const unsigned char ";
 bool write_byte_declaration(const unsigned char* data, int size, bool spaces, bool wrap,
                             const char* name, std::size_t name_size, const TextSink& write);
 
+// Writes "{ ... }", the initialiser alone, to write in the same pieces. Returns false when
+// write stops it, a buffer cannot be allocated or there are no bytes.
+bool write_initializer(const unsigned char* data, int size, bool spaces, bool wrap,
+                       const TextSink& write);
+
 namespace textcore {
 
 // The decimal text of every byte value followed by a comma, four characters copied in
-// one go; the value itself is length - 1 characters long. Char is char for bytes and
-// QChar for strings.
-template <typename Char> struct Digits
+// one go; the value itself is length - 1 characters long.
+struct Digits
 {
-    Char text[256][4];
+    char text[256][4];
     int length[256];
 
     Digits()
@@ -41,21 +45,19 @@ template <typename Char> struct Digits
         for (int value = 0; value < 256; ++value) {
             int n = 0;
             if (value >= 100)
-                text[value][n++] = Char(char('0' + value / 100));
+                text[value][n++] = char('0' + value / 100);
             if (value >= 10)
-                text[value][n++] = Char(char('0' + value / 10 % 10));
-            text[value][n++] = Char(char('0' + value % 10));
-            text[value][n++] = Char(',');
+                text[value][n++] = char('0' + value / 10 % 10);
+            text[value][n++] = char('0' + value % 10);
+            text[value][n++] = ',';
             length[value] = n;
             while (n < 4)
-                text[value][n++] = Char(' ');
+                text[value][n++] = ' ';
         }
     }
 
     static const Digits table;
 };
-
-template <typename Char> const Digits<Char> Digits<Char>::table;
 
 // Longest text of one initialiser of n values: "{ ", three digits, a comma and one
 // separator per value, " }".
@@ -67,31 +69,25 @@ inline std::int64_t initializerBound(std::int64_t n)
 // Room for the four-character stores past the end of the text.
 constexpr std::int64_t slack = 4;
 
-template <typename Char> inline Char* put(Char* out, const char* text, std::size_t n)
+inline char* put(char* out, const char* text, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = Char(text[i]);
+        out[i] = text[i];
     return out + n;
-}
-
-template <typename Char, typename Text> inline Char* put(Char* out, const Text& text)
-{
-    std::memcpy(out, text.constData(), std::size_t(text.size()) * sizeof(Char));
-    return out + text.size();
 }
 
 // Writes the value and its comma. Always stores four characters, so the buffer keeps
 // three characters of slack after the last value's place.
-template <typename Char> inline Char* putValueComma(Char* out, unsigned char value)
+inline char* putValueComma(char* out, unsigned char value)
 {
-    std::memcpy(out, Digits<Char>::table.text[value], 4 * sizeof(Char));
-    return out + Digits<Char>::table.length[value];
+    std::memcpy(out, Digits::table.text[value], 4);
+    return out + Digits::table.length[value];
 }
 
-template <typename Char> inline Char* putValue(Char* out, unsigned char value)
+inline char* putValue(char* out, unsigned char value)
 {
-    std::memcpy(out, Digits<Char>::table.text[value], 4 * sizeof(Char));
-    return out + Digits<Char>::table.length[value] - 1;
+    std::memcpy(out, Digits::table.text[value], 4);
+    return out + Digits::table.length[value] - 1;
 }
 
 // The values of an initialiser, each written with its comma by putComma (returning the
@@ -102,14 +98,8 @@ struct DecimalBytes
     const unsigned char* data;
     static constexpr int widest = 4; // "255,"
 
-    template <typename Char> int putComma(Char* out, int i) const
-    {
-        return int(putValueComma(out, data[i]) - out);
-    }
-    template <typename Char> int putLast(Char* out, int i) const
-    {
-        return int(putValue(out, data[i]) - out);
-    }
+    int putComma(char* out, int i) const { return int(putValueComma(out, data[i]) - out); }
+    int putLast(char* out, int i) const { return int(putValue(out, data[i]) - out); }
 };
 
 // "0x3c", two lowercase hexadecimal digits a byte.
@@ -118,25 +108,22 @@ struct HexBytes
     const unsigned char* data;
     static constexpr int widest = 5; // "0xff,"
 
-    template <typename Char> static Char* putHex(Char* out, unsigned value, int digits)
+    static char* putHex(char* out, unsigned value, int digits)
     {
         static const char hex[] = "0123456789abcdef";
-        *out++ = Char('0');
-        *out++ = Char('x');
+        *out++ = '0';
+        *out++ = 'x';
         for (int d = digits - 1; d >= 0; --d)
-            *out++ = Char(hex[(value >> (4 * d)) & 15]);
+            *out++ = hex[(value >> (4 * d)) & 15];
         return out;
     }
-    template <typename Char> int putComma(Char* out, int i) const
+    int putComma(char* out, int i) const
     {
-        Char* end = putHex(out, data[i], 2);
-        *end++ = Char(',');
+        char* end = putHex(out, data[i], 2);
+        *end++ = ',';
         return int(end - out);
     }
-    template <typename Char> int putLast(Char* out, int i) const
-    {
-        return int(putHex(out, data[i], 2) - out);
-    }
+    int putLast(char* out, int i) const { return int(putHex(out, data[i], 2) - out); }
 };
 
 // 16-bit words, two bytes each with the high one first, in decimal or as "0x3c00".
@@ -147,7 +134,7 @@ struct Words
     static constexpr int widest = 7; // "0xffff," or "65535,"
 
     unsigned value(int i) const { return unsigned(data[2 * i]) << 8 | data[2 * i + 1]; }
-    template <typename Char> Char* put(Char* out, int i) const
+    char* put(char* out, int i) const
     {
         const unsigned v = value(i);
         if (hex)
@@ -160,16 +147,16 @@ struct Words
             rest /= 10;
         } while (rest != 0);
         while (n > 0)
-            *out++ = Char(digits[--n]);
+            *out++ = digits[--n];
         return out;
     }
-    template <typename Char> int putComma(Char* out, int i) const
+    int putComma(char* out, int i) const
     {
-        Char* end = put(out, i);
-        *end++ = Char(',');
+        char* end = put(out, i);
+        *end++ = ',';
         return int(end - out);
     }
-    template <typename Char> int putLast(Char* out, int i) const { return int(put(out, i) - out); }
+    int putLast(char* out, int i) const { return int(put(out, i) - out); }
 };
 
 // Longest text of one initialiser of n values of the given kind.
@@ -222,16 +209,48 @@ template <bool spaced> char* writeSeparated(char* out, const unsigned char* data
     return out;
 }
 
-template <typename Char, typename Values>
-Char* writeValueRange(Char* out, const Values& values, int from, int to, int count, bool spaces,
+template <typename Values>
+char* writeValueRange(char* out, const Values& values, int from, int to, int count, bool spaces,
                       bool wrap, int* line)
 {
     const int commas = std::min(to, count - 1);
-    // Without wrapping the line's length does not matter: bytes go the table's way.
-    if constexpr (std::is_same<Char, char>::value && std::is_same<Values, DecimalBytes>::value) {
+    // Bytes go the tables' way, eight characters stored at once: without wrapping the
+    // line's length does not matter.
+    if constexpr (std::is_same<Values, DecimalBytes>::value) {
         if (!wrap && from < commas) {
             out = spaces ? writeSeparated<true>(out, values.data, from, commas)
                          : writeSeparated<false>(out, values.data, from, commas);
+            from = commas;
+        }
+        // With wrapping, the same tables; a line feed takes the blank's place.
+        if (wrap && from < commas) {
+            if (spaces) {
+                const Separated<true>& table = Separated<true>::table;
+                for (int i = from; i < commas; ++i) {
+                    const unsigned char v = values.data[i];
+                    std::memcpy(out, table.text[v], 8);
+                    out += table.length[v];
+                    *line += table.length[v] - 1;
+                    if (*line >= 75) {
+                        out[-1] = '\n';
+                        *line = 0;
+                    } else {
+                        ++*line;
+                    }
+                }
+            } else {
+                const Separated<false>& table = Separated<false>::table;
+                for (int i = from; i < commas; ++i) {
+                    const unsigned char v = values.data[i];
+                    std::memcpy(out, table.text[v], 8);
+                    out += table.length[v];
+                    *line += table.length[v];
+                    if (*line >= 75) {
+                        *out++ = '\n';
+                        *line = 0;
+                    }
+                }
+            }
             from = commas;
         }
     }
@@ -240,10 +259,10 @@ Char* writeValueRange(Char* out, const Values& values, int from, int to, int cou
         out += n;
         *line += n;
         if (wrap && *line >= 75) {
-            *out++ = Char('\n');
+            *out++ = '\n';
             *line = 0;
         } else if (spaces) {
-            *out++ = Char(' ');
+            *out++ = ' ';
             ++*line;
         }
     }
@@ -252,8 +271,8 @@ Char* writeValueRange(Char* out, const Values& values, int from, int to, int cou
     return out;
 }
 
-template <typename Char, typename Values>
-Char* writeValues(Char* out, const Values& values, int count, bool spaces, bool wrap)
+template <typename Values>
+char* writeValues(char* out, const Values& values, int count, bool spaces, bool wrap)
 {
     out = put(out, "{ ", 2);
     int line = 2;
@@ -261,8 +280,8 @@ Char* writeValues(Char* out, const Values& values, int count, bool spaces, bool 
     return put(out, " }", 2);
 }
 
-template <typename Char>
-Char* writeInitializer(Char* out, const unsigned char* data, int size, bool spaces, bool wrap)
+inline char* writeInitializer(char* out, const unsigned char* data, int size, bool spaces,
+                              bool wrap)
 {
     return writeValues(out, DecimalBytes{data}, size, spaces, wrap);
 }

@@ -1,6 +1,7 @@
 #ifndef LOADING_H
 #define LOADING_H
 
+#include "qttext.h" // LoadOutcome, too_large_message()
 #include "sizelimits.h"
 
 #include <QIODevice>
@@ -8,16 +9,6 @@
 #include <QSize>
 #include <QString>
 #include <QVector>
-
-// The message shown for a picture over that size (with the other messages, in outcomes.cpp).
-QString too_large_message();
-
-enum class LoadOutcome
-{
-    Loaded,
-    Unreadable,
-    TooLarge
-};
 
 // True when a picture of this size may be decoded and encoded.
 bool picture_size_allowed(const QSize& size);

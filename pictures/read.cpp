@@ -2,6 +2,7 @@
 
 #include "loading.h"
 #include "outcomes.h"
+#include "qttext.h"
 
 #include <QFile>
 

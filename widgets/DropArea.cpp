@@ -3,6 +3,7 @@
 #include "loading.h"
 #include "memorydevice.h"
 #include "outcomes.h"
+#include "qttext.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

@@ -4,6 +4,7 @@
 #include "outcomes.h"
 #include "qtnames.h"
 #include "qtoutput.h"
+#include "qttext.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -4,6 +4,7 @@
 #include "indextext.h"
 #include "matching.h"
 #include "outcomes.h"
+#include "qttext.h"
 #include "tuning.h"
 
 #include <climits>

@@ -4,6 +4,7 @@
 #include "encoding.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,6 +2,7 @@
 #include "Converter.h"
 
 #include "indextext.h"
+#include "qttext.h"
 
 bool Converter::Settings::extended() const
 {

@@ -5,6 +5,7 @@
 #include "outcomes.h"
 #include "qtassets.h"
 #include "qtoutput.h"
+#include "qttext.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"

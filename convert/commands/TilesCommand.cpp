@@ -6,6 +6,7 @@
 #include "outcomes.h"
 #include "qtassets.h"
 #include "qtoutput.h"
+#include "qttext.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"

@@ -13,6 +13,7 @@
 #include "fullwrite.h"
 #include "generating.h"
 #include "qtoutput.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "qtassets.h"
 #include "qtnames.h"
 #include "qtoutput.h"
@@ -78,14 +79,6 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 void savePicture(const QImage& image, const QString& path)

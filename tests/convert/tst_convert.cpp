@@ -4,6 +4,7 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "writeerror.h"
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 #include "layouts.h"
 #include "loading.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,6 +2,7 @@
 // output, nothing changed by a run that fails, links followed as the kernel would, no
 // temporary file left behind by a run that is ended, and a standard output in non-blocking
 // mode waited on. Run through the built program.
+#include "bytes.h"
 #include "qtoutput.h"
 
 #include <QByteArray>
@@ -63,14 +64,6 @@ QImage tiles()
             image.setPixel(x, y,
                            (x / 4 * 3 + x * y) % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return image;
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 void savePicture(const QImage& image, const QString& path)

@@ -1,9 +1,11 @@
 #include "TestPictures.h"
+#include "bytes.h"
 #include "declarations.h"
 #include "encoding.h"
 #include "generating.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,14 +32,6 @@ ArrayFormat formatFor(Layout layout, bool hex)
     format.words = layout_words(layout);
     format.hex = hex;
     return format;
-}
-
-QByteArray bytesFrom(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int value : values)
-        bytes.append(char(value));
-    return bytes;
 }
 
 const unsigned char* bytesOf(const QByteArray& bytes)

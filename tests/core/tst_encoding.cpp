@@ -1,4 +1,5 @@
 #include "allocation.h"
+#include "bytes.h"
 #include "encoding.h"
 
 #include <QByteArray>
@@ -120,14 +121,6 @@ QByteArray referenceVariant(const QImage& image)
 QByteArray bytesOf(const unsigned char* data, int size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), size);
-}
-
-QByteArray bytesFrom(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int value : values)
-        bytes.append(char(value));
-    return bytes;
 }
 
 // A picture drawn from text rows: '#' black, '.' white, 'r' red (dark), 'y' yellow (light),

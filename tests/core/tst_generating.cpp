@@ -1,5 +1,7 @@
+#include "bytes.h"
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,14 +33,6 @@ QString referenceInitialiser(const QByteArray& bytes, int spaces, int wrap)
     }
     text += QStringLiteral("%1 }").arg(qlonglong(uchar(bytes.at(last))), 0, 10, QLatin1Char(' '));
     return text;
-}
-
-QByteArray bytesFrom(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int value : values)
-        bytes.append(char(value));
-    return bytes;
 }
 
 QVector<int> lineLengths(const QString& text)

@@ -2,6 +2,7 @@
 #include "encoding.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "qttext.h"
 
 #include <QStringList>
 #include <QVector>

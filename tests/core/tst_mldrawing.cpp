@@ -8,6 +8,7 @@
 #include "encoding.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "qttext.h"
 #include "tuning.h"
 
 #include <QRandomGenerator>

@@ -7,6 +7,7 @@
 // (a pixel equal to the colour key, a palette entry's alpha, an alpha sample), and a
 // 16-bit colour key gives one answer whatever the heap held before.
 #include "allocation.h"
+#include "bytes.h"
 #include "encoding.h"
 #include "loading.h"
 #include "pixels.h"
@@ -29,33 +30,6 @@
 Q_DECLARE_METATYPE(LoadOutcome)
 
 namespace {
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void appendBe32(QByteArray& out, quint32 v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char(v >> shift));
-}
-
-QByteArray chunk(const char* type, const QByteArray& body)
-{
-    QByteArray out;
-    appendBe32(out, quint32(body.size()));
-    const QByteArray typed = QByteArray(type, 4) + body;
-    out += typed;
-    appendBe32(out, crc32(typed));
-    return out;
-}
 
 const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
 
@@ -378,15 +352,6 @@ QString imageMagick()
         if (QFile::exists(QString::fromLatin1(path)))
             return QString::fromLatin1(path);
     return QString();
-}
-
-QByteArray qtPng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // A picture with light and dark pixels and colours close to the threshold.

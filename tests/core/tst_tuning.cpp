@@ -6,6 +6,7 @@
 
 #include "encoding.h"
 #include "generating.h"
+#include "qttext.h"
 #include "tuning.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "declarations.h"
 #include "generating.h"
 #include "layouts.h"
+#include "qttext.h"
 
 #include <QByteArray>
 

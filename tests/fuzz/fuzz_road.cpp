@@ -17,6 +17,7 @@
 #include "guard.h"
 #include "loading.h"
 #include "pngroad.h"
+#include "qttext.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // Broken, hostile and huge files dropped on every page: each ends in a correct entry or a
 // clear error on that page's drop area, never a crash or a runaway decode.
 #include "WindowDriver.h"
+#include "bytes.h"
 #include "loading.h"
 
 #include <QBuffer>
@@ -29,33 +30,13 @@ QString errorStyle()
     return QStringLiteral("DropArea { background: #892223; }");
 }
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A small real PNG whose header claims width x height, with a correct checksum, so that
 // only the size gives it away.
 QByteArray pngClaiming(quint32 width, quint32 height)
 {
     QImage image(4, 4, QImage::Format_Mono);
     image.fill(0);
-    QByteArray bytes = png(image);
+    QByteArray bytes = qtPng(image);
     // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
     for (int i = 0; i < 4; ++i) {
         bytes[16 + i] = char(width >> (24 - 8 * i));
@@ -192,7 +173,7 @@ void TestHostileFiles::initTestCase()
     QDir dir(directory.path());
 
     QVERIFY(write(dir.filePath("empty.png"), QByteArray()));
-    const QByteArray good = png(framesAndDiagonal());
+    const QByteArray good = qtPng(framesAndDiagonal());
     QVERIFY(write(dir.filePath("truncated.png"), good.left(good.size() / 2)));
     QVERIFY(write(dir.filePath("claims-100000.png"), pngClaiming(100000, 100000)));
 
@@ -490,7 +471,7 @@ void TestHostileFiles::unreadableFileIsReported()
     if (geteuid() != 0) {
         const QString path = QDir(directory.path()).filePath(QStringLiteral("unreadable.png"));
         if (!QFile::exists(path)) {
-            QVERIFY(write(path, png(framesAndDiagonal())));
+            QVERIFY(write(path, qtPng(framesAndDiagonal())));
             QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         }
         QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "the file must not be readable here");
@@ -514,7 +495,7 @@ void TestHostileFiles::unreadableFileIsReported()
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
     QVERIFY(QFile::setPermissions(program, reachable));
     const QString path = dir.filePath(QStringLiteral("unreadable.png"));
-    QVERIFY(write(path, png(framesAndDiagonal())));
+    QVERIFY(write(path, qtPng(framesAndDiagonal())));
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(dir.mkdir(QStringLiteral("home")));
