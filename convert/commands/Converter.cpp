@@ -6,6 +6,7 @@
 #include "outcomes.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
 
 #include <climits>
 #include <cstring>

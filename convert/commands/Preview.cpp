@@ -3,6 +3,7 @@
 #include "declarations.h"
 #include "qtoutput.h"
 #include "read.h"
+#include "qtpictures.h"
 
 #include <QBuffer>
 #include <QImage>

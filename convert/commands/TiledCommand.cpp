@@ -10,6 +10,7 @@
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tilemap.h"
+#include "qtlevels.h"
 
 #include <QHash>
 #include <QSet>

@@ -11,6 +11,7 @@
 #include "read.h"
 #include "tiledoutput.h"
 #include "tilesetpicture.h"
+#include "qtlevels.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "generating.h"
 #include "qttext.h"
 #include "writeerror.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QDir>

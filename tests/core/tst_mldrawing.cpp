@@ -10,6 +10,7 @@
 #include "pixels.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

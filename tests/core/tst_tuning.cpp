@@ -8,6 +8,7 @@
 #include "generating.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "tiledwriter.h"
 #include "tilemap.h"
 #include "tilesetpicture.h"
+#include "qtlevels.h"
 
 #include <QBuffer>
 #include <QDir>
