@@ -624,7 +624,8 @@ void orient_element(const unsigned char* element, int w, int h, int flips, unsig
         mirrorRows(out, w, h);
 }
 
-int match_map(const PictureView& image, const Set* tileset, bool flips, Map* map, CellMatches* matches)
+int match_map(const PictureView& image, const Set* tileset, bool flips, Map* map,
+              CellMatches* matches)
 {
     const int w = tileset->width;
     const int h = tileset->height;
@@ -698,7 +699,8 @@ int match_map(const PictureView& image, const Set* tileset, bool flips, Map* map
     return unmatched > 0 ? 2 : 0;
 }
 
-int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* tiles, CellMatches* matches)
+int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* tiles,
+                     CellMatches* matches)
 {
     CellGrid grid{};
     const int code = cellGrid(level, w, h, &grid);

@@ -219,8 +219,8 @@ void PlaneView::cells(int y, std::uint16_t* out) const
 {
     const Bytes* row = plane_.row(y);
     for (int x = 0; x < plane_.width; ++x)
-        out[x] = std::uint16_t(picture_opaque |
-                               (((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0 : whiteSum));
+        out[x] =
+            std::uint16_t(picture_opaque | (((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0 : whiteSum));
 }
 
 bool PlaneView::thresholdRows(int threshold, unsigned char* out, int stride) const
@@ -229,8 +229,7 @@ bool PlaneView::thresholdRows(int threshold, unsigned char* out, int stride) con
     const bool lightIsDark = threshold >= whiteSum;
     const bool darkIsDark = threshold >= 0;
     const std::size_t copied = std::size_t(std::min(stride, plane_.stride));
-    const Bytes lastMask =
-        Bytes(plane_.width % 8 == 0 ? 0xff : 0xff << (8 - plane_.width % 8));
+    const Bytes lastMask = Bytes(plane_.width % 8 == 0 ? 0xff : 0xff << (8 - plane_.width % 8));
     for (int y = 0; y < plane_.height; ++y) {
         Bytes* row = out + std::size_t(y) * std::size_t(stride);
         std::memset(row, 0, std::size_t(stride));

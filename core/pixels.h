@@ -92,7 +92,8 @@ struct GrayPlanes
     BitPlane light;
     BitPlane dark;
 };
-GrayPlanes gray_planes(const PictureView& image, bool invert = false, bool transparentClear = false);
+GrayPlanes gray_planes(const PictureView& image, bool invert = false,
+                       bool transparentClear = false);
 
 // The shade of a pixel of two gray planes: 0 black, 1 dark gray, 2 light gray, 3 white.
 inline int gray_shade(bool light, bool dark)

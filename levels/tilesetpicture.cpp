@@ -36,8 +36,10 @@ Grid pictureGrid(int count, int width, int height, BorderKind borders)
     grid.columns = tileset_picture_columns(count);
     grid.rows = grid.columns > 0 ? (count + grid.columns - 1) / grid.columns : 0;
     border_spacing(borders, &grid.margin, &grid.spacing);
-    grid.width = 2 * grid.margin + std::int64_t(grid.columns) * (width + grid.spacing) - grid.spacing;
-    grid.height = 2 * grid.margin + std::int64_t(grid.rows) * (height + grid.spacing) - grid.spacing;
+    grid.width =
+        2 * grid.margin + std::int64_t(grid.columns) * (width + grid.spacing) - grid.spacing;
+    grid.height =
+        2 * grid.margin + std::int64_t(grid.rows) * (height + grid.spacing) - grid.spacing;
     return grid;
 }
 

@@ -26,7 +26,7 @@ class QImageView final : public PictureView
   private:
     QImage image_;
     unsigned sums_[256] = {}; // the sum of each colour index, for Mono and Indexed8
-    mutable QImage argb_; // the picture in ARGB32, for the alpha of other formats
+    mutable QImage argb_;     // the picture in ARGB32, for the alpha of other formats
 };
 
 #endif // QIMAGEVIEW_H

@@ -7,6 +7,7 @@
 #include "qttext.h"
 #include "tuning.h"
 #include "qtpictures.h"
+#include "tuning.h"
 
 #include <climits>
 #include <cstring>

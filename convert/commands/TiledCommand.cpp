@@ -6,11 +6,12 @@
 #include "qtassets.h"
 #include "qtoutput.h"
 #include "qttext.h"
+#include "output.h"
+#include "qtlevels.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tilemap.h"
-#include "qtlevels.h"
 
 #include <QHash>
 #include <QSet>

@@ -7,11 +7,12 @@
 #include "qtassets.h"
 #include "qtoutput.h"
 #include "qttext.h"
+#include "output.h"
+#include "qtlevels.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"
 #include "tilesetpicture.h"
-#include "qtlevels.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -7,6 +7,7 @@
 #include "qttext.h"
 #include "writeerror.h"
 #include "qtpictures.h"
+#include "writeerror.h"
 
 #include <QByteArray>
 #include <QDir>

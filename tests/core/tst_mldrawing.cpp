@@ -11,6 +11,7 @@
 #include "qttext.h"
 #include "tuning.h"
 #include "qtpictures.h"
+#include "tuning.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -9,6 +9,7 @@
 #include "qttext.h"
 #include "tuning.h"
 #include "qtpictures.h"
+#include "tuning.h"
 
 namespace {
 

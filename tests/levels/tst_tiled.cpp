@@ -1,11 +1,11 @@
 #include "encoding.h"
+#include "qtlevels.h"
 #include "qttiled.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tiledwriter.h"
 #include "tilemap.h"
 #include "tilesetpicture.h"
-#include "qtlevels.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -185,8 +185,8 @@ void QImageViewTest::cellsAreThePixelsReading()
     const int stride = (image.width() + 7) / 8;
     for (int threshold : {-1, 0, 190, 383, 384, 575, 765}) {
         QByteArray fast(image.height() * stride, '\x5a');
-        QVERIFY(view.thresholdRows(threshold, reinterpret_cast<unsigned char*>(fast.data()),
-                                   stride));
+        QVERIFY(
+            view.thresholdRows(threshold, reinterpret_cast<unsigned char*>(fast.data()), stride));
         QByteArray slow(image.height() * stride, '\xa5');
         threshold_rows(cells, threshold, reinterpret_cast<unsigned char*>(slow.data()), stride);
         QVERIFY2(fast == slow, qPrintable(QStringLiteral("threshold %1").arg(threshold)));
@@ -219,8 +219,8 @@ void QImageViewTest::encodersGiveTheSameBytes()
                  QByteArray(reinterpret_cast<const char*>(cellsMap.data), cellsMap.count));
     }
 
-    for (Dither dither : {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer4,
-                          Dither::Bayer8}) {
+    for (Dither dither :
+         {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer4, Dither::Bayer8}) {
         OneBitRules rules;
         rules.dither = dither;
         rules.threshold = 300;
