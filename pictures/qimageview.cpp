@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <QVector>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -157,13 +158,21 @@ void QImageView::cells(int y, std::uint16_t* out) const
             out[x] |= picture_opaque;
         return;
     }
-    // Premultiplying leaves alpha as it is, so both 32-bit forms are read as stored.
+    // Premultiplying leaves alpha as it is, so both 32-bit forms are read as stored. Other
+    // formats are converted a band of rows at a time, which keeps the copy small.
     const QImage::Format format = image_.format();
-    if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied &&
-        argb_.isNull())
-        argb_ = image_.convertToFormat(QImage::Format_ARGB32);
-    const QImage& argb = argb_.isNull() ? image_ : argb_;
-    const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    const QRgb* line = nullptr;
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied) {
+        line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+    } else {
+        if (argb_.isNull() || y < bandTop_ || y >= bandTop_ + argb_.height()) {
+            constexpr int bandRows = 64;
+            bandTop_ = y - y % bandRows;
+            argb_ = image_.copy(0, bandTop_, width, std::min(bandRows, image_.height() - bandTop_))
+                        .convertToFormat(QImage::Format_ARGB32);
+        }
+        line = reinterpret_cast<const QRgb*>(argb_.constScanLine(y - bandTop_));
+    }
     for (int x = 0; x < width; ++x)
         if (qAlpha(line[x]) >= 128)
             out[x] |= picture_opaque;

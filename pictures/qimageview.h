@@ -9,7 +9,7 @@
 // QImage::pixel reports it, except that the 32-bit premultiplied and the 8-bit-a-channel
 // formats give their stored values; the opaque bit is alpha >= 128 after
 // convertToFormat(ARGB32). A view is read from one thread at a time: a picture with alpha
-// in a format other than ARGB32 is converted once, on the first row asked for.
+// in a format other than ARGB32 is converted a band of rows at a time as they are asked for.
 class QImageView final : public PictureView
 {
   public:
@@ -26,7 +26,8 @@ class QImageView final : public PictureView
   private:
     QImage image_;
     unsigned sums_[256] = {}; // the sum of each colour index, for Mono and Indexed8
-    mutable QImage argb_;     // the picture in ARGB32, for the alpha of other formats
+    mutable QImage argb_;     // rows from bandTop_ in ARGB32, for the alpha of other formats
+    mutable int bandTop_ = 0;
 };
 
 #endif // QIMAGEVIEW_H

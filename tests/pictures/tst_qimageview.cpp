@@ -17,9 +17,10 @@ Q_DECLARE_METATYPE(QImage)
 
 namespace {
 
-// Odd sizes, so that the last byte of a row is partly padding.
+// Odd sizes, so that the last byte of a row is partly padding, and more rows than one band
+// of the alpha conversion.
 constexpr int pictureWidth = 37;
-constexpr int pictureHeight = 23;
+constexpr int pictureHeight = 131;
 
 // Colours around every cut of the rules (191, 383, 575) and alpha around 128.
 QImage randomPicture(quint32 seed)
