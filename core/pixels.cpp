@@ -141,21 +141,25 @@ __attribute__((flatten)) void diffusionRows(const PictureView& image, bool atkin
     std::vector<int> rows[3];
     for (auto& row : rows)
         row.assign(std::size_t(width + 2 * pad), 0);
-    std::vector<int> sums(static_cast<std::size_t>(width));
+    std::vector<std::uint16_t> cellRow(static_cast<std::size_t>(width));
     const int threshold = rules.threshold;
-    forEachRow(image, [&](int y, auto sumAt) {
-        for (int x = 0; x < width; ++x)
-            sums[std::size_t(x)] = int(sumAt(x));
-        if (opaque) {
-            const Bytes* opaqueRow = opaque->row(y);
+    // Transparent pixels count as white; a picture without alpha has none.
+    const std::uint16_t white = std::uint16_t(whiteSum);
+    const bool clear = opaque != nullptr && image.hasAlpha();
+    for (int y = 0; y < plane.height; ++y) {
+        image.cells(y, cellRow.data());
+        std::uint16_t* s = cellRow.data();
+        if (clear) {
             for (int x = 0; x < width; ++x)
-                if (!((opaqueRow[x >> 3] >> (7 - (x & 7))) & 1))
-                    sums[std::size_t(x)] = whiteSum;
+                s[x] =
+                    (s[x] & picture_opaque) != 0 ? std::uint16_t(s[x] & picture_sum_bits) : white;
+        } else {
+            for (int x = 0; x < width; ++x)
+                s[x] = std::uint16_t(s[x] & picture_sum_bits);
         }
         int* here = rows[0].data() + pad;
         int* below = rows[1].data() + pad;
         int* twoBelow = rows[2].data() + pad;
-        const int* s = sums.data();
         if (atkinson) {
             packRow(width, plane.row(y), [&](int x) {
                 const int value = s[x] + ((here[x] + 8) >> 4);
@@ -185,7 +189,7 @@ __attribute__((flatten)) void diffusionRows(const PictureView& image, bool atkin
         std::swap(rows[0], rows[1]);
         std::swap(rows[1], rows[2]);
         std::fill(rows[2].begin(), rows[2].end(), 0);
-    });
+    }
 }
 
 } // namespace

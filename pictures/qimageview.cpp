@@ -149,15 +149,14 @@ QImageView::QImageView(const QImage& image) : image_(image)
 void QImageView::cells(int y, std::uint16_t* out) const
 {
     const int width = image_.width();
+    const bool alpha = image_.hasAlphaChannel();
+    const unsigned opaque = alpha ? 0u : picture_opaque;
     forEachRow(image_, sums_, y, y + 1, [&](int, auto sumAt) {
         for (int x = 0; x < width; ++x)
-            out[x] = std::uint16_t(sumAt(x));
+            out[x] = std::uint16_t(sumAt(x) | opaque);
     });
-    if (!image_.hasAlphaChannel()) {
-        for (int x = 0; x < width; ++x)
-            out[x] |= picture_opaque;
+    if (!alpha)
         return;
-    }
     // Premultiplying leaves alpha as it is, so both 32-bit forms are read as stored. Other
     // formats are converted a band of rows at a time, which keeps the copy small.
     const QImage::Format format = image_.format();
