@@ -1,10 +1,9 @@
 #include "tilesetpicture.h"
 
-#include <QFileInfo>
-
 #include <cstdint>
 #include <stdexcept>
 
+#include "filepaths.h"
 #include "tilemap.h"
 
 int tileset_picture_columns(int count)
@@ -87,12 +86,13 @@ BitPlane tileset_plane(const Set& set, BorderKind borders)
     return tileset_plane(set.elements, set.count, set.width, set.height, borders);
 }
 
-Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders)
+Tileset picture_tileset(const std::string& image, int count, int width, int height,
+                        BorderKind borders)
 {
     const Grid grid = pictureGrid(count, width, height, borders);
     Tileset tileset;
-    tileset.name = QFileInfo(image).completeBaseName().toStdString();
-    tileset.image = image.toStdString();
+    tileset.name = complete_base_name(image);
+    tileset.image = image;
     tileset.imageWidth = int(grid.width);
     tileset.imageHeight = int(grid.height);
     tileset.tileWidth = width;

@@ -4,8 +4,9 @@
 #include "encoding.h"
 #include "pixels.h"
 
+#include <string>
+
 struct Tileset;
-class QString;
 
 // Columns of a tileset picture made from count elements: all of them in one row up to 16;
 // beyond, the widest row of 8 to 16 elements that leaves no gap, else 16 with the last row
@@ -29,6 +30,7 @@ BitPlane tileset_plane(const Set& set, BorderKind borders);
 // image: its size, tile size, the margin and spacing of the layout, its columns, and as
 // tile count every cell of the picture (the count, and the light cells of a last row
 // with a gap). Tiled and encode_set count the same tiles in it.
-Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders);
+Tileset picture_tileset(const std::string& image, int count, int width, int height,
+                        BorderKind borders);
 
 #endif // TILESETPICTURE_H

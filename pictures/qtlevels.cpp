@@ -15,3 +15,8 @@ QImage tileset_picture(const Set& set, BorderKind borders)
 {
     return plane_picture(tileset_plane(set, borders));
 }
+
+Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders)
+{
+    return picture_tileset(image.toStdString(), count, width, height, borders);
+}

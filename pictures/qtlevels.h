@@ -6,7 +6,10 @@
 
 #include "qtpictures.h"
 #include "tiledset.h"
+#include "tilemap.h"
 #include "tilesetpicture.h"
+
+#include <QString>
 
 int encode_tiled_set(const QImage& picture, const Tileset& tileset, Set* ml, Set* variant);
 
@@ -14,5 +17,8 @@ int encode_tiled_set(const QImage& picture, const Tileset& tileset, Set* ml, Set
 QImage tileset_picture(const unsigned char* const* elements, int count, int width, int height,
                        BorderKind borders);
 QImage tileset_picture(const Set& set, BorderKind borders);
+
+// picture_tileset with the picture's path in a QString.
+Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders);
 
 #endif // QTLEVELS_H
