@@ -1,5 +1,6 @@
 #include "tuning.h"
 
+#include "generating.h"
 #include "layouts.h"
 
 OneBitRules one_bit_rules(const PictureRules& rules)
@@ -57,3 +58,28 @@ int tuned_set(const PictureView& image, int w, int h, BorderKind borders, const 
                 fill_padding(mask->elements[i], mask->width, mask->height, Layout::Ml);
     return code;
 }
+
+namespace core {
+
+std::string tuned_image_declaration(const TunedImage& image, int spaces, int wrap,
+                                    std::string_view name)
+{
+    ArrayFormat format;
+    format.spaces = spaces != 0;
+    format.wrap = wrap != 0;
+    std::string text = array_declaration(image.ml.data(), int(image.ml.size()), name, format);
+    if (image.hasMask && !text.empty())
+        text += array_declaration(image.mask.data(), int(image.mask.size()),
+                                  std::string(name) + "_mask", format);
+    return text;
+}
+
+std::string tuned_set_declaration(const Set& ml, const Set* mask, std::string_view name)
+{
+    std::string text = set_declaration(ml, name);
+    if (mask && mask->elements && !text.empty())
+        text += set_declaration(*mask, std::string(name) + "_mask");
+    return text;
+}
+
+} // namespace core

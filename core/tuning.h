@@ -4,6 +4,8 @@
 #include "encoding.h"
 #include "pixels.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // A picture turned into declarations under one-bit rules other than the window's: the
@@ -47,5 +49,19 @@ TunedImage tuned_image(const PictureView& image, const PictureRules& rules);
 // padding bits as pack_mask sets them. Returns encode_set's code.
 int tuned_set(const PictureView& image, int w, int h, BorderKind borders, const PictureRules& rules,
               Set* ml, Set* mask);
+
+// The texts of tuned records, as std strings (UTF-8); QString faces of the same names
+// outside the namespace are in pictures/qtpictures.h.
+namespace core {
+
+// The declaration(s) of a tuned image with the Image page's spaces and wrap: NAME, then
+// NAME_mask when it has a mask. Empty for a picture without pixels.
+std::string tuned_image_declaration(const TunedImage& image, int spaces, int wrap,
+                                    std::string_view name = "image");
+
+// The set's declaration, and then its mask's as NAME_mask when mask holds elements.
+std::string tuned_set_declaration(const Set& ml, const Set* mask, std::string_view name = "set");
+
+} // namespace core
 
 #endif // TUNING_H

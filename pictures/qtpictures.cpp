@@ -1,7 +1,5 @@
 #include "qtpictures.h"
 
-#include "generating.h"
-
 int encode_image(QImage image, Image* ml, Image* variant)
 {
     return encode_image(QImageView(image), ml, variant);
@@ -60,22 +58,13 @@ int tuned_set(const QImage& image, int w, int h, BorderKind borders, const Pictu
 
 QString tuned_image_declaration(const TunedImage& image, int spaces, int wrap, const QString& name)
 {
-    ArrayFormat format;
-    format.spaces = spaces != 0;
-    format.wrap = wrap != 0;
-    QString text = array_declaration(image.ml.data(), int(image.ml.size()), name, format);
-    if (image.hasMask && !text.isEmpty())
-        text += array_declaration(image.mask.data(), int(image.mask.size()),
-                                  name + QStringLiteral("_mask"), format);
-    return text;
+    return QString::fromStdString(
+        core::tuned_image_declaration(image, spaces, wrap, name.toStdString()));
 }
 
 QString tuned_set_declaration(const Set& ml, const Set* mask, const QString& name)
 {
-    QString text = set_declaration(ml, name);
-    if (mask && mask->elements && !text.isEmpty())
-        text += set_declaration(*mask, name + QStringLiteral("_mask"));
-    return text;
+    return QString::fromStdString(core::tuned_set_declaration(ml, mask, name.toStdString()));
 }
 
 int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatches* matches)
