@@ -34,6 +34,7 @@
 #include "generating.h"
 #include "outcomes.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "layouts.h"
 #include "matching.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "pixels.h"
 #include "pngroad.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -6,9 +6,6 @@
 
 #include "bitstreams.h"
 #include "pixels.h"
-#include <QColor>
-#include <QRgb>
-#include <QVector>
 
 #include <climits>
 #include <cstdint>
@@ -22,7 +19,7 @@ using namespace bitstreams;
 
 // The picture in the ML layout, height x ((width + 7) / 8) bytes, or null when the
 // buffer cannot be allocated. The caller owns the buffer.
-Bytes* encode_ml(QImage image)
+Bytes* encode_ml(const PictureView& image)
 {
     const int rowBytes = bytesFor(image.width());
     Bytes* buffer = static_cast<Bytes*>(
@@ -85,7 +82,7 @@ Grid tilesetGrid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h,
 
 } // namespace
 
-int encode_image(QImage image, Image* ml, Image* variant)
+int encode_image(const PictureView& image, Image* ml, Image* variant)
 {
     const std::int64_t W = image.width();
     const std::int64_t H = image.height();
@@ -118,7 +115,7 @@ int encode_image(QImage image, Image* ml, Image* variant)
     return 0;
 }
 
-int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* variant)
+int encode_set(const PictureView& image, int w, int h, BorderKind borders, Set* ml, Set* variant)
 {
     if (w < 1 || h < 1)
         return 1;
@@ -188,9 +185,22 @@ int encode_set(QImage image, int w, int h, BorderKind borders, Set* ml, Set* var
     return 0;
 }
 
-int encode_map(QImage image, Set* tileset, Map* map)
+int encode_map(const PictureView& image, Set* tileset, Map* map)
 {
     return match_map(image, tileset, false, map, nullptr);
+}
+
+const char* kind_name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Set:
+        return "set";
+    case Kind::Map:
+        return "map";
+    case Kind::Image:
+    default:
+        return "image";
+    }
 }
 
 void release_image(Image* image)
@@ -216,7 +226,7 @@ void release_map(Map* map)
 
 namespace mlbits {
 
-unsigned char* encode(const QImage& image)
+unsigned char* encode(const PictureView& image)
 {
     return encode_ml(image);
 }

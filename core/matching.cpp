@@ -3,9 +3,10 @@
 #include "allocation.h"
 #include "mlbits.h"
 
-#include <QRandomGenerator>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -139,8 +140,19 @@ struct HashKey
 const HashKey& hashKey()
 {
     static const HashKey key = [] {
-        QRandomGenerator* random = QRandomGenerator::system();
-        return HashKey{random->generate64(), random->generate64()};
+        // getrandom blocks only until the system's pool is first seeded; a short read or
+        // an interrupted call is taken up again.
+        std::uint64_t words[2] = {0, 0};
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(words);
+        std::size_t got = 0;
+        while (got < sizeof words) {
+            const ssize_t n = getrandom(bytes + got, sizeof words - got, 0);
+            if (n > 0)
+                got += std::size_t(n);
+            else if (n < 0 && errno != EINTR)
+                break;
+        }
+        return HashKey{words[0], words[1]};
     }();
     return key;
 }
@@ -522,7 +534,7 @@ struct CellGrid
 };
 
 // 1 when no whole cell fits, -1 when a count does not fit in an int, else 0.
-int cellGrid(const QImage& image, int w, int h, CellGrid* grid)
+int cellGrid(const PictureView& image, int w, int h, CellGrid* grid)
 {
     if (w < 1 || h < 1)
         return 1;
@@ -549,7 +561,7 @@ struct Workspace
     const Bytes** keys = nullptr;    // the key of each cell of the band
     std::uint64_t* hashes = nullptr; // the hash of each key
 
-    Workspace(const QImage& image, const CellGrid& grid, const Orientations& turns)
+    Workspace(const PictureView& image, const CellGrid& grid, const Orientations& turns)
         : grid(grid), turns(turns)
     {
         const std::size_t columns = std::size_t(grid.columns);
@@ -612,7 +624,8 @@ void orient_element(const unsigned char* element, int w, int h, int flips, unsig
         mirrorRows(out, w, h);
 }
 
-int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatches* matches)
+int match_map(const PictureView& image, const Set* tileset, bool flips, Map* map,
+              CellMatches* matches)
 {
     const int w = tileset->width;
     const int h = tileset->height;
@@ -686,7 +699,8 @@ int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatche
     return unmatched > 0 ? 2 : 0;
 }
 
-int tiles_from_level(QImage level, int w, int h, bool flips, Set* tiles, CellMatches* matches)
+int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* tiles,
+                     CellMatches* matches)
 {
     CellGrid grid{};
     const int code = cellGrid(level, w, h, &grid);

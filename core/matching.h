@@ -3,8 +3,6 @@
 
 #include "encoding.h"
 
-#include <QImage>
-
 // Bits of a cell's orientation when it matched a flipped element. The cell is the element
 // transposed first (square elements only), then mirrored: the order in which Tiled applies
 // its flags (diagonal, then horizontal and vertical).
@@ -37,7 +35,8 @@ struct CellMatches
 // element size is below 1 or not one whole cell fits (outputs untouched) and -1 when the
 // count does not fit in an int (outputs untouched) or a buffer cannot be allocated (sizes
 // filled, pointers null).
-int match_map(QImage image, const Set* tileset, bool flips, Map* map, CellMatches* matches);
+int match_map(const PictureView& image, const Set* tileset, bool flips, Map* map,
+              CellMatches* matches);
 
 // Writes to out the w x h element in the ML layout, turned by the FlipBit set flips
 // (transposed first, then mirrored); out holds h x ((w + 7) / 8) bytes and must not overlap
@@ -52,7 +51,8 @@ void orient_element(const unsigned char* element, int w, int h, int flips, unsig
 // flips. Both records come in zeroed. Returns 0 on success, 1 when w or h is below 1 or not
 // one whole cell fits and -1 when a buffer cannot be allocated or a count does not fit in an
 // int; both records untouched unless 0.
-int tiles_from_level(QImage level, int w, int h, bool flips, Set* tiles, CellMatches* matches);
+int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* tiles,
+                     CellMatches* matches);
 
 // Frees the buffers of a CellMatches and zeroes it.
 void release_matches(CellMatches* matches);

@@ -1,8 +1,5 @@
 #include "pixels.h"
 
-#include <QRgb>
-#include <QVector>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,88 +10,16 @@ using Bytes = unsigned char;
 
 constexpr int whiteSum = 765;
 
-inline unsigned rgbSum(QRgb rgb)
-{
-    return ((rgb >> 16) & 0xffu) + ((rgb >> 8) & 0xffu) + (rgb & 0xffu);
-}
-
-// The sum of every colour index, as QImage::pixel reports it: the table's colour, or 0
-// (black) for an index outside the table.
-struct IndexSums
-{
-    unsigned sum[256];
-
-    explicit IndexSums(const QImage& image)
-    {
-        const QVector<QRgb> table = image.colorTable();
-        for (int i = 0; i < 256; ++i)
-            sum[i] = i < table.size() ? rgbSum(table[i]) : 0u;
-    }
-};
-
 // Calls perRow(y, sumAt) for every row, where sumAt(x) is the sum of pixel x of that
-// row. Scan lines are read directly for the common formats; the others go through
-// QImage::pixel, so that every format gives the sums QImage::pixel gives.
-template <typename PerRow> void forEachRow(const QImage& image, PerRow&& perRow)
+// row, read from the view's cells one row at a time.
+template <typename PerRow> void forEachRow(const PictureView& image, PerRow&& perRow)
 {
     const int height = image.height();
-    switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: {
-        const IndexSums sums(image);
-        const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            perRow(y, [&](int x) {
-                const unsigned byte = line[x >> 3];
-                return sums.sum[lsbFirst ? (byte >> (x & 7)) & 1 : (byte >> (7 - (x & 7))) & 1];
-            });
-        }
-        return;
-    }
-    case QImage::Format_Indexed8: {
-        const IndexSums sums(image);
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            perRow(y, [&](int x) { return sums.sum[line[x]]; });
-        }
-        return;
-    }
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        // QImage::pixel hands these out as stored, premultiplied ones included.
-        for (int y = 0; y < height; ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            perRow(y, [&](int x) { return rgbSum(line[x]); });
-        }
-        return;
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_RGB888:
-    case QImage::Format_BGR888: {
-        // Red, green and blue are three bytes of each pixel, in some order.
-        const int step = image.depth() / 8;
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            perRow(y, [&](int x) {
-                const Bytes* p = line + std::size_t(x) * step;
-                return unsigned(p[0]) + p[1] + p[2];
-            });
-        }
-        return;
-    }
-    case QImage::Format_Grayscale8:
-        for (int y = 0; y < height; ++y) {
-            const Bytes* line = image.constScanLine(y);
-            perRow(y, [&](int x) { return 3u * line[x]; });
-        }
-        return;
-    default:
-        for (int y = 0; y < height; ++y)
-            perRow(y, [&](int x) { return rgbSum(image.pixel(x, y)); });
-        return;
+    std::vector<std::uint16_t> row(std::size_t(image.width()));
+    std::uint16_t* cells = row.data();
+    for (int y = 0; y < height; ++y) {
+        image.cells(y, cells);
+        perRow(y, [cells](int x) { return unsigned(cells[x] & picture_sum_bits); });
     }
 }
 
@@ -118,52 +43,24 @@ template <typename BitAt> inline void packRow(int width, Bytes* out, BitAt bitAt
     }
 }
 
-// One-bit rows are translated a byte at a time through a table of what each source byte
-// becomes, then the bits beyond the right edge are cleared.
-void thresholdOneBitRows(const QImage& image, unsigned threshold, Bytes* out, int stride)
-{
-    const IndexSums sums(image);
-    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
-    Bytes translate[256];
-    for (int source = 0; source < 256; ++source) {
-        unsigned byte = 0;
-        for (int b = 0; b < 8; ++b) {
-            const int index = lsbFirst ? (source >> b) & 1 : (source >> (7 - b)) & 1;
-            byte = (byte << 1) | (sums.sum[index] <= threshold ? 1u : 0u);
-        }
-        translate[source] = Bytes(byte);
-    }
-    const int width = image.width();
-    const Bytes lastMask = Bytes(width % 8 == 0 ? 0xff : 0xff << (8 - width % 8));
-    for (int y = 0; y < image.height(); ++y) {
-        const Bytes* line = image.constScanLine(y);
-        Bytes* row = out + std::size_t(y) * stride;
-        for (int k = 0; k < stride; ++k)
-            row[k] = translate[line[k]];
-        row[stride - 1] &= lastMask;
-    }
-}
-
 // Whether each pixel of the picture is opaque (alpha 128 or more), as a plane with 1 for
 // opaque. Pictures without alpha are opaque everywhere.
-BitPlane opaquePlane(const QImage& image)
+BitPlane opaquePlane(const PictureView& image)
 {
     BitPlane plane(image.width(), image.height());
-    if (!image.hasAlphaChannel()) {
+    if (!image.hasAlpha()) {
         std::fill(plane.bits.begin(), plane.bits.end(), Bytes(0xff));
         if (plane.width % 8 != 0)
             for (int y = 0; y < plane.height; ++y)
                 plane.row(y)[plane.stride - 1] = Bytes(0xff << (8 - plane.width % 8));
         return plane;
     }
-    // Premultiplying leaves alpha as it is, so both 32-bit forms are read as stored.
-    const QImage argb = image.format() == QImage::Format_ARGB32 ||
-                                image.format() == QImage::Format_ARGB32_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<std::uint16_t> row(std::size_t(plane.width));
+    const std::uint16_t* cells = row.data();
     for (int y = 0; y < plane.height; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        packRow(plane.width, plane.row(y), [&](int x) { return qAlpha(line[x]) >= 128 ? 1u : 0u; });
+        image.cells(y, row.data());
+        packRow(plane.width, plane.row(y),
+                [cells](int x) { return (cells[x] & picture_opaque) != 0 ? 1u : 0u; });
     }
     return plane;
 }
@@ -205,7 +102,7 @@ std::vector<int> bayerMatrix(int n)
 // Ordered dithering: pixel (x, y) is dark when s <= threshold - 383 + level, where level =
 // (2m + 1) x 765 / (2 n^2) for the matrix entry m at (x mod n, y mod n). At the default
 // threshold a flat gray of s is then dark at about (765 - s) / 765 of the pixels.
-__attribute__((flatten)) void orderedRows(const QImage& image, int n, const OneBitRules& rules,
+__attribute__((flatten)) void orderedRows(const PictureView& image, int n, const OneBitRules& rules,
                                           const BitPlane* opaque, BitPlane& plane)
 {
     const std::vector<int> m = bayerMatrix(n);
@@ -234,7 +131,7 @@ __attribute__((flatten)) void orderedRows(const QImage& image, int n, const OneB
 // dark when the value is at most the threshold, and the difference between the value and
 // 0 (dark) or 765 (light) goes on to the neighbours not yet visited, rows left to right.
 // Error that would fall outside the picture is dropped.
-__attribute__((flatten)) void diffusionRows(const QImage& image, bool atkinson,
+__attribute__((flatten)) void diffusionRows(const PictureView& image, bool atkinson,
                                             const OneBitRules& rules, const BitPlane* opaque,
                                             BitPlane& plane)
 {
@@ -244,21 +141,25 @@ __attribute__((flatten)) void diffusionRows(const QImage& image, bool atkinson,
     std::vector<int> rows[3];
     for (auto& row : rows)
         row.assign(std::size_t(width + 2 * pad), 0);
-    std::vector<int> sums(static_cast<std::size_t>(width));
+    std::vector<std::uint16_t> cellRow(static_cast<std::size_t>(width));
     const int threshold = rules.threshold;
-    forEachRow(image, [&](int y, auto sumAt) {
-        for (int x = 0; x < width; ++x)
-            sums[std::size_t(x)] = int(sumAt(x));
-        if (opaque) {
-            const Bytes* opaqueRow = opaque->row(y);
+    // Transparent pixels count as white; a picture without alpha has none.
+    const std::uint16_t white = std::uint16_t(whiteSum);
+    const bool clear = opaque != nullptr && image.hasAlpha();
+    for (int y = 0; y < plane.height; ++y) {
+        image.cells(y, cellRow.data());
+        std::uint16_t* s = cellRow.data();
+        if (clear) {
             for (int x = 0; x < width; ++x)
-                if (!((opaqueRow[x >> 3] >> (7 - (x & 7))) & 1))
-                    sums[std::size_t(x)] = whiteSum;
+                s[x] =
+                    (s[x] & picture_opaque) != 0 ? std::uint16_t(s[x] & picture_sum_bits) : white;
+        } else {
+            for (int x = 0; x < width; ++x)
+                s[x] = std::uint16_t(s[x] & picture_sum_bits);
         }
         int* here = rows[0].data() + pad;
         int* below = rows[1].data() + pad;
         int* twoBelow = rows[2].data() + pad;
-        const int* s = sums.data();
         if (atkinson) {
             packRow(width, plane.row(y), [&](int x) {
                 const int value = s[x] + ((here[x] + 8) >> 4);
@@ -288,7 +189,7 @@ __attribute__((flatten)) void diffusionRows(const QImage& image, bool atkinson,
         std::swap(rows[0], rows[1]);
         std::swap(rows[1], rows[2]);
         std::fill(rows[2].begin(), rows[2].end(), 0);
-    });
+    }
 }
 
 } // namespace
@@ -299,9 +200,8 @@ BitPlane::BitPlane(int w, int h)
 {
 }
 
-// Flattened, so that the reading of every format and the packing make one loop each.
-__attribute__((flatten)) void threshold_rows(const QImage& image, int threshold, unsigned char* out,
-                                             int stride)
+__attribute__((flatten)) void threshold_rows(const PictureView& image, int threshold,
+                                             unsigned char* out, int stride)
 {
     if (stride <= 0 || image.height() <= 0)
         return;
@@ -309,32 +209,46 @@ __attribute__((flatten)) void threshold_rows(const QImage& image, int threshold,
         std::memset(out, 0, std::size_t(image.height()) * std::size_t(stride));
         return;
     }
+    if (image.thresholdRows(threshold, out, stride))
+        return;
     const unsigned limit = unsigned(threshold);
-    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-        thresholdOneBitRows(image, limit, out, stride);
-        return;
-    }
     const int width = image.width();
-    if (image.format() == QImage::Format_Indexed8) {
-        // The bit of every index, looked up as it is.
-        const IndexSums sums(image);
-        Bytes dark[256];
-        for (int i = 0; i < 256; ++i)
-            dark[i] = Bytes(sums.sum[i] <= limit);
-        for (int y = 0; y < image.height(); ++y) {
-            const Bytes* line = image.constScanLine(y);
-            packRow(width, out + std::size_t(y) * stride,
-                    [&](int x) { return unsigned(dark[line[x]]); });
-        }
-        return;
-    }
     forEachRow(image, [&](int y, auto sumAt) {
         packRow(width, out + std::size_t(y) * stride,
                 [&](int x) { return unsigned(sumAt(x) <= limit); });
     });
 }
 
-BitPlane one_bit_plane(const QImage& image, const OneBitRules& rules)
+void PlaneView::cells(int y, std::uint16_t* out) const
+{
+    const Bytes* row = plane_.row(y);
+    for (int x = 0; x < plane_.width; ++x)
+        out[x] =
+            std::uint16_t(picture_opaque | (((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0 : whiteSum));
+}
+
+bool PlaneView::thresholdRows(int threshold, unsigned char* out, int stride) const
+{
+    // Dark pixels have the sum 0 and light ones 765.
+    const bool lightIsDark = threshold >= whiteSum;
+    const bool darkIsDark = threshold >= 0;
+    const std::size_t copied = std::size_t(std::min(stride, plane_.stride));
+    const Bytes lastMask = Bytes(plane_.width % 8 == 0 ? 0xff : 0xff << (8 - plane_.width % 8));
+    for (int y = 0; y < plane_.height; ++y) {
+        Bytes* row = out + std::size_t(y) * std::size_t(stride);
+        std::memset(row, 0, std::size_t(stride));
+        if (lightIsDark) {
+            std::memset(row, 0xff, copied);
+            if (copied == std::size_t(plane_.stride) && copied > 0)
+                row[copied - 1] &= lastMask;
+        } else if (darkIsDark) {
+            std::memcpy(row, plane_.row(y), copied);
+        }
+    }
+    return true;
+}
+
+BitPlane one_bit_plane(const PictureView& image, const OneBitRules& rules)
 {
     BitPlane plane(image.width(), image.height());
     if (plane.width <= 0 || plane.height <= 0)
@@ -364,7 +278,7 @@ BitPlane one_bit_plane(const QImage& image, const OneBitRules& rules)
     return plane;
 }
 
-BitPlane mask_plane(const QImage& image, MaskPolarity polarity)
+BitPlane mask_plane(const PictureView& image, MaskPolarity polarity)
 {
     if (image.width() <= 0 || image.height() <= 0)
         return BitPlane(image.width(), image.height());
@@ -374,7 +288,7 @@ BitPlane mask_plane(const QImage& image, MaskPolarity polarity)
     return plane;
 }
 
-__attribute__((flatten)) GrayPlanes gray_planes(const QImage& image, bool invert,
+__attribute__((flatten)) GrayPlanes gray_planes(const PictureView& image, bool invert,
                                                 bool transparentClear)
 {
     GrayPlanes planes;
@@ -403,8 +317,8 @@ __attribute__((flatten)) GrayPlanes gray_planes(const QImage& image, bool invert
     return planes;
 }
 
-QRgb gray_colour(int shade)
+std::uint32_t gray_colour(int shade)
 {
-    const int v = shade <= 0 ? 0 : shade >= 3 ? 255 : shade * 85;
-    return qRgb(v, v, v);
+    const std::uint32_t v = shade <= 0 ? 0u : shade >= 3 ? 255u : std::uint32_t(shade) * 85u;
+    return 0xff000000u | (v << 16) | (v << 8) | v;
 }

@@ -1,13 +1,14 @@
 #ifndef PIXELS_H
 #define PIXELS_H
 
-#include <QImage>
+#include "picture.h"
 
+#include <cstdint>
 #include <vector>
 
 // The one-bit rules: how the pixels of a picture become bits. Every rule reads the sum
-// s = red + green + blue (0..765) of a pixel's colour as QImage::pixel reports it (alpha
-// plays no part unless a mask is asked for).
+// s = red + green + blue (0..765) of a pixel's cell (alpha plays no part unless a mask is
+// asked for).
 
 // A one-bit picture, stored in the ML layout: rows top first, each stride = (width + 7) / 8
 // bytes, the leftmost pixel in bit 7 of a row's first byte, the bits beyond the right
@@ -75,11 +76,11 @@ struct OneBitRules
 
 // The picture as one bit a pixel under the rules. With the default rules its bits are
 // exactly those of encode_image's ML record.
-BitPlane one_bit_plane(const QImage& image, const OneBitRules& rules = OneBitRules());
+BitPlane one_bit_plane(const PictureView& image, const OneBitRules& rules = OneBitRules());
 
 // The mask of a picture: a pixel is transparent when its alpha is below 128. A picture
 // without an alpha channel is opaque everywhere.
-BitPlane mask_plane(const QImage& image, MaskPolarity polarity = MaskPolarity::And);
+BitPlane mask_plane(const PictureView& image, MaskPolarity polarity = MaskPolarity::And);
 
 // Four shades from s: black s <= 191, dark gray 192..383, light gray 384..575, white
 // from 576. Black sets both planes, dark gray only the dark one, light gray only the
@@ -91,7 +92,8 @@ struct GrayPlanes
     BitPlane light;
     BitPlane dark;
 };
-GrayPlanes gray_planes(const QImage& image, bool invert = false, bool transparentClear = false);
+GrayPlanes gray_planes(const PictureView& image, bool invert = false,
+                       bool transparentClear = false);
 
 // The shade of a pixel of two gray planes: 0 black, 1 dark gray, 2 light gray, 3 white.
 inline int gray_shade(bool light, bool dark)
@@ -99,13 +101,29 @@ inline int gray_shade(bool light, bool dark)
     return light ? (dark ? 0 : 2) : (dark ? 1 : 3);
 }
 
-// The colour gray_planes reads back to each shade: 0, 85, 170 and 255 on every channel.
-QRgb gray_colour(int shade);
+// The colour gray_planes reads back to each shade: 0, 85, 170 and 255 on every channel, as
+// 0xAARRGGBB (opaque).
+std::uint32_t gray_colour(int shade);
 
 // Writes the picture's bits under the plain threshold rule (no dither, no invert) into out,
 // height x stride bytes, in the ML layout. The single reading of pixels that encode_image
-// and one_bit_plane share; reads scan lines for the common formats and QImage::pixel for
-// the others.
-void threshold_rows(const QImage& image, int threshold, unsigned char* out, int stride);
+// and one_bit_plane share: the view's own faster way when it has one, else its cells.
+void threshold_rows(const PictureView& image, int threshold, unsigned char* out, int stride);
+
+// A view of a plane as a black-and-white picture: set bits dark (sum 0), the others white
+// (765), every pixel opaque. encode_set cuts exactly the plane's bits back out of it.
+class PlaneView final : public PictureView
+{
+  public:
+    explicit PlaneView(const BitPlane& plane) : plane_(plane) {}
+    int width() const override { return plane_.width; }
+    int height() const override { return plane_.height; }
+    bool hasAlpha() const override { return false; }
+    void cells(int y, std::uint16_t* out) const override;
+    bool thresholdRows(int threshold, unsigned char* out, int stride) const override;
+
+  private:
+    const BitPlane& plane_;
+};
 
 #endif // PIXELS_H

@@ -36,6 +36,8 @@ enum class Kind
     Rgb16,
     Rgba16,
 };
+// Named apart from the kind of record (records.h) for the code outside this namespace.
+using PixelKind = Kind;
 
 inline unsigned dark(unsigned sum)
 {
@@ -406,7 +408,7 @@ int encode_png(const unsigned char* data, std::size_t size, Image* ml, Image* va
     if (data == nullptr || !readChunks(data, size, &png))
         return 1;
     Classes classes;
-    const Kind kind = kindOf(png);
+    const PixelKind kind = kindOf(png);
     if (!readClasses(png, kind, classes))
         return 1;
     const std::uint64_t rawSize = inflatedSize(png);

@@ -1,13 +1,7 @@
 #include "tuning.h"
 
-#include "declarations.h"
 #include "generating.h"
 #include "layouts.h"
-
-QImage plane_picture(const BitPlane& plane)
-{
-    return picture_from_planes(plane, nullptr, nullptr, MaskPolarity::And, false);
-}
 
 OneBitRules one_bit_rules(const PictureRules& rules)
 {
@@ -19,14 +13,14 @@ OneBitRules one_bit_rules(const PictureRules& rules)
     return bits;
 }
 
-BitPlane tuned_plane(const QImage& image, const PictureRules& rules, BitPlane* mask)
+BitPlane tuned_plane(const PictureView& image, const PictureRules& rules, BitPlane* mask)
 {
     if (mask)
         *mask = rules.mask ? mask_plane(image, rules.polarity) : BitPlane();
     return one_bit_plane(image, one_bit_rules(rules));
 }
 
-TunedImage tuned_image(const QImage& image, const PictureRules& rules)
+TunedImage tuned_image(const PictureView& image, const PictureRules& rules)
 {
     TunedImage tuned;
     BitPlane mask;
@@ -40,30 +34,18 @@ TunedImage tuned_image(const QImage& image, const PictureRules& rules)
     return tuned;
 }
 
-QString tuned_image_declaration(const TunedImage& image, int spaces, int wrap, const QString& name)
-{
-    ArrayFormat format;
-    format.spaces = spaces != 0;
-    format.wrap = wrap != 0;
-    QString text = array_declaration(image.ml.data(), int(image.ml.size()), name, format);
-    if (image.hasMask && !text.isEmpty())
-        text += array_declaration(image.mask.data(), int(image.mask.size()),
-                                  name + QStringLiteral("_mask"), format);
-    return text;
-}
-
-int tuned_set(const QImage& image, int w, int h, BorderKind borders, const PictureRules& rules,
+int tuned_set(const PictureView& image, int w, int h, BorderKind borders, const PictureRules& rules,
               Set* ml, Set* mask)
 {
     BitPlane maskBits;
     const BitPlane plane = tuned_plane(image, rules, &maskBits);
     Set variant = {};
-    int code = encode_set(plane_picture(plane), w, h, borders, ml, &variant);
+    int code = encode_set(PlaneView(plane), w, h, borders, ml, &variant);
     release_set(&variant);
     if (code != 0 || !rules.mask || !mask)
         return code;
     Set maskVariant = {};
-    code = encode_set(plane_picture(maskBits), w, h, borders, mask, &maskVariant);
+    code = encode_set(PlaneView(maskBits), w, h, borders, mask, &maskVariant);
     release_set(&maskVariant);
     if (code != 0) {
         release_set(ml);
@@ -77,10 +59,27 @@ int tuned_set(const QImage& image, int w, int h, BorderKind borders, const Pictu
     return code;
 }
 
-QString tuned_set_declaration(const Set& ml, const Set* mask, const QString& name)
+namespace core {
+
+std::string tuned_image_declaration(const TunedImage& image, int spaces, int wrap,
+                                    std::string_view name)
 {
-    QString text = set_declaration(ml, name);
-    if (mask && mask->elements && !text.isEmpty())
-        text += set_declaration(*mask, name + QStringLiteral("_mask"));
+    ArrayFormat format;
+    format.spaces = spaces != 0;
+    format.wrap = wrap != 0;
+    std::string text = array_declaration(image.ml.data(), int(image.ml.size()), name, format);
+    if (image.hasMask && !text.empty())
+        text += array_declaration(image.mask.data(), int(image.mask.size()),
+                                  std::string(name) + "_mask", format);
     return text;
 }
+
+std::string tuned_set_declaration(const Set& ml, const Set* mask, std::string_view name)
+{
+    std::string text = set_declaration(ml, name);
+    if (mask && mask->elements && !text.empty())
+        text += set_declaration(*mask, std::string(name) + "_mask");
+    return text;
+}
+
+} // namespace core

@@ -1,6 +1,7 @@
 // Writes the README's dithering examples into the folder given: a photo-like 128 x 64
 // picture (the calculator's screen) and what each one-bit rule makes of it, at 3x.
 #include "pixels.h"
+#include "qtpictures.h"
 
 #include <QDir>
 #include <QImage>

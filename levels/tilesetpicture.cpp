@@ -1,7 +1,9 @@
 #include "tilesetpicture.h"
 
-#include <QFileInfo>
+#include <cstdint>
+#include <stdexcept>
 
+#include "filepaths.h"
 #include "tilemap.h"
 
 int tileset_picture_columns(int count)
@@ -23,8 +25,8 @@ struct Grid
     int rows;
     int margin;
     int spacing;
-    qint64 width;
-    qint64 height;
+    std::int64_t width;
+    std::int64_t height;
 };
 
 Grid pictureGrid(int count, int width, int height, BorderKind borders)
@@ -33,33 +35,33 @@ Grid pictureGrid(int count, int width, int height, BorderKind borders)
     grid.columns = tileset_picture_columns(count);
     grid.rows = grid.columns > 0 ? (count + grid.columns - 1) / grid.columns : 0;
     border_spacing(borders, &grid.margin, &grid.spacing);
-    grid.width = 2 * grid.margin + qint64(grid.columns) * (width + grid.spacing) - grid.spacing;
-    grid.height = 2 * grid.margin + qint64(grid.rows) * (height + grid.spacing) - grid.spacing;
+    grid.width =
+        2 * grid.margin + std::int64_t(grid.columns) * (width + grid.spacing) - grid.spacing;
+    grid.height =
+        2 * grid.margin + std::int64_t(grid.rows) * (height + grid.spacing) - grid.spacing;
     return grid;
 }
 
 } // namespace
 
-QImage tileset_picture(const unsigned char* const* elements, int count, int width, int height,
+BitPlane tileset_plane(const unsigned char* const* elements, int count, int width, int height,
                        BorderKind borders)
 {
     if (count < 1 || width < 1 || height < 1 || !elements)
-        return QImage();
+        return BitPlane();
     const Grid grid = pictureGrid(count, width, height, borders);
     const int columns = grid.columns;
     const int margin = grid.margin;
     const int spacing = grid.spacing;
-    const qint64 pictureWidth = grid.width;
-    const qint64 pictureHeight = grid.height;
-    if (pictureWidth > 0x7fffffff || pictureHeight > 0x7fffffff)
-        return QImage();
+    if (grid.width > 0x7fffffff || grid.height > 0x7fffffff)
+        return BitPlane();
 
-    QImage picture(int(pictureWidth), int(pictureHeight), QImage::Format_Mono);
-    if (picture.isNull())
-        return QImage();
-    picture.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    picture.fill(0);
-
+    BitPlane picture;
+    try {
+        picture = BitPlane(int(grid.width), int(grid.height));
+    } catch (const std::exception&) { // bad_alloc, or length_error past the vector's limit
+        return BitPlane();
+    }
     const int rowBytes = (width + 7) / 8;
     for (int i = 0; i < count; ++i) {
         const unsigned char* element = elements[i];
@@ -67,11 +69,11 @@ QImage tileset_picture(const unsigned char* const* elements, int count, int widt
         const int top = margin + (i / columns) * (height + spacing);
         for (int y = 0; y < height; ++y) {
             const unsigned char* bits = element + y * rowBytes;
-            uchar* line = picture.scanLine(top + y);
+            unsigned char* line = picture.row(top + y);
             for (int x = 0; x < width; ++x) {
                 if (bits[x >> 3] & (0x80 >> (x & 7))) {
                     const int px = left + x;
-                    line[px >> 3] |= uchar(0x80 >> (px & 7));
+                    line[px >> 3] |= static_cast<unsigned char>(0x80 >> (px & 7));
                 }
             }
         }
@@ -79,17 +81,18 @@ QImage tileset_picture(const unsigned char* const* elements, int count, int widt
     return picture;
 }
 
-QImage tileset_picture(const Set& set, BorderKind borders)
+BitPlane tileset_plane(const Set& set, BorderKind borders)
 {
-    return tileset_picture(set.elements, set.count, set.width, set.height, borders);
+    return tileset_plane(set.elements, set.count, set.width, set.height, borders);
 }
 
-Tileset picture_tileset(const QString& image, int count, int width, int height, BorderKind borders)
+Tileset picture_tileset(const std::string& image, int count, int width, int height,
+                        BorderKind borders)
 {
     const Grid grid = pictureGrid(count, width, height, borders);
     Tileset tileset;
-    tileset.name = QFileInfo(image).completeBaseName().toStdString();
-    tileset.image = image.toStdString();
+    tileset.name = complete_base_name(image);
+    tileset.image = image;
     tileset.imageWidth = int(grid.width);
     tileset.imageHeight = int(grid.height);
     tileset.tileWidth = width;

@@ -6,6 +6,8 @@
 #include "outcomes.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
+#include "tuning.h"
 
 #include <climits>
 #include <cstring>

@@ -3,6 +3,9 @@
 #include "declarations.h"
 #include "qtoutput.h"
 #include "read.h"
+#include "output.h"
+#include "qtpictures.h"
+#include "read.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -6,6 +6,8 @@
 #include "qtassets.h"
 #include "qtoutput.h"
 #include "qttext.h"
+#include "output.h"
+#include "qtlevels.h"
 #include "read.h"
 #include "tiledreader.h"
 #include "tiledset.h"

@@ -7,6 +7,8 @@
 #include "qtassets.h"
 #include "qtoutput.h"
 #include "qttext.h"
+#include "output.h"
+#include "qtlevels.h"
 #include "qttiled.h"
 #include "read.h"
 #include "tiledoutput.h"

@@ -6,6 +6,8 @@
 #include "generating.h"
 #include "qttext.h"
 #include "writeerror.h"
+#include "qtpictures.h"
+#include "writeerror.h"
 
 #include <QByteArray>
 #include <QDir>

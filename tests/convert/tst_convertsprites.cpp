@@ -5,6 +5,7 @@
 #include "loading.h"
 #include "pixels.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "layouts.h"
 #include "pixels.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "allocation.h"
 #include "bytes.h"
 #include "encoding.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QColor>

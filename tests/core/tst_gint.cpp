@@ -1,5 +1,6 @@
 #include "gint.h"
 #include "pixels.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "layouts.h"
 #include "pixels.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 #include <QStringList>
 #include <QVector>

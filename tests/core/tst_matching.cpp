@@ -1,6 +1,7 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "matching.h"
+#include "qtpictures.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -10,6 +10,8 @@
 #include "pixels.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
+#include "tuning.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "encoding.h"
 #include "pixels.h"
+#include "qtpictures.h"
 
 #include <QImage>
 #include <QStringList>

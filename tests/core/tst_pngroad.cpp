@@ -12,6 +12,7 @@
 #include "loading.h"
 #include "pixels.h"
 #include "pngroad.h"
+#include "qtpictures.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -8,6 +8,8 @@
 #include "generating.h"
 #include "qttext.h"
 #include "tuning.h"
+#include "qtpictures.h"
+#include "tuning.h"
 
 namespace {
 

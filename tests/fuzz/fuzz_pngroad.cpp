@@ -13,6 +13,7 @@
 #include "loading.h"
 #include "pngcells.h"
 #include "pngroad.h"
+#include "qtpictures.h"
 
 #include <QBuffer>
 #include <QByteArray>

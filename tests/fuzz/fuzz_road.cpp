@@ -18,6 +18,7 @@
 #include "loading.h"
 #include "pngroad.h"
 #include "qttext.h"
+#include "qtpictures.h"
 
 #include <QBuffer>
 #include <QByteArray>

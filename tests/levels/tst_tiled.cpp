@@ -1,4 +1,5 @@
 #include "encoding.h"
+#include "qtlevels.h"
 #include "qttiled.h"
 #include "tiledreader.h"
 #include "tiledset.h"

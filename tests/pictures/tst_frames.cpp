@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "loading.h"
 #include "pixels.h"
+#include "qtpictures.h"
 
 #include <QProcess>
 #include <QStandardPaths>

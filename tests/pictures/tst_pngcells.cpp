@@ -46,7 +46,7 @@ QByteArray chunk(const char* type, const QByteArray& body)
     return out;
 }
 
-struct Kind
+struct PngKind
 {
     const char* name;
     int colour;
@@ -60,7 +60,7 @@ int channelsOf(int colour)
 
 // Samples from a fixed seed, every third one from the values that matter: both ends, each
 // side of 127/128 (alpha and the threshold), and each side of the 16-bit rounding.
-std::vector<unsigned> makeSamples(const Kind& k, int count, int paletteSize, quint32 seed)
+std::vector<unsigned> makeSamples(const PngKind& k, int count, int paletteSize, quint32 seed)
 {
     static const unsigned near16[] = {0,     128,   129,   32639, 32640, 32767,
                                       32768, 32895, 32896, 65407, 65535};
@@ -83,7 +83,7 @@ std::vector<unsigned> makeSamples(const Kind& k, int count, int paletteSize, qui
 }
 
 // A PNG of the samples (channels a pixel, row by row), filter types Sub and None in turn.
-QByteArray writePng(const Kind& k, int width, int height, const std::vector<unsigned>& samples,
+QByteArray writePng(const PngKind& k, int width, int height, const std::vector<unsigned>& samples,
                     bool interlaced, const QByteArray& palette, const QByteArray& trns)
 {
     struct Pass
@@ -221,7 +221,7 @@ class PngCellsTest : public QObject
 void PngCellsTest::generated_data()
 {
     QTest::addColumn<QByteArray>("file");
-    const std::vector<Kind> kinds = {
+    const std::vector<PngKind> kinds = {
         {"gray1", 0, 1},    {"gray2", 0, 2},       {"gray4", 0, 4},         {"gray8", 0, 8},
         {"gray16", 0, 16},  {"gray+alpha8", 4, 8}, {"gray+alpha16", 4, 16}, {"rgb8", 2, 8},
         {"rgb16", 2, 16},   {"rgba8", 6, 8},       {"rgba16", 6, 16},       {"palette1", 3, 1},
@@ -229,7 +229,7 @@ void PngCellsTest::generated_data()
     };
     const QSize sizes[] = {{1, 1}, {7, 3}, {9, 5}, {17, 13}};
     quint32 seed = 1;
-    for (const Kind& k : kinds) {
+    for (const PngKind& k : kinds) {
         const int colours = k.colour == 3 ? qMin(1 << k.depth, 6 + k.depth) : 0;
         QByteArray palette;
         for (int i = 0; i < colours; ++i) // sums on both sides of the threshold
@@ -271,8 +271,8 @@ void PngCellsTest::transparencyEdges_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("taken");
-    const Kind palette8{"palette8", 3, 8};
-    const Kind rgb8{"rgb8", 2, 8};
+    const PngKind palette8{"palette8", 3, 8};
+    const PngKind rgb8{"rgb8", 2, 8};
     QByteArray palette;
     for (int i = 0; i < 4; ++i)
         palette += QByteArray(1, char(40 * i)) + char(255 - 37 * i) + char(128 + i);
