@@ -7,6 +7,7 @@
 #include "gint.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "qtpictures.h"
 #include "textcore.h"
 
 #include <QImage>
