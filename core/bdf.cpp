@@ -146,7 +146,7 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
         } else if (w[0] == "STARTCHAR") {
             BdfGlyph glyph;
             glyph.line = reader.lines.number();
-            glyph.name = w.size() > 1 ? line.substr(line.find(w[1])) : std::string();
+            glyph.name = w.size() > 1 ? line.substr(line.find(w[1], w[0].size())) : std::string();
             bool haveEncoding = false, haveBbx = haveBox;
             glyph.advance = int(fontAdvance >= 0 ? fontAdvance : haveBox ? box[0] : 0);
             if (haveBox) {
@@ -215,12 +215,13 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                                                    std::to_string(row.size()) +
                                                    " hex digits, its width needs " +
                                                    std::to_string(digits));
-                        for (int x = 0; x < glyph.width; ++x) {
-                            const int d = hexDigit(row[std::size_t(x / 4)]);
-                            if (d < 0)
+                        for (int i = 0; i < digits; ++i)
+                            if (hexDigit(row[std::size_t(i)]) < 0)
                                 return reader.fail(reader.lines.number(),
                                                    "BITMAP row of glyph \"" + glyph.name +
                                                        "\" is not hexadecimal");
+                        for (int x = 0; x < glyph.width; ++x) {
+                            const int d = hexDigit(row[std::size_t(x / 4)]);
                             glyph.bits[std::size_t(y) * glyph.width + x] = (d >> (3 - x % 4)) & 1;
                         }
                     }

@@ -193,6 +193,7 @@ bool writeGint(const Font& font, const FontTextOptions& o, Text& t, std::string*
         return false;
     }
     const std::string& n = o.name;
+    t << "#include <gint/display.h>\n";
     if (!o.title.empty())
         t << "static const char " << n << "_title[] = " << literal(o.title) << ";\n";
     t << "static const uint32_t " << n << "_blocks[" << long(blocks.size()) << "] = ";
@@ -292,6 +293,7 @@ bool writeGfx(const Font& font, const FontTextOptions& o, Text& t, std::string* 
         entries[g->code - first] = e;
     }
     const std::string& n = o.name;
+    t << "#include <Adafruit_GFX.h>\n";
     t << "const uint8_t " << n << "_bitmaps[] PROGMEM = ";
     std::vector<std::uint32_t> values(bitmap.begin(), bitmap.end());
     t.values(values, 2);
