@@ -2,6 +2,10 @@
 #include "charset.h"
 #include "fonts.h"
 #include "fonttext.h"
+#include "truetype.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "TestPictures.h"
 
@@ -41,6 +45,9 @@ class FontsTest : public QObject
     void drawnText_data();
     void drawnText();
     void wideTexts();
+    void trueType_data();
+    void trueType();
+    void trueTypeErrors();
 
   private:
     QTemporaryDir dir_;
@@ -1053,6 +1060,113 @@ void FontsTest::wideTexts()
     font.glyphs[4].code = 0x10000;
     QVERIFY(!write_font_text(font, optionsFor(FontTarget::gfx), sink, &error));
     QVERIFY(QString::fromStdString(error).startsWith(QLatin1String("GFX fonts hold")));
+}
+
+namespace {
+
+const char dejavu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The text as FreeType itself draws it: each glyph's monochrome bitmap at the pen, its top
+// bitmap_top rows above the baseline, cut to its cell (the advance wide, ascent + descent
+// tall), the pen moving by the rounded advance and the spacing.
+QString freetypeDrawn(const QString& text, int pixelSize, int spacing, int columns)
+{
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, dejavu, 0, &face) != 0)
+        qFatal("FreeType cannot read %s", dejavu);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+    const int ascent = int((face->size->metrics.ascender + 63) >> 6);
+    const int height = ascent + int((-face->size->metrics.descender + 63) >> 6);
+    QVector<QString> rows(height, QString(columns, QLatin1Char('.')));
+    int pen = 0;
+    for (const QChar c : text) {
+        FT_Load_Char(face, c.unicode(), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+        const FT_GlyphSlot slot = face->glyph;
+        const int advance = int((slot->advance.x + 32) >> 6);
+        for (int y = 0; y < int(slot->bitmap.rows); ++y)
+            for (int x = 0; x < int(slot->bitmap.width); ++x) {
+                const int cx = slot->bitmap_left + x, cy = ascent - slot->bitmap_top + y;
+                const bool on = (slot->bitmap.buffer[y * slot->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1;
+                if (on && cx >= 0 && cx < advance && cy >= 0 && cy < height && pen + cx < columns)
+                    rows[cy][pen + cx] = QLatin1Char('#');
+            }
+        pen += advance + spacing;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    QString out;
+    for (const QString& row : rows)
+        out += row + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+void FontsTest::trueType_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("DejaVu Sans at 8 pixels") << 8 << "Score: 120 gjpq";
+    QTest::newRow("DejaVu Sans at 12 pixels") << 12 << "Score: 120 gjpq";
+    QTest::newRow("DejaVu Sans at 12 pixels, Latin-1") << 12 << QString::fromUtf8("é€àÿ");
+}
+
+// DejaVu Sans through FreeType into each target: the texts drawn by the renderers are what
+// FreeType draws itself.
+void FontsTest::trueType()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(QString, text);
+    if (!QFile::exists(QString::fromLatin1(dejavu)))
+        QSKIP("fonts-dejavu-core is not installed");
+    const std::vector<char32_t> codes = charset("print,U+00A0-U+00FF,U+20AC");
+    Font font;
+    std::vector<std::string> warnings;
+    std::string error;
+    QVERIFY2(font_from_truetype(dejavu, pixelSize, &codes, false, FontOptions(), &font, &warnings,
+                                &error),
+             error.c_str());
+    QCOMPARE(int(font.glyphs.size()), 95 + 96 + 1);
+    QVERIFY(font.proportional);
+    const QString expected = freetypeDrawn(text, pixelSize, 1, 120);
+    QVERIFY(expected.contains(QLatin1Char('#')));
+    const struct
+    {
+        FontTarget target;
+        const char* define;
+    } targets[] = {{FontTarget::ml, "TARGET_ML"},
+                   {FontTarget::gint, "TARGET_GINT"},
+                   {FontTarget::gfx, "TARGET_GFX"}};
+    for (const auto& target : targets) {
+        QString output;
+        const QString dir = dir_.filePath(QTest::currentDataTag() + QByteArray(target.define));
+        QVERIFY2(compileAndRun(dir, textOf(font, optionsFor(target.target)), renderer,
+                               {QString::fromLatin1(target.define), "STANDIN_GINT_211"},
+                               {text, QString::number(font.height), QStringLiteral("120"),
+                                QString::number(font.ascent)},
+                               &output),
+                 qPrintable(output));
+        QVERIFY2(output == expected, qPrintable(QString::fromLatin1(target.define) + "\n" +
+                                                output + "expected\n" + expected));
+    }
+}
+
+void FontsTest::trueTypeErrors()
+{
+    Font font;
+    std::vector<std::string> warnings;
+    std::string error;
+    const QString notFont = dir_.filePath(QStringLiteral("not-a-font.ttf"));
+    QVERIFY(writeText(notFont, "not a font at all"));
+    QVERIFY(!font_from_truetype(notFont.toStdString(), 8, nullptr, false, FontOptions(), &font,
+                                &warnings, &error));
+    QCOMPARE(QString::fromStdString(error), notFont + QStringLiteral(": not a font FreeType reads"));
+    if (!QFile::exists(QString::fromLatin1(dejavu)))
+        return;
+    const std::vector<char32_t> codes = charset("'A',U+E000");
+    QVERIFY(!font_from_truetype(dejavu, 8, &codes, false, FontOptions(), &font, &warnings, &error));
+    QCOMPARE(QString::fromStdString(error), QString::fromUtf8("the font has no glyph for U+E000 '\xee\x80\x80'"));
 }
 
 QTEST_GUILESS_MAIN(FontsTest)
