@@ -22,7 +22,8 @@ class Lines
         if (at_ >= size_)
             return false;
         const void* found = std::memchr(data_ + at_, '\n', size_ - at_);
-        const std::size_t end = found ? std::size_t(static_cast<const char*>(found) - data_) : size_;
+        const std::size_t end =
+            found ? std::size_t(static_cast<const char*>(found) - data_) : size_;
         std::size_t stop = end;
         if (stop > at_ && data_[stop - 1] == '\r')
             --stop;
@@ -87,7 +88,8 @@ struct Reader
             return fail(lines.number(), w[0] + " needs " + std::to_string(count) + " numbers");
         for (std::size_t i = 0; i < count; ++i)
             if (!number(w[i + 1], -largest_side * 4L, largest_side * 4L, &out[i]))
-                return fail(lines.number(), w[0] + ": \"" + w[i + 1] + "\" is not a number in range");
+                return fail(lines.number(),
+                            w[0] + ": \"" + w[i + 1] + "\" is not a number in range");
         return true;
     }
 };
@@ -182,7 +184,8 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                     if (!reader.numbers(g, 4, v))
                         return false;
                     if (v[0] < 0 || v[1] < 0 || v[0] > largest_side || v[1] > largest_side)
-                        return reader.fail(reader.lines.number(), "BBX size must be from 0 to 1024");
+                        return reader.fail(reader.lines.number(),
+                                           "BBX size must be from 0 to 1024");
                     glyph.width = int(v[0]);
                     glyph.height = int(v[1]);
                     glyph.xOffset = int(v[2]);
@@ -245,7 +248,8 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
     if (!haveDescent)
         bdf->descent = haveBox ? int(std::max(0L, -box[3])) : 0;
     if (bdf->ascent + bdf->descent < 1)
-        return reader.fail(reader.lines.number(), "the font has no height (FONT_ASCENT, FONT_DESCENT)");
+        return reader.fail(reader.lines.number(),
+                           "the font has no height (FONT_ASCENT, FONT_DESCENT)");
     return true;
 }
 
@@ -309,7 +313,8 @@ bool font_from_bdf(const BdfFont& bdf, const std::vector<char32_t>* charset, boo
         *error = "the font has none of the charset's glyphs";
         return false;
     }
-    font->proportional = std::any_of(font->glyphs.begin(), font->glyphs.end(),
-                                     [&](const Glyph& g) { return g.width != font->glyphs[0].width; });
+    font->proportional = std::any_of(font->glyphs.begin(), font->glyphs.end(), [&](const Glyph& g) {
+        return g.width != font->glyphs[0].width;
+    });
     return true;
 }

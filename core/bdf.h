@@ -10,12 +10,12 @@
 // needs and every encoded glyph's box and bitmap.
 struct BdfGlyph
 {
-    std::string name; // STARTCHAR's
-    int line = 0;     // of STARTCHAR
-    long code = -1;   // ENCODING, -1 when unencoded
-    int advance = 0;  // DWIDTH's x
+    std::string name;                                    // STARTCHAR's
+    int line = 0;                                        // of STARTCHAR
+    long code = -1;                                      // ENCODING, -1 when unencoded
+    int advance = 0;                                     // DWIDTH's x
     int width = 0, height = 0, xOffset = 0, yOffset = 0; // BBX
-    std::vector<unsigned char> bits; // width x height, 1 = ink
+    std::vector<unsigned char> bits;                     // width x height, 1 = ink
 };
 
 struct BdfFont

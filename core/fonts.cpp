@@ -152,7 +152,7 @@ void cutGlyphs(const PictureView& sheet, const Grid& grid, const SheetLayout& la
                 if (from == to) {
                     // No ink: a space. The gint rule keeps the rightmost column as the
                     // fxSDK does; Bitloom's is a third of the cell.
-                    const int space = options.spaceWidth >= 0 ? options.spaceWidth
+                    const int space = options.spaceWidth >= 0        ? options.spaceWidth
                                       : options.ink == InkRule::gint ? 1
                                                                      : (W + 2) / 3;
                     glyph.width = space;

@@ -68,8 +68,7 @@ struct FontOptions
 // The cells a sheet of width x height pixels holds under layout (0 when none fits), and
 // where the glyph of cell index starts.
 int sheet_cell_count(int width, int height, const SheetLayout& layout);
-void sheet_cell_origin(int width, int height, const SheetLayout& layout, int index, int* x,
-                       int* y);
+void sheet_cell_origin(int width, int height, const SheetLayout& layout, int index, int* x, int* y);
 
 // A font from a sheet whose cells hold the charset's glyphs in order. Cells past the
 // charset are not read. False with error when the layout or options are impossible or the

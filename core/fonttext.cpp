@@ -124,7 +124,8 @@ bool writeMl(const Font& font, const FontTextOptions& o, Text& t, std::string* e
         for (int y = 0; y < font.height; ++y)
             for (int x = 0; x < g.width; ++x)
                 if (g.ink[std::size_t(y) * g.width + x])
-                    bits[start + std::size_t(y) * stride + x / 8] |= (unsigned char)(0x80 >> (x % 8));
+                    bits[start + std::size_t(y) * stride + x / 8] |=
+                        (unsigned char)(0x80 >> (x % 8));
     }
     for (const Glyph& g : font.glyphs)
         if (g.width > 255) {
@@ -198,8 +199,8 @@ bool writeGint(const Font& font, const FontTextOptions& o, Text& t, std::string*
         t << "static const char " << n << "_title[] = " << literal(o.title) << ";\n";
     t << "static const uint32_t " << n << "_blocks[" << long(blocks.size()) << "] = ";
     t.values(blocks, 8);
-    t << ";\nstatic const uint32_t " << n << "_glyphs[" << long(std::max<std::size_t>(words.size(), 1))
-      << "] = ";
+    t << ";\nstatic const uint32_t " << n << "_glyphs["
+      << long(std::max<std::size_t>(words.size(), 1)) << "] = ";
     t.values(words, 8);
     t << ";\n";
     if (font.proportional) {
@@ -221,8 +222,8 @@ bool writeGint(const Font& font, const FontTextOptions& o, Text& t, std::string*
         t << "\t.mono = 1,\n";
     t << "\t.prop = " << long(font.proportional ? 1 : 0) << ",\n";
     t << "\t.line_height = " << long(font.lineHeight) << ", .data_height = " << long(H) << ",\n";
-    t << "\t.block_count = " << long(blocks.size()) << ", .glyph_count = "
-      << long(font.glyphs.size()) << ",\n";
+    t << "\t.block_count = " << long(blocks.size())
+      << ", .glyph_count = " << long(font.glyphs.size()) << ",\n";
     t << "\t.char_spacing = " << long(font.spacing) << ",\n";
     if (o.generation == GintGeneration::from211)
         t << "\t.line_distance = " << long(lineDistance) << ",\n";

@@ -26,8 +26,8 @@ struct FontTextOptions
     std::string name; // the C name
     FontTarget target = FontTarget::ml;
     GintGeneration generation = GintGeneration::from211;
-    std::string title;    // gint: the font's name, none when empty
-    unsigned flags = 0;   // gint: bit 3 bold, 2 italic, 1 serif, 0 mono
+    std::string title;     // gint: the font's name, none when empty
+    unsigned flags = 0;    // gint: bit 3 bold, 2 italic, 1 serif, 0 mono
     int lineDistance = -1; // gint 2.11: -1 for the line height + 1
 };
 

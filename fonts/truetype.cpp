@@ -40,8 +40,8 @@ long ceilPixels(FT_Pos value)
 
 bool font_from_truetype(const std::string& file, int pixelSize,
                         const std::vector<char32_t>* charset, bool skipMissing,
-                        const FontOptions& options, Font* font,
-                        std::vector<std::string>* warnings, std::string* error)
+                        const FontOptions& options, Font* font, std::vector<std::string>* warnings,
+                        std::string* error)
 {
     if (pixelSize < 1 || pixelSize > 255) {
         *error = "the pixel size must be from 1 to 255";

@@ -13,7 +13,7 @@
 // False with error "FILE: what" for a file FreeType cannot read.
 bool font_from_truetype(const std::string& file, int pixelSize,
                         const std::vector<char32_t>* charset, bool skipMissing,
-                        const FontOptions& options, Font* font,
-                        std::vector<std::string>* warnings, std::string* error);
+                        const FontOptions& options, Font* font, std::vector<std::string>* warnings,
+                        std::string* error);
 
 #endif

@@ -42,29 +42,47 @@ void CharsetTest::lists_data()
 {
     QTest::addColumn<QString>("specification");
     QTest::addColumn<QString>("runs");
-    QTest::newRow("numeric") << "numeric" << "30-39";
-    QTest::newRow("upper") << "upper" << "41-5A";
-    QTest::newRow("alpha") << "alpha" << "41-5A,61-7A";
-    QTest::newRow("alnum: letters before digits") << "alnum" << "41-5A,61-7A,30-39";
-    QTest::newRow("print") << "print" << "20-7E";
-    QTest::newRow("ascii") << "ascii" << "0-7F";
-    QTest::newRow("256chars") << "256chars" << "0-FF";
-    QTest::newRow("the three spellings of a point") << "U+00E9,0x41,'B'" << "E9,41-42";
-    QTest::newRow("lowercase hex and prefix") << "u+00e9,0Xff" << "E9,FF";
+    QTest::newRow("numeric") << "numeric"
+                             << "30-39";
+    QTest::newRow("upper") << "upper"
+                           << "41-5A";
+    QTest::newRow("alpha") << "alpha"
+                           << "41-5A,61-7A";
+    QTest::newRow("alnum: letters before digits") << "alnum"
+                                                  << "41-5A,61-7A,30-39";
+    QTest::newRow("print") << "print"
+                           << "20-7E";
+    QTest::newRow("ascii") << "ascii"
+                           << "0-7F";
+    QTest::newRow("256chars") << "256chars"
+                              << "0-FF";
+    QTest::newRow("the three spellings of a point") << "U+00E9,0x41,'B'"
+                                                    << "E9,41-42";
+    QTest::newRow("lowercase hex and prefix") << "u+00e9,0Xff"
+                                              << "E9,FF";
     QTest::newRow("quoted UTF-8") << QString::fromUtf8("'é','€'") << "E9,20AC";
-    QTest::newRow("quoted comma and dash") << "',','-'" << "2C-2D";
-    QTest::newRow("range") << "U+2190-U+2193" << "2190-2193";
-    QTest::newRow("range of quoted characters") << "'a'-'c'" << "61-63";
-    QTest::newRow("one-point range") << "0x41-0x41" << "41";
-    QTest::newRow("the example of the help")
-        << "print,U+00E0-U+00FF,0x2190-0x2193,U+20AC,~U+0040"
-        << "20-3F,41-7E,E0-FF,2190-2193,20AC";
-    QTest::newRow("exclusion before what it removes") << "~'5',numeric" << "30-34,36-39";
-    QTest::newRow("excluded range") << "upper,~'B'-'Y'" << "41,5A";
-    QTest::newRow("overlap keeps the first place") << "'5',numeric" << "35,30-34,36-39";
-    QTest::newRow("repeated names") << "numeric,numeric" << "30-39";
-    QTest::newRow("order kept") << "'z','a'" << "7A,61";
-    QTest::newRow("last Unicode point") << "U+10FFFF" << "10FFFF";
+    QTest::newRow("quoted comma and dash") << "',','-'"
+                                           << "2C-2D";
+    QTest::newRow("range") << "U+2190-U+2193"
+                           << "2190-2193";
+    QTest::newRow("range of quoted characters") << "'a'-'c'"
+                                                << "61-63";
+    QTest::newRow("one-point range") << "0x41-0x41"
+                                     << "41";
+    QTest::newRow("the example of the help") << "print,U+00E0-U+00FF,0x2190-0x2193,U+20AC,~U+0040"
+                                             << "20-3F,41-7E,E0-FF,2190-2193,20AC";
+    QTest::newRow("exclusion before what it removes") << "~'5',numeric"
+                                                      << "30-34,36-39";
+    QTest::newRow("excluded range") << "upper,~'B'-'Y'"
+                                    << "41,5A";
+    QTest::newRow("overlap keeps the first place") << "'5',numeric"
+                                                   << "35,30-34,36-39";
+    QTest::newRow("repeated names") << "numeric,numeric"
+                                    << "30-39";
+    QTest::newRow("order kept") << "'z','a'"
+                                << "7A,61";
+    QTest::newRow("last Unicode point") << "U+10FFFF"
+                                        << "10FFFF";
 }
 
 void CharsetTest::lists()
@@ -81,20 +99,34 @@ void CharsetTest::errors_data()
 {
     QTest::addColumn<QString>("specification");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown name") << "digits" << "bad charset: \"digits\" is neither a name";
-    QTest::newRow("empty") << "" << "an empty part";
-    QTest::newRow("trailing comma") << "numeric," << "an empty part";
-    QTest::newRow("double comma") << "upper,,numeric" << "an empty part";
-    QTest::newRow("bare hex") << "41" << "\"41\" is neither";
-    QTest::newRow("bad hex digit") << "U+00G9" << "\"U+00G9\" is neither";
-    QTest::newRow("past Unicode") << "U+110000" << "\"U+110000\" is neither";
-    QTest::newRow("two characters quoted") << "'ab'" << "\"'ab'\" is neither";
-    QTest::newRow("unclosed quote") << "'a" << "\"'a\" is neither";
-    QTest::newRow("backward range") << "0x42-0x41" << "\"0x42-0x41\": the range ends before it starts";
-    QTest::newRow("range with a name") << "numeric-upper" << "\"numeric-upper\": a range is two";
-    QTest::newRow("open range") << "0x41-" << "\"0x41-\": a range is two";
-    QTest::newRow("exclusion of a bad part") << "numeric,~zz" << "\"zz\" is neither";
-    QTest::newRow("everything excluded") << "numeric,~numeric" << "leaves no character";
+    QTest::newRow("unknown name") << "digits"
+                                  << "bad charset: \"digits\" is neither a name";
+    QTest::newRow("empty") << ""
+                           << "an empty part";
+    QTest::newRow("trailing comma") << "numeric,"
+                                    << "an empty part";
+    QTest::newRow("double comma") << "upper,,numeric"
+                                  << "an empty part";
+    QTest::newRow("bare hex") << "41"
+                              << "\"41\" is neither";
+    QTest::newRow("bad hex digit") << "U+00G9"
+                                   << "\"U+00G9\" is neither";
+    QTest::newRow("past Unicode") << "U+110000"
+                                  << "\"U+110000\" is neither";
+    QTest::newRow("two characters quoted") << "'ab'"
+                                           << "\"'ab'\" is neither";
+    QTest::newRow("unclosed quote") << "'a"
+                                    << "\"'a\" is neither";
+    QTest::newRow("backward range") << "0x42-0x41"
+                                    << "\"0x42-0x41\": the range ends before it starts";
+    QTest::newRow("range with a name") << "numeric-upper"
+                                       << "\"numeric-upper\": a range is two";
+    QTest::newRow("open range") << "0x41-"
+                                << "\"0x41-\": a range is two";
+    QTest::newRow("exclusion of a bad part") << "numeric,~zz"
+                                             << "\"zz\" is neither";
+    QTest::newRow("everything excluded") << "numeric,~numeric"
+                                         << "leaves no character";
     QTest::newRow("bad UTF-8") << QString::fromLatin1("'\xe9'") << "is neither";
 }
 

@@ -416,12 +416,17 @@ bool compileAndRun(const QString& dir, const std::string& fontText, const char* 
         *output = QStringLiteral("cannot write the sources");
         return false;
     }
-    QStringList args{QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
-                     QStringLiteral("-pedantic"), QStringLiteral("-Werror"), QStringLiteral("-I"),
+    QStringList args{QStringLiteral("-std=c99"),
+                     QStringLiteral("-Wall"),
+                     QStringLiteral("-Wextra"),
+                     QStringLiteral("-pedantic"),
+                     QStringLiteral("-Werror"),
+                     QStringLiteral("-I"),
                      dir};
     for (const QString& d : defines)
         args << QStringLiteral("-D") + d;
-    args << QStringLiteral("-o") << dir + QStringLiteral("/main") << dir + QStringLiteral("/main.c");
+    args << QStringLiteral("-o") << dir + QStringLiteral("/main")
+         << dir + QStringLiteral("/main.c");
     QProcess gcc;
     gcc.setProcessChannelMode(QProcess::MergedChannels);
     gcc.start(compiler, args);
@@ -600,31 +605,68 @@ void FontsTest::gintObjects_data()
     QTest::addColumn<bool>("bordered");
     QTest::addColumn<QString>("object");
 
-    const QString mono = QStringLiteral(
-        "00000000" "00040401" "0000000a" "01000000" "0000001c" "00000020" "00030001"
-        "0003000a"
-        "f6f00000" "59700000" "c5700000" "ecf00000" "b7900000" "f8e00000" "73f00000" "e5200000"
-        "fef00000" "fce00000");
-    QTest::newRow("monospaced digits") << "font_mono_3x4.png" << false << "numeric" << 3 << 4 << 0
-                                       << false << mono;
-    QTest::newRow("padding and border") << "font_mono_3x4_pad1_border1.png" << false << "numeric"
-                                        << 3 << 4 << 1 << true << mono;
+    const QString mono = QStringLiteral("00000000"
+                                        "00040401"
+                                        "0000000a"
+                                        "01000000"
+                                        "0000001c"
+                                        "00000020"
+                                        "00030001"
+                                        "0003000a"
+                                        "f6f00000"
+                                        "59700000"
+                                        "c5700000"
+                                        "ecf00000"
+                                        "b7900000"
+                                        "f8e00000"
+                                        "73f00000"
+                                        "e5200000"
+                                        "fef00000"
+                                        "fce00000");
+    QTest::newRow("monospaced digits")
+        << "font_mono_3x4.png" << false << "numeric" << 3 << 4 << 0 << false << mono;
+    QTest::newRow("padding and border")
+        << "font_mono_3x4_pad1_border1.png" << false << "numeric" << 3 << 4 << 1 << true << mono;
     QTest::newRow("proportional, title, spacing and line height")
         << "font_prop_5x3.png" << true << "numeric" << 5 << 3 << 0 << false
-        << QStringLiteral("00000020" "01040301" "0000000a" "02000000" "00000024" "00000028"
-                          "00000050" "00000054"
+        << QStringLiteral("00000020"
+                          "01040301"
+                          "0000000a"
+                          "02000000"
+                          "00000024"
+                          "00000028"
+                          "00000050"
+                          "00000054"
                           "41620000"
                           "0003000a"
-                          "e0000000" "cb800000" "f83e0000" "00000000" "80800000" "e8000000"
-                          "5c000000" "8a880000" "80000000" "fffe0000"
+                          "e0000000"
+                          "cb800000"
+                          "f83e0000"
+                          "00000000"
+                          "80800000"
+                          "e8000000"
+                          "5c000000"
+                          "8a880000"
+                          "80000000"
+                          "fffe0000"
                           "00000008"
-                          "01030501030202050105" "0000");
+                          "01030501030202050105"
+                          "0000");
     QTest::newRow("Unicode blocks") << "font_unicode" << false << "" << 2 << 2 << 0 << false
-                                    << QStringLiteral("00000000" "00020202" "00000005" "01000000"
-                                                      "0000001c" "00000024" "00020001"
-                                                      "00041003" "003b1002"
-                                                      "80000000" "40000000" "20000000"
-                                                      "f0000000" "90000000");
+                                    << QStringLiteral("00000000"
+                                                      "00020202"
+                                                      "00000005"
+                                                      "01000000"
+                                                      "0000001c"
+                                                      "00000024"
+                                                      "00020001"
+                                                      "00041003"
+                                                      "003b1002"
+                                                      "80000000"
+                                                      "40000000"
+                                                      "20000000"
+                                                      "f0000000"
+                                                      "90000000");
 }
 
 // The worked fonts of the gint description, through the gint rule, as an fxconv object.
@@ -676,8 +718,8 @@ void FontsTest::gintObjects()
                  error.c_str());
     }
     QString output;
-    QVERIFY2(compileAndRun(dir_.filePath(QTest::currentDataTag()), textOf(font, text),
-                           gint_object, {}, {}, &output),
+    QVERIFY2(compileAndRun(dir_.filePath(QTest::currentDataTag()), textOf(font, text), gint_object,
+                           {}, {}, &output),
              qPrintable(output));
     QCOMPARE(output.trimmed(), object);
 
@@ -896,7 +938,8 @@ void FontsTest::blockErrors()
     blocks = {{0x41, "41.png", &view}};
     QVERIFY(!font_from_blocks(blocks, {5, 2, SheetBorders::none, 0}, FontOptions(), &font, &error));
     QCOMPARE(QString::fromStdString(error), QStringLiteral("41.png: not one cell of 5x2 fits"));
-    QVERIFY(!list_block_files(dir_.filePath(QStringLiteral("none")).toStdString(), &blocks, &error));
+    QVERIFY(
+        !list_block_files(dir_.filePath(QStringLiteral("none")).toStdString(), &blocks, &error));
 }
 
 void FontsTest::bdfPlacement()
@@ -949,7 +992,8 @@ void FontsTest::bdfMissing()
     Font font;
     std::vector<std::string> warnings;
     QVERIFY(!font_from_bdf(bdf, &codes, false, FontOptions(), &font, &warnings, &error));
-    QCOMPARE(QString::fromStdString(error), QString::fromUtf8("the font has no glyph for U+00E9 'é'"));
+    QCOMPARE(QString::fromStdString(error),
+             QString::fromUtf8("the font has no glyph for U+00E9 'é'"));
     QVERIFY(font_from_bdf(bdf, &codes, true, FontOptions(), &font, &warnings, &error));
     QCOMPARE(int(font.glyphs.size()), 1);
     QCOMPARE(QString::fromStdString(warnings.at(0)),
@@ -963,13 +1007,17 @@ void FontsTest::bdfErrors_data()
     const QByteArray good(small_bdf);
     QTest::newRow("not BDF") << QByteArray("hello\n") << "f.bdf:1: not a BDF font";
     QTest::newRow("truncated in a bitmap")
-        << good.left(good.indexOf("A0\nE0\nA0")) << "f.bdf:16: truncated: glyph \"A\" has 1 of its 5 BITMAP rows";
+        << good.left(good.indexOf("A0\nE0\nA0"))
+        << "f.bdf:16: truncated: glyph \"A\" has 1 of its 5 BITMAP rows";
     QTest::newRow("truncated before ENDCHAR")
         << good.left(good.indexOf("ENDCHAR")) << "f.bdf:20: truncated: glyph \"A\" has no ENDCHAR";
-    QTest::newRow("no ENDFONT") << good.left(good.indexOf("ENDFONT")) << "f.bdf:51: truncated: no ENDFONT";
-    QTest::newRow("short row") << QByteArray(good).replace("E0\nA0\nE0\n20", "E0\nA\nE0\n20")
-                               << "f.bdf:28: BITMAP row of glyph \"g\" has 1 hex digits, its width needs 2";
-    QTest::newRow("too few rows") << QByteArray(good).replace("C0\nENDCHAR\nENDFONT", "ENDCHAR\nENDFONT")
+    QTest::newRow("no ENDFONT") << good.left(good.indexOf("ENDFONT"))
+                                << "f.bdf:51: truncated: no ENDFONT";
+    QTest::newRow("short row")
+        << QByteArray(good).replace("E0\nA0\nE0\n20", "E0\nA\nE0\n20")
+        << "f.bdf:28: BITMAP row of glyph \"g\" has 1 hex digits, its width needs 2";
+    QTest::newRow("too few rows") << QByteArray(good).replace("C0\nENDCHAR\nENDFONT",
+                                                              "ENDCHAR\nENDFONT")
                                   << "f.bdf:50: glyph \"hyphen\" has 0 BITMAP rows, its BBX 1";
     QTest::newRow("no ENCODING") << QByteArray(good).replace("ENCODING 106\n", "")
                                  << "f.bdf:33: glyph \"j\" has no ENCODING";
@@ -1011,7 +1059,8 @@ void FontsTest::drawnText_data()
         l{"#.", "#.", "##"};
     QTest::newRow("proportional with a space")
         << proportional << "vi l" << placed({v, i, space, l}, 1, 16);
-    QTest::newRow("BDF") << bdf << "Agj-" << placed({bdfCells[0], bdfCells[1], bdfCells[2], bdfCells[3]}, 1, 20);
+    QTest::newRow("BDF") << bdf << "Agj-"
+                         << placed({bdfCells[0], bdfCells[1], bdfCells[2], bdfCells[3]}, 1, 20);
     Font spaced = bdf;
     spaced.spacing = 3;
     QTest::newRow("BDF, spacing 3") << spaced << "jA" << placed({bdfCells[2], bdfCells[0]}, 3, 14);
@@ -1056,7 +1105,8 @@ void FontsTest::wideTexts()
     const auto sink = [](const char*, std::size_t) { return true; };
     QVERIFY(!write_font_text(font, optionsFor(FontTarget::gint), sink, &error));
     QCOMPARE(QString::fromStdString(error),
-             QStringLiteral("glyph U+0034 '4' is 33 pixels wide; gint draws glyphs 1 to 32 pixels wide"));
+             QStringLiteral(
+                 "glyph U+0034 '4' is 33 pixels wide; gint draws glyphs 1 to 32 pixels wide"));
     font.glyphs[4].code = 0x10000;
     QVERIFY(!write_font_text(font, optionsFor(FontTarget::gfx), sink, &error));
     QVERIFY(QString::fromStdString(error).startsWith(QLatin1String("GFX fonts hold")));
@@ -1087,7 +1137,8 @@ QString freetypeDrawn(const QString& text, int pixelSize, int spacing, int colum
         for (int y = 0; y < int(slot->bitmap.rows); ++y)
             for (int x = 0; x < int(slot->bitmap.width); ++x) {
                 const int cx = slot->bitmap_left + x, cy = ascent - slot->bitmap_top + y;
-                const bool on = (slot->bitmap.buffer[y * slot->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1;
+                const bool on =
+                    (slot->bitmap.buffer[y * slot->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1;
                 if (on && cx >= 0 && cx < advance && cy >= 0 && cy < height && pen + cx < columns)
                     rows[cy][pen + cx] = QLatin1Char('#');
             }
@@ -1147,8 +1198,8 @@ void FontsTest::trueType()
                                 QString::number(font.ascent)},
                                &output),
                  qPrintable(output));
-        QVERIFY2(output == expected, qPrintable(QString::fromLatin1(target.define) + "\n" +
-                                                output + "expected\n" + expected));
+        QVERIFY2(output == expected, qPrintable(QString::fromLatin1(target.define) + "\n" + output +
+                                                "expected\n" + expected));
     }
 }
 
@@ -1161,12 +1212,14 @@ void FontsTest::trueTypeErrors()
     QVERIFY(writeText(notFont, "not a font at all"));
     QVERIFY(!font_from_truetype(notFont.toStdString(), 8, nullptr, false, FontOptions(), &font,
                                 &warnings, &error));
-    QCOMPARE(QString::fromStdString(error), notFont + QStringLiteral(": not a font FreeType reads"));
+    QCOMPARE(QString::fromStdString(error),
+             notFont + QStringLiteral(": not a font FreeType reads"));
     if (!QFile::exists(QString::fromLatin1(dejavu)))
         return;
     const std::vector<char32_t> codes = charset("'A',U+E000");
     QVERIFY(!font_from_truetype(dejavu, 8, &codes, false, FontOptions(), &font, &warnings, &error));
-    QCOMPARE(QString::fromStdString(error), QString::fromUtf8("the font has no glyph for U+E000 '\xee\x80\x80'"));
+    QCOMPARE(QString::fromStdString(error),
+             QString::fromUtf8("the font has no glyph for U+E000 '\xee\x80\x80'"));
 }
 
 QTEST_GUILESS_MAIN(FontsTest)
