@@ -149,7 +149,7 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
             BdfGlyph glyph;
             glyph.line = reader.lines.number();
             glyph.name = w.size() > 1 ? line.substr(line.find(w[1], w[0].size())) : std::string();
-            bool haveEncoding = false, haveBbx = haveBox;
+            bool haveEncoding = false, haveBbx = haveBox, haveBitmap = false;
             glyph.advance = int(fontAdvance >= 0 ? fontAdvance : haveBox ? box[0] : 0);
             if (haveBox) {
                 glyph.width = int(box[0]);
@@ -181,6 +181,8 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                         return reader.fail(reader.lines.number(), "DWIDTH must be from 0 to 1024");
                     glyph.advance = int(v[0]);
                 } else if (g[0] == "BBX") {
+                    if (haveBitmap)
+                        return reader.fail(reader.lines.number(), "BBX after the BITMAP");
                     if (!reader.numbers(g, 4, v))
                         return false;
                     if (v[0] < 0 || v[1] < 0 || v[0] > largest_side || v[1] > largest_side)
@@ -192,6 +194,10 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                     glyph.yOffset = int(v[3]);
                     haveBbx = true;
                 } else if (g[0] == "BITMAP") {
+                    if (haveBitmap)
+                        return reader.fail(reader.lines.number(),
+                                           "glyph \"" + glyph.name + "\" has two BITMAPs");
+                    haveBitmap = true;
                     if (!haveEncoding)
                         return reader.fail(glyph.line,
                                            "glyph \"" + glyph.name + "\" has no ENCODING");
@@ -237,6 +243,8 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
             }
             if (!haveEncoding)
                 return reader.fail(glyph.line, "glyph \"" + glyph.name + "\" has no ENCODING");
+            if (!haveBitmap)
+                return reader.fail(glyph.line, "glyph \"" + glyph.name + "\" has no BITMAP");
             if (glyph.code >= 0)
                 bdf->glyphs.push_back(std::move(glyph));
         }

@@ -1025,6 +1025,13 @@ void FontsTest::bdfErrors_data()
                                 << "f.bdf:25: BBX: \"five\" is not a number in range";
     QTest::newRow("huge box") << QByteArray(good).replace("BBX 3 5 0 -2", "BBX 3 4000 0 -2")
                               << "f.bdf:25: BBX size must be from 0 to 1024";
+    // Found by the fuzzer: a BITMAP keyword lost at the end of the BBX line.
+    QTest::newRow("no BITMAP") << QByteArray(good).replace("BBX 2 1 0 2\nBITMAP",
+                                                           "BBX 2 1 0 2 BITMAP")
+                               << "f.bdf:45: glyph \"hyphen\" has no BITMAP";
+    QTest::newRow("BBX after BITMAP")
+        << QByteArray(good).replace("C0\nENDCHAR\nENDFONT", "C0\nBBX 2 1 0 2\nENDCHAR\nENDFONT")
+        << "f.bdf:51: BBX after the BITMAP";
     QTest::newRow("not hex") << QByteArray(good).replace("40\nA0\nE0", "4G\nA0\nE0")
                              << "f.bdf:16: BITMAP row of glyph \"A\" is not hexadecimal";
 }
