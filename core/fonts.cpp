@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -59,26 +60,70 @@ Grid gridOf(int width, int height, const SheetLayout& layout)
     return grid;
 }
 
-// Ink and emptiness of one pixel under the options' rule.
-struct Judge
+// A picture judged a row at a time: ink (1) and whether each pixel counts for trimming (a
+// column is empty when no pixel of it counts).
+class RowJudge
 {
-    InkRule rule;
-    int threshold;
+  public:
+    virtual ~RowJudge() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void judge(int y, unsigned char* ink, unsigned char* counts) = 0;
+};
 
-    bool ink(std::uint16_t cell) const
+// A view's cells: Bitloom's threshold, or the gint shades as far as a sum tells them.
+class CellJudge final : public RowJudge
+{
+  public:
+    CellJudge(const PictureView& view, const FontOptions& options)
+        : view_(view), gint_(options.ink == InkRule::gint), threshold_(options.threshold),
+          row_(std::size_t(view.width()))
     {
-        const int sum = cell & picture_sum_bits;
-        if (!(cell & picture_opaque))
-            return false;
-        return rule == InkRule::gint ? sum <= gint_black_sum : sum <= threshold;
     }
-    // Counts for trimming: a column is empty when no pixel of it counts.
-    bool counts(std::uint16_t cell) const
+    int width() const override { return view_.width(); }
+    int height() const override { return view_.height(); }
+    void judge(int y, unsigned char* ink, unsigned char* counts) override
     {
-        if (rule == InkRule::bitloom)
-            return ink(cell);
-        return !(cell & picture_opaque) || (cell & picture_sum_bits) < gint_white_sum;
+        view_.cells(y, row_.data());
+        for (std::size_t x = 0; x < row_.size(); ++x) {
+            const std::uint16_t cell = row_[x];
+            const int sum = cell & picture_sum_bits;
+            const bool opaque = (cell & picture_opaque) != 0;
+            ink[x] = opaque && sum <= (gint_ ? gint_black_sum : threshold_);
+            counts[x] = gint_ ? !opaque || sum < gint_white_sum : ink[x];
+        }
     }
+
+  private:
+    const PictureView& view_;
+    bool gint_;
+    int threshold_;
+    std::vector<std::uint16_t> row_;
+};
+
+// RGBA rows through the gint converter's own shades: black is ink, all but white counts.
+class ShadeJudge final : public RowJudge
+{
+  public:
+    explicit ShadeJudge(const GintPictureView& view)
+        : view_(view), buffer_(std::size_t(view.width()) * 4)
+    {
+    }
+    int width() const override { return view_.width(); }
+    int height() const override { return view_.height(); }
+    void judge(int y, unsigned char* ink, unsigned char* counts) override
+    {
+        const std::uint8_t* p = view_.row(y, buffer_.data());
+        for (int x = 0; x < view_.width(); ++x, p += 4) {
+            const GintShade shade = gint_shade(p[0], p[1], p[2], p[3]);
+            ink[x] = shade == GintShade::Black;
+            counts[x] = shade != GintShade::White;
+        }
+    }
+
+  private:
+    const GintPictureView& view_;
+    std::vector<std::uint8_t> buffer_;
 };
 
 bool checkOptions(const SheetLayout& layout, const FontOptions& options, std::string* error)
@@ -104,13 +149,12 @@ bool checkOptions(const SheetLayout& layout, const FontOptions& options, std::st
 }
 
 // Cuts cells first .. first + count - 1 of a sheet into glyphs for codes.
-void cutGlyphs(const PictureView& sheet, const Grid& grid, const SheetLayout& layout,
+void cutGlyphs(RowJudge& sheet, const Grid& grid, const SheetLayout& layout,
                const FontOptions& options, const char32_t* codes, int count,
                std::vector<Glyph>* glyphs)
 {
-    const Judge judge{options.ink, options.threshold};
     const int W = layout.cellWidth, H = layout.cellHeight;
-    std::vector<std::uint16_t> row(std::size_t(sheet.width()));
+    std::vector<unsigned char> rowInk(std::size_t(sheet.width())), rowCounts(rowInk.size());
     // One band of cells at a time: each row of the sheet is read once.
     std::vector<unsigned char> inks, counted;
     for (int start = 0; start < count; start += grid.columns) {
@@ -120,15 +164,13 @@ void cutGlyphs(const PictureView& sheet, const Grid& grid, const SheetLayout& la
         inks.assign(std::size_t(band) * W * H, 0);
         counted.assign(std::size_t(band) * W * H, 0);
         for (int y = 0; y < H; ++y) {
-            sheet.cells(top + y, row.data());
+            sheet.judge(top + y, rowInk.data(), rowCounts.data());
             for (int c = 0; c < band; ++c) {
                 const int left = grid.origin + c * grid.pitchX + layout.padding;
                 unsigned char* ink = &inks[(std::size_t(c) * H + y) * W];
                 unsigned char* count_row = &counted[(std::size_t(c) * H + y) * W];
-                for (int x = 0; x < W; ++x) {
-                    ink[x] = judge.ink(row[std::size_t(left + x)]);
-                    count_row[x] = judge.counts(row[std::size_t(left + x)]);
-                }
+                std::copy_n(&rowInk[std::size_t(left)], W, ink);
+                std::copy_n(&rowCounts[std::size_t(left)], W, count_row);
             }
         }
         for (int c = 0; c < band; ++c) {
@@ -198,9 +240,10 @@ void sheet_cell_origin(int width, int height, const SheetLayout& layout, int ind
     *y = grid.origin + r * grid.pitchY + layout.padding;
 }
 
-bool font_from_sheet(const PictureView& sheet, const std::vector<char32_t>& charset,
-                     const SheetLayout& layout, const FontOptions& options, Font* font,
-                     std::string* error)
+namespace {
+
+bool fontFromSheet(RowJudge& sheet, const std::vector<char32_t>& charset, const SheetLayout& layout,
+                   const FontOptions& options, Font* font, std::string* error)
 {
     if (!checkOptions(layout, options, error))
         return false;
@@ -217,6 +260,26 @@ bool font_from_sheet(const PictureView& sheet, const std::vector<char32_t>& char
     font->glyphs.reserve(charset.size());
     cutGlyphs(sheet, grid, layout, options, charset.data(), int(charset.size()), &font->glyphs);
     return true;
+}
+
+} // namespace
+
+bool font_from_sheet(const PictureView& sheet, const std::vector<char32_t>& charset,
+                     const SheetLayout& layout, const FontOptions& options, Font* font,
+                     std::string* error)
+{
+    CellJudge judge(sheet, options);
+    return fontFromSheet(judge, charset, layout, options, font, error);
+}
+
+bool font_from_sheet(const GintPictureView& sheet, const std::vector<char32_t>& charset,
+                     const SheetLayout& layout, const FontOptions& options, Font* font,
+                     std::string* error)
+{
+    ShadeJudge judge(sheet);
+    FontOptions gint = options;
+    gint.ink = InkRule::gint;
+    return fontFromSheet(judge, charset, layout, gint, font, error);
 }
 
 bool block_file_start(const std::string& fileName, char32_t* first)
@@ -278,8 +341,16 @@ bool font_from_blocks(const std::vector<BlockPicture>& blocks, const SheetLayout
         return false;
     startFont(layout, options, font);
     std::int64_t next = 0; // first code point a block may start at
+    FontOptions judged = options;
     for (const BlockPicture& block : blocks) {
-        const PictureView& picture = *block.picture;
+        std::unique_ptr<RowJudge> judge;
+        if (block.gintPicture != nullptr) {
+            judge = std::make_unique<ShadeJudge>(*block.gintPicture);
+            judged.ink = InkRule::gint;
+        } else {
+            judge = std::make_unique<CellJudge>(*block.picture, options);
+        }
+        const RowJudge& picture = *judge;
         const Grid grid = gridOf(picture.width(), picture.height(), layout);
         const int cells = grid.columns * grid.rows;
         if (cells == 0) {
@@ -299,7 +370,7 @@ bool font_from_blocks(const std::vector<BlockPicture>& blocks, const SheetLayout
         std::vector<char32_t> codes(static_cast<std::size_t>(cells));
         for (int i = 0; i < cells; ++i)
             codes[std::size_t(i)] = block.first + char32_t(i);
-        cutGlyphs(picture, grid, layout, options, codes.data(), cells, &font->glyphs);
+        cutGlyphs(*judge, grid, layout, judged, codes.data(), cells, &font->glyphs);
         next = std::int64_t(block.first) + cells;
     }
     return true;

@@ -1,6 +1,7 @@
 #ifndef FONTS_H
 #define FONTS_H
 
+#include "gint.h"
 #include "picture.h"
 
 #include <string>
@@ -26,11 +27,11 @@ struct Font
 };
 
 // Which pixels are ink. Bitloom's rule: opaque and red + green + blue at most the
-// threshold. The gint rule: what the fxSDK's converter classifies as black (opaque, and
-// black the nearest of its four greys), and for trimming a column counts as empty only when
-// every pixel is opaque white. A view carries the sum of a pixel's channels only, which
-// decides the gint shades exactly for greys; a coloured pixel whose channels sum to 128..136
-// (or 638..647) may be judged otherwise by the fxSDK, which rounds each channel first.
+// threshold. The gint rule: what the fxSDK's converter classifies as black (gint_shade), and
+// for trimming a column counts as empty only when every pixel is white. Exact from RGBA rows
+// (a GintPictureView); a PictureView carries only the sum of a pixel's channels, which
+// decides the shades exactly for greys, while a coloured pixel whose channels sum to
+// 128..136 (or 638..647) may be judged otherwise, the converter rounding each channel first.
 enum class InkRule
 {
     bitloom,
@@ -72,8 +73,11 @@ void sheet_cell_origin(int width, int height, const SheetLayout& layout, int ind
 
 // A font from a sheet whose cells hold the charset's glyphs in order. Cells past the
 // charset are not read. False with error when the layout or options are impossible or the
-// sheet has too few cells.
+// sheet has too few cells. From RGBA rows the ink is always the gint rule's, exactly.
 bool font_from_sheet(const PictureView& sheet, const std::vector<char32_t>& charset,
+                     const SheetLayout& layout, const FontOptions& options, Font* font,
+                     std::string* error);
+bool font_from_sheet(const GintPictureView& sheet, const std::vector<char32_t>& charset,
                      const SheetLayout& layout, const FontOptions& options, Font* font,
                      std::string* error);
 
@@ -83,6 +87,7 @@ struct BlockPicture
     char32_t first = 0;
     std::string file;
     const PictureView* picture = nullptr;
+    const GintPictureView* gintPicture = nullptr; // read in its place, by the gint rule
 };
 
 // The first code point a block picture's file name gives: an optional "U+", hex digits,

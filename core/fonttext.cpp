@@ -194,7 +194,8 @@ bool writeGint(const Font& font, const FontTextOptions& o, Text& t, std::string*
         return false;
     }
     const std::string& n = o.name;
-    t << "#include <gint/display.h>\n";
+    if (o.include)
+        t << "#include <gint/display.h>\n";
     if (!o.title.empty())
         t << "static const char " << n << "_title[] = " << literal(o.title) << ";\n";
     t << "static const uint32_t " << n << "_blocks[" << long(blocks.size()) << "] = ";
@@ -225,7 +226,7 @@ bool writeGint(const Font& font, const FontTextOptions& o, Text& t, std::string*
     t << "\t.block_count = " << long(blocks.size())
       << ", .glyph_count = " << long(font.glyphs.size()) << ",\n";
     t << "\t.char_spacing = " << long(font.spacing) << ",\n";
-    if (o.generation == GintGeneration::from211)
+    if (o.generation == GintStruct::Pointer)
         t << "\t.line_distance = " << long(lineDistance) << ",\n";
     t << "\t.blocks = (void *)" << n << "_blocks,\n";
     t << "\t.data = (uint32_t *)" << n << "_glyphs,\n";
@@ -294,7 +295,8 @@ bool writeGfx(const Font& font, const FontTextOptions& o, Text& t, std::string* 
         entries[g->code - first] = e;
     }
     const std::string& n = o.name;
-    t << "#include <Adafruit_GFX.h>\n";
+    if (o.include)
+        t << "#include <Adafruit_GFX.h>\n";
     t << "const uint8_t " << n << "_bitmaps[] PROGMEM = ";
     std::vector<std::uint32_t> values(bitmap.begin(), bitmap.end());
     t.values(values, 2);

@@ -2,6 +2,7 @@
 #define FONTTEXT_H
 
 #include "fonts.h"
+#include "gint.h"
 #include "textcore.h"
 
 #include <string>
@@ -13,19 +14,14 @@ enum class FontTarget
     gfx,  // an Adafruit GFX GFXfont
 };
 
-// The two generations of gint's font_t: byte 13 is zero up to 2.10 and line_distance from
-// 2.11 on.
-enum class GintGeneration
-{
-    upTo210,
-    from211,
-};
-
 struct FontTextOptions
 {
     std::string name; // the C name
     FontTarget target = FontTarget::ml;
-    GintGeneration generation = GintGeneration::from211;
+    // gint's font_t as images have it: Pointer (2.11 on) has line_distance in byte 13,
+    // Inline (2.10 and before) a zero there.
+    GintStruct generation = GintStruct::Pointer;
+    bool include = true;   // start with gint's or Adafruit GFX's header
     std::string title;     // gint: the font's name, none when empty
     unsigned flags = 0;    // gint: bit 3 bold, 2 italic, 1 serif, 0 mono
     int lineDistance = -1; // gint 2.11: -1 for the line height + 1

@@ -29,6 +29,7 @@ class FontsTest : public QObject
     void cellsPastTheCharset();
     void unicodeIndex();
     void gintTrimming();
+    void gintShades();
     void proportionalSheet();
     void mlText();
     void gfxText();
@@ -72,6 +73,19 @@ Picture pictureOf(const QImage& source)
             picture.cells[std::size_t(y) * picture.width + x] = std::uint16_t(
                 (qRed(c) + qGreen(c) + qBlue(c)) | (qAlpha(c) >= 128 ? picture_opaque : 0));
         }
+    return picture;
+}
+
+// The RGBA8 rows the gint converter's shades are judged from.
+Rgba8Picture rgbaOf(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    Rgba8Picture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        picture.pixels.insert(picture.pixels.end(), image.constScanLine(y),
+                              image.constScanLine(y) + 4 * image.width());
     return picture;
 }
 
@@ -120,7 +134,7 @@ std::string textOf(const Font& font, const FontTextOptions& options)
     return text;
 }
 
-FontTextOptions optionsFor(FontTarget target, GintGeneration generation = GintGeneration::from211)
+FontTextOptions optionsFor(FontTarget target, GintStruct generation = GintStruct::Pointer)
 {
     FontTextOptions options;
     options.name = "font";
@@ -686,7 +700,7 @@ void FontsTest::gintObjects()
     FontOptions options;
     options.ink = InkRule::gint;
     options.proportional = proportional;
-    FontTextOptions text = optionsFor(FontTarget::gint, GintGeneration::upTo210);
+    FontTextOptions text = optionsFor(FontTarget::gint, GintStruct::Inline);
     if (proportional) {
         options.lineHeight = 4;
         options.spacing = 2;
@@ -724,7 +738,7 @@ void FontsTest::gintObjects()
     QCOMPARE(output.trimmed(), object);
 
     // gint 2.11: the same object with line_distance in byte 13, here the line height + 1.
-    text.generation = GintGeneration::from211;
+    text.generation = GintStruct::Pointer;
     QVERIFY2(compileAndRun(dir_.filePath(QTest::currentDataTag() + QByteArray("-211")),
                            textOf(font, text), gint_object, {QStringLiteral("STANDIN_GINT_211")},
                            {}, &output),
@@ -776,6 +790,45 @@ void FontsTest::unicodeIndex()
              text.c_str());
     QVERIFY(text.find("static const uint32_t font_blocks[2] = { 0x00020003, 0x0004100a };") !=
             std::string::npos);
+}
+
+// From RGBA rows the gint rule is the converter's own: each channel rounded down to a
+// multiple of 4 first, so (129, 0, 0) is dark, not ink, though its sum is a black grey's.
+// The sheets of the worked examples give the same glyphs either way.
+void FontsTest::gintShades()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(129, 0, 0));
+    image.setPixel(1, 0, qRgb(40, 40, 40));
+    const Picture cells = pictureOf(image);
+    const Rgba8Picture rgba = rgbaOf(image);
+    FontOptions options;
+    options.ink = InkRule::gint;
+    Font fromCells, fromRows;
+    std::string error;
+    QVERIFY(font_from_sheet(PictureCells(cells), charset("'a'-'b'"), {1, 1, SheetBorders::none, 0},
+                            options, &fromCells, &error));
+    QVERIFY(font_from_sheet(Rgba8Cells(rgba), charset("'a'-'b'"), {1, 1, SheetBorders::none, 0},
+                            FontOptions(), &fromRows, &error));
+    QCOMPARE(int(fromRows.glyphs[0].ink[0]), 0);
+    QCOMPARE(int(fromRows.glyphs[1].ink[0]), 1);
+    QCOMPARE(int(fromCells.glyphs[0].ink[0]), 1);
+    QCOMPARE(int(fromCells.glyphs[1].ink[0]), 1);
+
+    for (const char* name : {"font_mono_3x4.png", "font_prop_5x3.png", "font_prop_trim_3x3.png"}) {
+        const QImage sheet(QFINDTESTDATA(QStringLiteral("fontdata/") + QLatin1String(name)));
+        const Picture sheetCells = pictureOf(sheet);
+        const Rgba8Picture sheetRows = rgbaOf(sheet);
+        options.proportional = QByteArray(name).contains("prop");
+        const SheetLayout layout{options.proportional ? (sheet.width() / 10) : 3, sheet.height(),
+                                 SheetBorders::none, 0};
+        QVERIFY(font_from_sheet(PictureCells(sheetCells), charset("numeric"), layout, options,
+                                &fromCells, &error));
+        QVERIFY(font_from_sheet(Rgba8Cells(sheetRows), charset("numeric"), layout, options,
+                                &fromRows, &error));
+        const FontTextOptions text = optionsFor(FontTarget::gint);
+        QCOMPARE(textOf(fromRows, text), textOf(fromCells, text));
+    }
 }
 
 // The gint rule trims only white columns: black, light gray and transparent count as used
