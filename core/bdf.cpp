@@ -131,6 +131,9 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
         if (w[0] == "FONTBOUNDINGBOX") {
             if (!reader.numbers(w, 4, box))
                 return false;
+            if (box[0] < 0 || box[1] < 0 || box[0] > largest_side || box[1] > largest_side)
+                return reader.fail(reader.lines.number(),
+                                   "FONTBOUNDINGBOX size must be from 0 to 1024");
             haveBox = true;
         } else if (w[0] == "FONT_ASCENT" || w[0] == "FONT_DESCENT") {
             if (!reader.numbers(w, 1, v))
@@ -142,6 +145,8 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
         } else if (w[0] == "DWIDTH") {
             if (!reader.numbers(w, 1, v))
                 return false;
+            if (v[0] < 0 || v[0] > largest_side)
+                return reader.fail(reader.lines.number(), "DWIDTH must be from 0 to 1024");
             fontAdvance = v[0];
         } else if (w[0] == "ENDFONT") {
             ended = true;

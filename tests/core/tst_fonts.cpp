@@ -1085,6 +1085,10 @@ void FontsTest::bdfErrors_data()
     QTest::newRow("BBX after BITMAP")
         << QByteArray(good).replace("C0\nENDCHAR\nENDFONT", "C0\nBBX 2 1 0 2\nENDCHAR\nENDFONT")
         << "f.bdf:51: BBX after the BITMAP";
+    // Found by the fuzzer: a negative bounding box became the glyphs' default box.
+    QTest::newRow("negative font box")
+        << QByteArray(good).replace("FONTBOUNDINGBOX 4 7 0 -2", "FONTBOUNDINGBOX -42 7 0 -2")
+        << "f.bdf:4: FONTBOUNDINGBOX size must be from 0 to 1024";
     QTest::newRow("not hex") << QByteArray(good).replace("40\nA0\nE0", "4G\nA0\nE0")
                              << "f.bdf:16: BITMAP row of glyph \"A\" is not hexadecimal";
 }
