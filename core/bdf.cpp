@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -288,6 +289,9 @@ bool font_from_bdf(const BdfFont& bdf, const std::vector<char32_t>* charset, boo
     font->spacing = options.spacing;
     font->lineHeight = options.lineHeight >= 0 ? options.lineHeight : font->height;
     const int H = font->height;
+    // Every glyph is held as a byte a pixel: a bound well past any real font's size.
+    constexpr std::int64_t largest_font_pixels = std::int64_t(1) << 26;
+    std::int64_t pixels = 0;
     for (const char32_t code : codes) {
         const auto found = byCode.find(long(code));
         if (found == byCode.end()) {
@@ -300,6 +304,11 @@ bool font_from_bdf(const BdfFont& bdf, const std::vector<char32_t>* charset, boo
             continue;
         }
         const BdfGlyph& source = *found->second;
+        pixels += std::int64_t(source.advance) * H;
+        if (pixels > largest_font_pixels) {
+            *error = "the font's glyphs take more than 64 Mi pixels";
+            return false;
+        }
         Glyph glyph;
         glyph.code = code;
         glyph.width = source.advance;
