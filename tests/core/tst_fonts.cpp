@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -746,6 +747,48 @@ void FontsTest::gintObjects()
     QString with211 = object;
     with211.replace(26, 2, QStringLiteral("%1").arg(font.lineHeight + 1, 2, 16, QLatin1Char('0')));
     QCOMPARE(output.trimmed(), with211);
+
+    // Compiled for the calculator itself (big-endian SuperH): the structure's bytes, its
+    // pointers left for the linker as zeros, and the glyph words.
+    const QString shGcc = QStandardPaths::findExecutable(QStringLiteral("sh4-linux-gnu-gcc"));
+    const QString shObjcopy =
+        QStandardPaths::findExecutable(QStringLiteral("sh4-linux-gnu-objcopy"));
+    if (shGcc.isEmpty() || shObjcopy.isEmpty())
+        QSKIP("gcc-sh4-linux-gnu is not installed");
+    const QByteArray bytes = QByteArray::fromHex(with211.toLatin1());
+    const int head = proportional ? 32 : 28;
+    QByteArray structure = bytes.left(head) + QByteArray(32 - head, '\0');
+    for (const int pointer : {0, 16, 20, 24, 28})
+        if (pointer < 24 || proportional)
+            structure.replace(pointer, 4, QByteArray(4, '\0'));
+    const auto word = [&](int at) {
+        return int(uchar(bytes[at])) << 24 | int(uchar(bytes[at + 1])) << 16 |
+               int(uchar(bytes[at + 2])) << 8 | int(uchar(bytes[at + 3]));
+    };
+    const int dataAt = word(20), dataEnd = proportional ? word(24) : bytes.size();
+    const QString sh = dir_.filePath(QTest::currentDataTag() + QByteArray("-sh"));
+    QDir().mkpath(sh + QStringLiteral("/gint"));
+    QVERIFY(writeText(sh + QStringLiteral("/gint/display.h"), standin_gint));
+    QVERIFY(
+        writeText(sh + QStringLiteral("/font.c"), QByteArray::fromStdString(textOf(font, text))));
+    QProcess gcc;
+    gcc.setProcessChannelMode(QProcess::MergedChannels);
+    gcc.start(shGcc, {"-mb", "-O2", "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror",
+                      "-ffreestanding", "-fno-pic", "-fdata-sections", "-DSTANDIN_GINT_211", "-I",
+                      sh, "-c", sh + "/font.c", "-o", sh + "/font.o"});
+    QVERIFY(gcc.waitForFinished(120000));
+    QVERIFY2(gcc.exitCode() == 0, gcc.readAll().constData());
+    const auto section = [&](const QString& name) {
+        QProcess objcopy;
+        objcopy.start(shObjcopy, {"-O", "binary", "--only-section=" + name, sh + "/font.o",
+                                  sh + "/" + name + ".bin"});
+        objcopy.waitForFinished(60000);
+        QFile f(sh + "/" + name + ".bin");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(section(QStringLiteral(".rodata.font")).toHex(), structure.toHex());
+    QCOMPARE(section(QStringLiteral(".rodata.font_glyphs")).toHex(),
+             bytes.mid(dataAt, dataEnd - dataAt).toHex());
 }
 
 // Cells past the charset are not encoded: the 12-cell sheet gives the 10-cell font.
