@@ -16,7 +16,7 @@ regressions=tests/fuzz/regressions
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations
+cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations fuzz_bdf
 
 options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
 log="$build/fuzz.log"
@@ -71,6 +71,18 @@ if ! "$build/fuzz_declarations" $options -max_total_time="$((seconds / 4))" \
     -artifact_prefix="$regressions/declarations-" "$build/declcorpus" >"$log" 2>&1; then
     report
     echo "The declarations fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
+
+# The BDF reader from its own seeds, for a quarter as long.
+mkdir -p "$build/bdfcorpus"
+echo "Fuzzing the BDF reader for $((seconds / 4)) seconds (log in $log)"
+# shellcheck disable=SC2086
+if ! "$build/fuzz_bdf" $options -max_total_time="$((seconds / 4))" \
+    -artifact_prefix="$regressions/bdf-" "$build/bdfcorpus" tests/fuzz/bdfcorpus >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "The BDF fuzzer found a failing input; it is kept in $regressions/." >&2
     exit 1
 fi
 grep -e '^stat::' "$log"
