@@ -162,11 +162,12 @@ class Bitloom:
 
         On a busy machine Qt now and then loses a close request that arrives while it is
         busy (the window simply stays), so the request is repeated, as a user would
-        click the close button again; the program must still be gone within 10 s."""
+        click the close button again; the program must still be gone within 30 s (at a request
+        every 2 s, seen lost up to five times in a row on a loaded machine)."""
         for source in self.sources:
             source.stop()
         self.sources = []
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         requests = 0
         while self.process.popen.poll() is None:
             if time.monotonic() > deadline:
