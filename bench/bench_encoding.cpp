@@ -1,6 +1,6 @@
 // Times each encoder against a literal reference written the slow, obvious way, in one
 // run, and prints the ratios that matter at the end.
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "encoding.h"
 #include "generating.h"
 #include "layouts.h"

@@ -1,16 +1,19 @@
 #include "declarations.h"
 
-#include "loading.h"
+#include "sizelimits.h"
 
-#include <QColor>
-#include <QHash>
-
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace core {
 
 namespace {
 
@@ -20,8 +23,8 @@ using Bytes = unsigned char;
 class Reader
 {
   public:
-    explicit Reader(const QByteArray& text)
-        : at(text.constData()), end(text.constData() + text.size()), lineStart(at)
+    explicit Reader(std::string_view text)
+        : at(text.data()), end(text.data() + text.size()), lineStart(at)
     {
     }
 
@@ -53,8 +56,7 @@ class Reader
                 for (;;) {
                     if (at >= end - 1) {
                         at = end;
-                        return fail(error, startLine, startColumn,
-                                    QStringLiteral("comment is not closed"));
+                        return fail(error, startLine, startColumn, "comment is not closed");
                     }
                     if (at[0] == '*' && at[1] == '/') {
                         at += 2;
@@ -83,13 +85,13 @@ class Reader
     static bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
 
     // An identifier or keyword at the position, or empty.
-    QByteArray word()
+    std::string_view word()
     {
         const char* start = at;
         if (at < end && identStart(*at))
             while (at < end && identChar(*at))
                 ++at;
-        return QByteArray(start, int(at - start));
+        return std::string_view(start, std::size_t(at - start));
     }
 
     // The values gathered before they are appended to the array's bytes.
@@ -99,7 +101,7 @@ class Reader
     // values of a few digits within limit, until anything else comes, which the careful path
     // then reads. Values go to out (words as two bytes, high first); n counts them. Kept in
     // locals, so that the stores of bytes cannot make the compiler reload the position.
-    void quickValues(qint64 limit, bool words, std::vector<unsigned char>& out, int& n)
+    void quickValues(std::int64_t limit, bool words, std::vector<unsigned char>& out, int& n)
     {
         const char* p = at;
         const char* const e = end;
@@ -112,7 +114,7 @@ class Reader
 #endif
         for (;;) {
             const char* q = p;
-            qint64 v = 0;
+            std::int64_t v = 0;
             if (!words && e - q >= 8) {
                 // One to three decimal digits, a comma and perhaps a blank, read from one
                 // load a few bytes at a time: the lengths of byte values follow no pattern a
@@ -250,10 +252,10 @@ class Reader
 #endif
 
     // A decimal or 0x number of at most `limit`; false with the error otherwise.
-    bool number(qint64 limit, qint64* value, ParseError* error)
+    bool number(std::int64_t limit, std::int64_t* value, ParseError* error)
     {
         const int startColumn = column();
-        qint64 v = 0;
+        std::int64_t v = 0;
         bool any = false;
         if (peek() == '0' && (peekAt(1) == 'x' || peekAt(1) == 'X')) {
             at += 2;
@@ -276,7 +278,7 @@ class Reader
         } else {
             if (peek() == '0' && peekAt(1) >= '0' && peekAt(1) <= '9')
                 return fail(error, line, startColumn,
-                            QStringLiteral("octal numbers are not read; write it in decimal"));
+                            "octal numbers are not read; write it in decimal");
             for (; at < end && *at >= '0' && *at <= '9'; ++at) {
                 any = true;
                 v = v * 10 + (*at - '0');
@@ -285,10 +287,9 @@ class Reader
             }
         }
         if (!any)
-            return fail(error, line, startColumn, QStringLiteral("a number was expected"));
+            return fail(error, line, startColumn, "a number was expected");
         if (at < end && (identChar(*at) || *at == '.'))
-            return fail(error, line, column(),
-                        QStringLiteral("unexpected character after a number"));
+            return fail(error, line, column(), "unexpected character after a number");
         *value = v;
         return true;
     }
@@ -299,20 +300,19 @@ class Reader
         if (!skipSpace(error))
             return false;
         if (peek() != c)
-            return failHere(error, QStringLiteral("'%1' was expected").arg(QLatin1Char(c)));
+            return failHere(error, std::string("'") + c + "' was expected");
         ++at;
         return true;
     }
 
-    bool failHere(ParseError* error, const QString& message)
+    bool failHere(ParseError* error, const std::string& message)
     {
         if (atEnd())
-            return fail(error, line, column(),
-                        message + QStringLiteral(" before the end of the text"));
+            return fail(error, line, column(), message + " before the end of the text");
         return fail(error, line, column(), message);
     }
 
-    static bool fail(ParseError* error, int line, int column, const QString& message)
+    static bool fail(ParseError* error, int line, int column, const std::string& message)
     {
         error->line = line;
         error->column = column;
@@ -320,9 +320,9 @@ class Reader
         return false;
     }
 
-    static QString outOfRange(qint64 limit)
+    static std::string outOfRange(std::int64_t limit)
     {
-        return QStringLiteral("value out of range (0 to %1)").arg(limit);
+        return "value out of range (0 to " + std::to_string(limit) + ")";
     }
 
     int column() const
@@ -335,12 +335,12 @@ class Reader
     }
 
     // The rest of the current line, the line feed left in place.
-    QByteArray restOfLine()
+    std::string_view restOfLine()
     {
         const char* start = at;
         while (at < end && *at != '\n')
             ++at;
-        return QByteArray(start, int(at - start));
+        return std::string_view(start, std::size_t(at - start));
     }
 
     int line = 1;
@@ -361,7 +361,7 @@ inline bool readSeparator(Reader& reader, bool* ended, ParseError* error)
         reader.advance();
         return true;
     }
-    return reader.failHere(error, QStringLiteral("',' or '}' was expected"));
+    return reader.failHere(error, "',' or '}' was expected");
 }
 
 // Reads "{ v, v, ... }" (a trailing comma allowed) onto out; the opening brace is next.
@@ -372,7 +372,7 @@ bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count,
         return false;
     if (expected > out.size())
         out.reserve(expected);
-    const qint64 limit = words ? 65535 : 255;
+    const std::int64_t limit = words ? 65535 : 255;
     int n = 0;
     for (;;) {
         if (!reader.skipSpace(error))
@@ -388,7 +388,7 @@ bool readValues(Reader& reader, bool words, std::vector<Bytes>& out, int* count,
             reader.advance();
             break;
         }
-        qint64 value = 0;
+        std::int64_t value = 0;
         if (!reader.number(limit, &value, error))
             return false;
         if (words)
@@ -427,10 +427,8 @@ bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, std::si
             return false;
         if (rows > 0 && n != array.values)
             return Reader::fail(error, line, column,
-                                QStringLiteral("row %1 holds %2 values, the rows before it %3")
-                                    .arg(rows)
-                                    .arg(n)
-                                    .arg(array.values));
+                                "row " + std::to_string(rows) + " holds " + std::to_string(n) +
+                                    " values, the rows before it " + std::to_string(array.values));
         array.values = n;
         ++rows;
         bool ended = false;
@@ -444,7 +442,7 @@ bool readInitializer(Reader& reader, ParsedArray& array, bool twoLevels, std::si
 }
 
 // Reads "[N]" or "[]" after the name; size -1 for an empty one.
-bool readBound(Reader& reader, qint64* size, ParseError* error)
+bool readBound(Reader& reader, std::int64_t* size, ParseError* error)
 {
     if (!reader.expect('[', error) || !reader.skipSpace(error))
         return false;
@@ -452,6 +450,35 @@ bool readBound(Reader& reader, qint64* size, ParseError* error)
     if (reader.peek() != ']' && !reader.number(INT32_MAX, size, error))
         return false;
     return reader.expect(']', error);
+}
+
+// A declared size for a message: empty when it was left out.
+std::string bound(std::int64_t size)
+{
+    return size < 0 ? std::string() : std::to_string(size);
+}
+
+bool asciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A whole word as a C integer: decimal, 0x hexadecimal or 0 octal, with a sign, read up to
+// a NUL byte; false when no digit comes, something else follows, or it does not fit.
+bool wholeNumber(const std::string& word, std::int64_t* value)
+{
+    const char* start = word.c_str();
+    char* stop = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(start, &stop, 0);
+    if (stop == start || errno == ERANGE)
+        return false;
+    while (asciiSpace(*stop))
+        ++stop;
+    if (*stop != '\0')
+        return false;
+    *value = v;
+    return true;
 }
 
 bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
@@ -462,66 +489,67 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
         if (!reader.skipSpace(error))
             return false;
         const int column = reader.column();
-        const QByteArray w = reader.word();
+        const std::string_view w = reader.word();
         if (w == "static" || w == "const")
             continue;
         if (w == "unsigned") {
             if (!reader.skipSpace(error))
                 return false;
-            const QByteArray type = reader.word();
+            const std::string_view type = reader.word();
             if (type != "char" && type != "short")
-                return reader.failHere(error, QStringLiteral("'char' or 'short' was expected"));
+                return reader.failHere(error, "'char' or 'short' was expected");
             array.words = type == "short";
         } else if (w == "char" || w == "uint8_t") {
             array.words = false;
         } else if (w == "uint16_t") {
             array.words = true;
-        } else if (w.isEmpty()) {
-            return reader.failHere(error, QStringLiteral("a declaration was expected"));
+        } else if (w.empty()) {
+            return reader.failHere(error, "a declaration was expected");
         } else if (!typed) {
             return Reader::fail(error, reader.line, column,
-                                QStringLiteral("'%1' is not a type of pixel data (unsigned char, "
-                                               "unsigned short)")
-                                    .arg(QString::fromUtf8(w)));
+                                "'" + std::string(w) +
+                                    "' is not a type of pixel data (unsigned char, "
+                                    "unsigned short)");
         }
         typed = true;
         break;
     }
     if (!reader.skipSpace(error))
         return false;
-    const QByteArray name = reader.word();
-    if (name.isEmpty())
-        return reader.failHere(error, QStringLiteral("the array's name was expected"));
-    array.name = QString::fromUtf8(name);
+    const std::string_view name = reader.word();
+    if (name.empty())
+        return reader.failHere(error, "the array's name was expected");
+    array.name = std::string(name);
     const int boundLine = reader.line;
     if (!reader.skipSpace(error))
         return false;
     const int boundColumn = reader.column();
-    qint64 first = -1, second = -1;
+    std::int64_t first = -1, second = -1;
     if (!readBound(reader, &first, error) || !reader.skipSpace(error))
         return false;
     const bool twoLevels = reader.peek() == '[';
     if (twoLevels && !readBound(reader, &second, error))
         return false;
     // Room for the values the sizes promise, within reason: a wrong size only costs time.
-    const qint64 promised = (first > 0 ? first : 0) * (twoLevels ? (second > 0 ? second : 0) : 1) *
-                            (array.words ? 2 : 1);
-    const std::size_t expected = std::size_t(qMin<qint64>(promised, qint64(1) << 26));
+    const std::int64_t promised = (first > 0 ? first : 0) *
+                                  (twoLevels ? (second > 0 ? second : 0) : 1) *
+                                  (array.words ? 2 : 1);
+    const std::size_t expected =
+        std::size_t(std::min<std::int64_t>(promised, std::int64_t(1) << 26));
     if (!reader.expect('=', error) || !readInitializer(reader, array, twoLevels, expected, error) ||
         !reader.expect(';', error))
         return false;
-    const qint64 rows = twoLevels ? array.rows : array.values;
-    const qint64 values = twoLevels ? array.values : -1;
+    const std::int64_t rows = twoLevels ? array.rows : array.values;
+    const std::int64_t values = twoLevels ? array.values : -1;
     if ((first >= 0 && first != rows) || (second >= 0 && second != values))
         return Reader::fail(
             error, boundLine, boundColumn,
-            QStringLiteral("the array is declared with %1 but holds %2")
-                .arg(twoLevels ? QStringLiteral("[%1][%2]")
-                                     .arg(first < 0 ? QString() : QString::number(first))
-                                     .arg(second < 0 ? QString() : QString::number(second))
-                               : QStringLiteral("[%1]").arg(first))
-                .arg(twoLevels ? QStringLiteral("%1 rows of %2 values").arg(rows).arg(values)
-                               : QStringLiteral("%1 values").arg(rows)));
+            "the array is declared with " +
+                (twoLevels ? "[" + bound(first) + "][" + bound(second) + "]"
+                           : "[" + std::to_string(first) + "]") +
+                " but holds " +
+                (twoLevels ? std::to_string(rows) + " rows of " + std::to_string(values) + " values"
+                           : std::to_string(rows) + " values"));
     parsed->arrays.push_back(std::move(array));
     return true;
 }
@@ -529,35 +557,28 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
 bool readDirective(Reader& reader, ParsedText* parsed, ParseError* error)
 {
     reader.advance(); // '#'
-    QByteArray line = reader.restOfLine();
-    for (const char* comment : {"/*", "//"}) {
-        const int at = line.indexOf(comment);
-        if (at >= 0)
-            line.truncate(at);
+    std::string_view line = reader.restOfLine();
+    for (const char* comment : {"/*", "//"})
+        line = line.substr(0, line.find(comment));
+    // The words of the line, split at ASCII white space.
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (parts.size() < 4) {
+        while (i < line.size() && asciiSpace(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        const std::size_t start = i;
+        while (i < line.size() && !asciiSpace(line[i]))
+            ++i;
+        parts.emplace_back(line.substr(start, i - start));
     }
-    line = line.simplified();
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() == 3 && parts[0] == "define") {
-        bool ok = false;
-        const qint64 value = parts[2].toLongLong(&ok, 0);
-        if (ok)
-            parsed->defines.emplace_back(QString::fromUtf8(parts[1]), value);
-    }
+    std::int64_t value = 0;
+    if (parts.size() == 3 && parts[0] == "define" && wholeNumber(parts[2], &value))
+        parsed->defines.emplace_back(std::move(parts[1]), value);
     // Other directives (include guards, pragmas) say nothing about the pixels.
     (void)error;
     return true;
-}
-
-// Two planes' bits to one picture, per pixel.
-template <typename ColourAt> QImage argbPicture(int width, int height, ColourAt colourAt)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = colourAt(x, y);
-    }
-    return image;
 }
 
 // The arrays of a text by name, the first of each name, so that grouping a text of many
@@ -565,31 +586,62 @@ template <typename ColourAt> QImage argbPicture(int width, int height, ColourAt 
 class ArrayIndex
 {
   public:
-    explicit ArrayIndex(const ParsedText& parsed)
+    explicit ArrayIndex(const std::vector<ParsedArray>& arrays)
     {
-        byName.reserve(int(parsed.arrays.size()));
-        for (const ParsedArray& array : parsed.arrays)
-            if (!byName.contains(array.name))
-                byName.insert(array.name, &array);
+        byName.reserve(arrays.size());
+        for (std::size_t i = 0; i < arrays.size(); ++i)
+            byName.emplace(arrays[i].name, int(i));
     }
-    const ParsedArray* find(const QString& name) const { return byName.value(name, nullptr); }
+    int find(const std::string& name) const
+    {
+        const auto found = byName.find(name);
+        return found == byName.end() ? -1 : found->second;
+    }
 
   private:
-    QHash<QString, const ParsedArray*> byName;
+    std::unordered_map<std::string, int> byName;
 };
 
-bool endsWith(const QString& name, const char* suffix, QString* base)
+bool endsWith(const std::string& name, std::string_view suffix, std::string* base)
 {
-    const QLatin1String s(suffix);
-    if (!name.endsWith(s) || name.size() == s.size())
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
-    *base = name.left(name.size() - s.size());
+    *base = name.substr(0, name.size() - suffix.size());
     return true;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether a define's name is the wanted one with case folded as Unicode's simple folding
+// does: ASCII letters, and the two signs outside ASCII that fold into it, KELVIN SIGN to 'k'
+// and LONG S to 's'. The wanted name is ASCII.
+bool sameFolded(std::string_view name, std::string_view wanted)
+{
+    std::size_t i = 0;
+    for (const char w : wanted) {
+        if (i == name.size())
+            return false;
+        const char lower = asciiLower(w);
+        if (asciiLower(name[i]) == lower) {
+            ++i;
+        } else if (lower == 'k' && name.compare(i, 3, "\xe2\x84\xaa") == 0) {
+            i += 3;
+        } else if (lower == 's' && name.compare(i, 2, "\xc5\xbf") == 0) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return i == name.size();
 }
 
 } // namespace
 
-bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* error,
+bool parse_declarations(std::string_view text, ParsedText* parsed, ParseError* error,
                         bool plainWords)
 {
     *parsed = ParsedText();
@@ -608,7 +660,7 @@ bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* 
         if (!reader.skipSpace(error))
             return false;
         if (!reader.atEnd())
-            return reader.failHere(error, QStringLiteral("the text goes on after the brace list"));
+            return reader.failHere(error, "the text goes on after the brace list");
         parsed->arrays.push_back(std::move(array));
         return true;
     }
@@ -625,37 +677,38 @@ bool parse_declarations(const QByteArray& text, ParsedText* parsed, ParseError* 
         }
     }
     if (parsed->arrays.empty())
-        return Reader::fail(error, reader.line, reader.column(),
-                            QStringLiteral("the text holds no array"));
+        return Reader::fail(error, reader.line, reader.column(), "the text holds no array");
     return true;
 }
 
-qint64 size_constant(const ParsedText& parsed, const QString& name, const QString& suffix)
+std::int64_t size_constant(const ParsedDefines& defines, std::string_view name,
+                           std::string_view suffix)
 {
     // An XBM file names its array NAME_bits and its sizes NAME_width and NAME_height.
-    QString base;
-    const QString names[] = {name, endsWith(name, "_bits", &base) ? base : QString()};
-    for (const QString& n : names) {
-        if (n.isEmpty())
+    std::string base;
+    const std::string full(name);
+    const std::string names[] = {full, endsWith(full, "_bits", &base) ? base : std::string()};
+    for (const std::string& n : names) {
+        if (n.empty())
             continue;
-        const QString wanted = n + QLatin1Char('_') + suffix;
-        for (const auto& define : parsed.defines)
-            if (define.first.compare(wanted, Qt::CaseInsensitive) == 0)
+        const std::string wanted = n + '_' + std::string(suffix);
+        for (const auto& define : defines)
+            if (sameFolded(define.first, wanted))
                 return define.second;
     }
     return -1;
 }
 
-PictureArrays picture_arrays(const ParsedText& parsed)
+PictureArrays picture_arrays(const std::vector<ParsedArray>& arrays)
 {
     PictureArrays found;
-    const ArrayIndex index(parsed);
+    const ArrayIndex index(arrays);
     bool named = false;
-    QString base;
-    for (const ParsedArray& array : parsed.arrays) {
+    std::string base;
+    for (const ParsedArray& array : arrays) {
         if (endsWith(array.name, "_mask", &base) || endsWith(array.name, "_light", &base) ||
             endsWith(array.name, "_dark", &base)) {
-            if (!named && index.find(base) == nullptr) {
+            if (!named && index.find(base) < 0) {
                 found.name = base; // no picture of its own: a gray or masked picture
                 named = true;
             }
@@ -669,100 +722,77 @@ PictureArrays picture_arrays(const ParsedText& parsed)
     if (!named)
         return found;
     found.picture = index.find(found.name);
-    found.mask = index.find(found.name + QStringLiteral("_mask"));
-    found.light = index.find(found.name + QStringLiteral("_light"));
-    found.dark = index.find(found.name + QStringLiteral("_dark"));
-    if (found.light == nullptr || found.dark == nullptr)
-        found.light = found.dark = nullptr;
-    if (found.picture == nullptr && found.dark == nullptr) {
+    found.mask = index.find(found.name + "_mask");
+    found.light = index.find(found.name + "_light");
+    found.dark = index.find(found.name + "_dark");
+    if (found.light < 0 || found.dark < 0)
+        found.light = found.dark = -1;
+    if (found.picture < 0 && found.dark < 0) {
         // A mask or one gray plane alone is still a one-bit picture: read the first array.
         PictureArrays alone;
-        alone.picture = &parsed.arrays.front();
-        alone.name = alone.picture->name;
+        alone.picture = 0;
+        alone.name = arrays.front().name;
         return alone;
     }
     return found;
 }
 
-QImage picture_from_planes(const BitPlane& dark, const BitPlane* light, const BitPlane* mask,
-                           MaskPolarity polarity, bool invert)
+std::vector<DecodedPicture> decode_pictures(const ParsedText& parsed,
+                                            const DecodeSettings& settings, std::string* problem)
 {
-    const int W = dark.width, H = dark.height;
-    if (light == nullptr && mask == nullptr) {
-        // The plane's bits are already Format_Mono's, with index 1 dark.
-        QImage image(W, H, QImage::Format_Mono);
-        const QRgb set = invert ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-        const QRgb clear = invert ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        image.setColorTable({clear, set});
-        for (int y = 0; y < H; ++y)
-            std::memcpy(image.scanLine(y), dark.row(y), std::size_t(dark.stride));
-        return image;
-    }
-    const bool transparentBit = polarity == MaskPolarity::And;
-    return argbPicture(W, H, [&](int x, int y) {
-        if (mask != nullptr && mask->bit(x, y) == transparentBit)
-            return qRgba(255, 255, 255, 0);
-        const bool d = dark.bit(x, y) != invert;
-        if (light == nullptr)
-            return d ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        return gray_colour(gray_shade(light->bit(x, y) != invert, d));
-    });
-}
-
-QVector<QImage> decode_pictures(const ParsedText& parsed, const DecodeSettings& settings,
-                                QString* problem)
-{
-    const PictureArrays arrays = picture_arrays(parsed);
-    const ParsedArray* main = arrays.picture ? arrays.picture : arrays.dark;
+    const PictureArrays group = picture_arrays(parsed.arrays);
+    const auto at = [&](int i) { return i < 0 ? nullptr : &parsed.arrays[std::size_t(i)]; };
+    const ParsedArray* main = at(group.picture >= 0 ? group.picture : group.dark);
+    const ParsedArray* light = at(group.light);
+    const ParsedArray* mask = at(group.mask);
     if (main == nullptr) {
-        *problem = QStringLiteral("The text holds no picture (an array NAME, or NAME_light and "
-                                  "NAME_dark).");
+        *problem = "The text holds no picture (an array NAME, or NAME_light and NAME_dark).";
         return {};
     }
-    const qint64 width = settings.width > 0
-                             ? settings.width
-                             : size_constant(parsed, arrays.name, QStringLiteral("width"));
-    const qint64 height = settings.height > 0
-                              ? settings.height
-                              : size_constant(parsed, arrays.name, QStringLiteral("height"));
+    const std::int64_t width =
+        settings.width > 0 ? settings.width : size_constant(parsed.defines, group.name, "width");
+    const std::int64_t height =
+        settings.height > 0 ? settings.height : size_constant(parsed.defines, group.name, "height");
     // Each size is checked before the product, which a constant near 2^63 would overflow.
     if (width <= 0 || height <= 0 || width > largest_picture || height > largest_picture ||
         width * height > largest_picture) {
-        *problem = width <= 0 || height <= 0
-                       ? QStringLiteral("The picture's size is not known: give it as WxH.")
-                       : QStringLiteral("The picture's size is too large.");
+        *problem = width <= 0 || height <= 0 ? "The picture's size is not known: give it as WxH."
+                                             : "The picture's size is too large.";
         return {};
     }
     const Layout layout =
         settings.layoutGiven ? settings.layout : (main->words ? Layout::Ml16 : Layout::Ml);
-    const qint64 needed = layout_size(layout, int(width), int(height));
-    const ParsedArray* all[] = {main, arrays.light, arrays.mask};
+    const std::int64_t needed = layout_size(layout, int(width), int(height));
+    const ParsedArray* all[] = {main, light, mask};
     for (const ParsedArray* array : all) {
         if (array == nullptr)
             continue;
         if (array->rowBytes() != needed || array->rowCount() != main->rowCount()) {
-            *problem = QStringLiteral("%1 holds %2 bytes a picture, but a %3 x %4 picture in the "
-                                      "%5 layout takes %6.")
-                           .arg(array->name.isEmpty() ? QStringLiteral("The list") : array->name)
-                           .arg(array->rowBytes())
-                           .arg(width)
-                           .arg(height)
-                           .arg(layout_name(layout))
-                           .arg(needed);
+            *problem = (array->name.empty() ? std::string("The list") : array->name) + " holds " +
+                       std::to_string(array->rowBytes()) + " bytes a picture, but a " +
+                       std::to_string(width) + " x " + std::to_string(height) + " picture in the " +
+                       layout_name(layout) + " layout takes " + std::to_string(needed) + ".";
             return {};
         }
     }
-    QVector<QImage> frames;
+    std::vector<DecodedPicture> frames;
+    frames.reserve(std::size_t(main->rowCount()));
     for (int i = 0; i < main->rowCount(); ++i) {
-        BitPlane dark, light, mask;
-        unpack_plane(main->row(i), needed, int(width), int(height), layout, &dark);
-        if (arrays.light)
-            unpack_plane(arrays.light->row(i), needed, int(width), int(height), layout, &light);
-        if (arrays.mask)
-            unpack_plane(arrays.mask->row(i), needed, int(width), int(height), layout, &mask);
-        frames.append(picture_from_planes(dark, arrays.light ? &light : nullptr,
-                                          arrays.mask ? &mask : nullptr, settings.polarity,
-                                          settings.invert));
+        DecodedPicture frame;
+        frame.polarity = settings.polarity;
+        frame.invert = settings.invert;
+        unpack_plane(main->row(i), needed, int(width), int(height), layout, &frame.dark);
+        if (light) {
+            frame.light.emplace();
+            unpack_plane(light->row(i), needed, int(width), int(height), layout, &*frame.light);
+        }
+        if (mask) {
+            frame.mask.emplace();
+            unpack_plane(mask->row(i), needed, int(width), int(height), layout, &*frame.mask);
+        }
+        frames.push_back(std::move(frame));
     }
     return frames;
 }
+
+} // namespace core

@@ -1,6 +1,6 @@
 #include "Decode.h"
 
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "loading.h"
 #include "qtoutput.h"
 #include "qttextfiles.h"

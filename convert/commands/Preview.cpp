@@ -1,6 +1,6 @@
 #include "Preview.h"
 
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "qtoutput.h"
 #include "read.h"
 #include "output.h"

@@ -1,4 +1,4 @@
-#include "declarations.h"
+#include "qtdeclarations.h"
 
 #include <QDateTime>
 #include <QDir>

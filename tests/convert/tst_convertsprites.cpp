@@ -1,5 +1,5 @@
 #include "TestPictures.h"
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "generating.h"
 #include "layouts.h"
 #include "loading.h"

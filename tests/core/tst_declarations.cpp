@@ -1,6 +1,6 @@
 #include "TestPictures.h"
 #include "bytes.h"
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "encoding.h"
 #include "generating.h"
 #include "layouts.h"

@@ -3,7 +3,7 @@
 // unpacked in every layout its size fits. What is refused must say where, inside the text.
 // A broken rule prints what broke and aborts, so libFuzzer keeps the input.
 
-#include "declarations.h"
+#include "qtdeclarations.h"
 #include "generating.h"
 #include "layouts.h"
 #include "qttext.h"
