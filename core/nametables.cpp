@@ -1,5 +1,7 @@
 #include "nametables.h"
 
+#include "names.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -62,87 +64,10 @@ std::string value_spelling(const char* const* names, std::size_t count)
 
 bool c_keyword(std::string_view name)
 {
-    // Sorted, for the binary search.
-    static const std::string_view keywords[] = {
-        "_Alignas",
-        "_Alignof",
-        "_Atomic",
-        "_BitInt",
-        "_Bool",
-        "_Complex",
-        "_Decimal128",
-        "_Decimal32",
-        "_Decimal64",
-        "_Generic",
-        "_Imaginary",
-        "_Noreturn",
-        "_Static_assert",
-        "_Thread_local",
-        "alignas",
-        "alignof",
-        "asm",
-        "auto",
-        "bool",
-        "break",
-        "case",
-        "char",
-        "const",
-        "constexpr",
-        "continue",
-        "default",
-        "do",
-        "double",
-        "else",
-        "enum",
-        "extern",
-        "false",
-        "float",
-        "for",
-        "goto",
-        "if",
-        "inline",
-        "int",
-        "long",
-        "nullptr",
-        "register",
-        "restrict",
-        "return",
-        "short",
-        "signed",
-        "sizeof",
-        "static",
-        "static_assert",
-        "struct",
-        "switch",
-        "thread_local",
-        "true",
-        "typedef",
-        "typeof",
-        "typeof_unqual",
-        "union",
-        "unsigned",
-        "void",
-        "volatile",
-        "while",
-    };
-    return std::binary_search(std::begin(keywords), std::end(keywords), name);
+    return is_c_keyword(std::string(name));
 }
 
 std::string array_name_problem(std::string_view name)
 {
-    const auto letter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    };
-    const bool identifier = !name.empty() && letter(name[0]) &&
-                            std::all_of(name.begin(), name.end(), [&letter](char c) {
-                                return letter(c) || (c >= '0' && c <= '9');
-                            });
-    if (!identifier || c_keyword(name))
-        return "not a C identifier, or a C keyword";
-    // Names that begin with two underscores or one and a capital belong to the compiler and
-    // its library, and an array called main clashes with the program's entry point.
-    if (name == "main" || (name.size() >= 2 && name[0] == '_' &&
-                           (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'))))
-        return "reserved in C (main, and names beginning with __ or _ and a capital)";
-    return std::string();
+    return c_name_problem(std::string(name));
 }
