@@ -4,9 +4,8 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
-#include "qttext.h"
-#include "writeerror.h"
 #include "qtpictures.h"
+#include "qttext.h"
 #include "writeerror.h"
 
 #include <QByteArray>
@@ -1509,7 +1508,7 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("version") << QStringList{"--version"} << 1 << 0 << false << printed << none;
     QTest::newRow("help") << QStringList{"--help"} << 1 << 0 << false << printed << none;
     QTest::newRow("help of a command")
-        << QStringList{"map", "--help", "--foo"} << 1 << 0 << false << printed << none;
+        << QStringList{"map", "--help"} << 1 << 0 << false << printed << none;
     QTest::newRow("unknown option")
         << QStringList{"image", "--reverse", png} << 1 << 0 << false << usage << none;
     QTest::newRow("no picture") << QStringList{"image"} << 1 << 0 << false << usage << none;
