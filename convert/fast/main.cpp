@@ -1,110 +1,73 @@
-// bitloom-convert, without Qt: the image command on one PNG file, written to standard
-// output, is converted here; every other request goes, with its arguments untouched, to
-// the picture reader (see handoff.h). The text is the same either way.
-#include "allocation.h"
+// bitloom-convert, without Qt. It reads the arguments with the option table, prints the help,
+// the version and every usage error itself, and converts the image command on one PNG file
+// that the PNG road takes, with the options the road takes (the array's name, the text's
+// form, -o, -j and --sync). Every other request goes, with its arguments untouched and before
+// anything is read or written, to the picture reader (see handoff.h). The text is the same
+// either way.
 #include "fullwrite.h"
 #include "handoff.h"
-#include "pngfile.h"
-#include "textcore.h"
-#include "writeerror.h"
+#include "optionparser.h"
+#include "options.h"
+#include "pngconvert.h"
+#include "reporter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <unistd.h>
 
 namespace {
-
-// What the stage takes: "image [--variant] [--no-spaces] [--wrap] PICTURE", each option at
-// most once, the picture last and not starting with '-'.
-struct Plain
-{
-    bool variant = false;
-    bool spaces = true;
-    bool wrap = false;
-    const char* picture = nullptr;
-};
-
-bool parsePlain(int argc, char* argv[], Plain* plain)
-{
-    if (argc < 3 || std::strcmp(argv[1], "image") != 0 || argv[argc - 1][0] == '-')
-        return false;
-    for (int i = 2; i < argc - 1; ++i) {
-        bool* flag = nullptr;
-        bool value = true;
-        if (std::strcmp(argv[i], "--variant") == 0) {
-            flag = &plain->variant;
-        } else if (std::strcmp(argv[i], "--wrap") == 0) {
-            flag = &plain->wrap;
-        } else if (std::strcmp(argv[i], "--no-spaces") == 0) {
-            flag = &plain->spaces;
-            value = false;
-        } else {
-            return false;
-        }
-        if (*flag == value)
-            return false; // given twice
-        *flag = value;
-    }
-    plain->picture = argv[argc - 1];
-    return true;
-}
-
-// Standard output, written in full (waited on when it is in non-blocking mode). Counts what
-// went out, so that a failure after a part can be told from one before anything.
-struct Output
-{
-    std::size_t written = 0;
-
-    bool put(const char* data, std::size_t size)
-    {
-        return write_fully(STDOUT_FILENO, data, size, &written) == 0;
-    }
-};
-
-// The PNG road's records of the picture, or false when it does not take the file (not a
-// regular file, no PNG signature, or anything the road leaves to the general way).
-bool encodePicture(const Plain& plain, Image* made, Image* other)
-{
-    Image ml{0, nullptr};
-    Image bits{0, nullptr};
-    if (encode_png_file(plain.picture, &ml, plain.variant ? &bits : nullptr, nullptr) != 0)
-        return false;
-    *made = plain.variant ? bits : ml;
-    *other = plain.variant ? ml : Image{0, nullptr};
-    return true;
-}
 
 // Becomes the picture reader with the arguments as they came; says so when it cannot.
 int handOn(char* argv[])
 {
     char problem[4200];
     hand_on(argv, problem, sizeof problem);
-    std::fprintf(stderr, "bitloom-convert: %s\n", problem);
-    return 1;
+    // The path as its bytes, as before the arguments were read.
+    std::fprintf(stderr, "%s%s\n", Reporter::prefix, problem);
+    return exit_failed;
+}
+
+// What the PNG road needs of the request.
+PngRequest forPngRoad(const Request& request)
+{
+    PngRequest png;
+    png.picture = request.picture;
+    png.name = request.settings.name;
+    png.variant = request.settings.variant;
+    png.spaces = request.settings.form.spaces;
+    png.wrap = request.settings.form.wrap;
+    png.output = request.output;
+    png.sync = request.sync;
+    return png;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    Plain plain;
-    Image made{0, nullptr};
-    Image other{0, nullptr};
-    if (!parsePlain(argc, argv, &plain) || !encodePicture(plain, &made, &other))
-        return handOn(argv);
-    Output output;
-    const bool written = write_byte_declaration(
-        made.data, made.size, plain.spaces, plain.wrap, "image", 5,
-        [&output](const char* data, std::size_t size) { return output.put(data, size); });
-    std::free(made.data);
-    std::free(other.data);
-    if (written)
-        return 0;
-    // Nothing out yet: the picture reader tries again and reports what it meets.
-    if (output.written == 0)
-        return handOn(argv);
-    std::fprintf(stderr, "bitloom-convert: %s\n", standard_output_write_error);
-    return 1;
+    const ParsedArguments parsed = parse_arguments(argc, argv);
+    switch (parsed.result) {
+    case Parsed::PrintText:
+        // Waited on when standard output is in non-blocking mode.
+        return write_fully(STDOUT_FILENO, parsed.text.data(), parsed.text.size()) == 0
+                   ? exit_ok
+                   : exit_failed;
+    case Parsed::BadUsage: {
+        Reporter reporter;
+        reporter.error(parsed.text);
+        reporter.plain(parsed.hint);
+        reporter.flush();
+        return exit_usage;
+    }
+    case Parsed::Convert:
+        break;
+    }
+    // The road's request, with an output that is not its input; else the picture reader's.
+    if (png_road_runs(parsed.request)) {
+        const PngRequest png = forPngRoad(parsed.request);
+        int status = exit_failed;
+        if (!overwrites_picture(png) && convert_on_png_road(png, &status))
+            return status;
+    }
+    return handOn(argv);
 }

@@ -1,19 +1,17 @@
 // bitloom-convert's picture reader, an ordinary Qt program that bitloom-convert becomes
-// (see convert/fast/handoff.h) for every request it does not answer alone: the arguments,
-// an image command on one PNG file that the PNG road takes, and everything else on Qt's
-// image readers (every format Qt reads, sets, maps, manifests, several pictures, tiles,
-// tiled, decode and preview). It speaks as bitloom-convert; the text is the same either way.
+// (see convert/fast/handoff.h) for every request it does not answer alone, on Qt's image
+// readers and the commands over them: every format Qt reads, a PNG the road leaves to Qt,
+// standard input, options beyond the road's, sets, maps, manifests, several pictures, tiles,
+// tiled, decode and preview. An image command that the PNG road would take (bitloom-convert
+// answers those) gives the same text here on the general road, which reads PNG files on
+// the road too. It speaks as bitloom-convert; the text is the same either way.
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Decode.h"
-#include "PngImage.h"
 #include "Preview.h"
 #include "TiledCommand.h"
 #include "TilesCommand.h"
 #include "fullwrite.h"
-#include "generating.h"
-#include "qtoutput.h"
-#include "qttext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -27,41 +25,6 @@ void printLine(const QString& text)
 {
     const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-}
-
-// Whether the request is one the PNG road can answer alone: the image command on one picture,
-// with only the options that the road takes (CommandLine lists them).
-bool forPngRoad(const CommandLine::Request& request)
-{
-    if (!CommandLine::pngRoadRuns(request))
-        return false;
-    // An output that is also the input: the general road refuses it with its message.
-    return is_standard_output(request.output) ||
-           overwritten_input({request.output}, {request.picture}) < 0;
-}
-
-// The image command on the PNG road. Returns false, having written nothing, when the road
-// does not take the file; else true with the exit status in *status.
-bool convertOnPngRoad(const CommandLine::Request& request, int* status)
-{
-    const Converter::Settings& settings = request.settings;
-    PngImage png;
-    if (!png.read(request.picture, settings.variant))
-        return false;
-    const QString name = settings.name.isEmpty() ? QStringLiteral("image") : settings.name;
-    QString problem;
-    const WriteOutcome outcome = write_output(
-        [&](const TextSink& write) {
-            return write_image_declaration(png.record(), settings.spaces ? 1 : 0,
-                                           settings.wrap ? 1 : 0, name, write);
-        },
-        request.output, &problem, request.sync);
-    *status = 0;
-    if (outcome == WriteOutcome::Failed) {
-        printLine(QStringLiteral("bitloom-convert: %1").arg(problem));
-        *status = CommandLine::conversionFailed;
-    }
-    return true;
 }
 
 // Runs a command of one file and hands back its messages.
@@ -98,15 +61,11 @@ int convertGenerally(const CommandLine::Request& request, QStringList* messages)
     return status;
 }
 
-// Converts what the request asks for, on the PNG road when it takes the picture and on the
-// general road otherwise; prints the messages. Returns the exit status.
+// Converts what the request asks for and prints the messages. Returns the exit status.
 int convertRequest(const CommandLine::Request& request)
 {
-    int status = CommandLine::conversionFailed;
-    if (forPngRoad(request) && convertOnPngRoad(request, &status))
-        return status;
     QStringList messages;
-    status = convertGenerally(request, &messages);
+    const int status = convertGenerally(request, &messages);
     for (const QString& message : messages)
         printLine(message);
     return status;

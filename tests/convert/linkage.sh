@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks that bitloom-convert starts like a small C program: it needs no Qt library and
 # (when linked statically, BITLOOM_STATIC_CONVERT) no libstdc++, never loads a library by
-# hand, and converting one PNG image to standard output opens no Qt library and starts
-# no other program.
+# hand, and converting one PNG image (to standard output, or named to a file), its help and
+# a usage error open no Qt library and start no other program.
 #   sh tests/convert/linkage.sh PROGRAM STATIC PICTURE.png
 set -eu
 program=$1
@@ -47,4 +47,25 @@ if grep -q 'libQt5' "$work/trace"; then
 fi
 [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
     fail "handed the PNG image on: $(grep 'execve(' "$work/trace")"
+# Each of these is answered without the picture reader: one execve, no Qt opened.
+alone() {
+    what=$1
+    expected=$2
+    shift 2
+    status=0
+    strace -f -o "$work/trace" -e trace=openat,execve "$program" "$@" >"$work/out" 2>"$work/err" ||
+        status=$?
+    [ "$status" -eq "$expected" ] || fail "$what: exit $status, not $expected: $(cat "$work/err")"
+    if grep -q 'libQt5' "$work/trace"; then
+        fail "$what opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
+    fi
+    [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
+        fail "$what handed on: $(grep 'execve(' "$work/trace")"
+}
+alone "image --name s -o FILE" 0 image "$picture" --name s -o "$work/named.h"
+grep -q 'static const unsigned char s\[' "$work/named.h" || fail "no named array written"
+alone "image --help" 0 image --help
+grep -q 'bitloom-convert' "$work/out" || fail "no help printed"
+alone "a usage error" 64 image --reverse "$picture"
+grep -q '^bitloom-convert: ' "$work/err" || fail "no usage error told"
 echo "linkage: ok"

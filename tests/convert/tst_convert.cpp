@@ -4,9 +4,8 @@
 #include "allocation.h"
 #include "encoding.h"
 #include "generating.h"
-#include "qttext.h"
-#include "writeerror.h"
 #include "qtpictures.h"
+#include "qttext.h"
 #include "writeerror.h"
 
 #include <QByteArray>
@@ -1473,30 +1472,64 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::addColumn<int>("spaces");
     QTest::addColumn<int>("wrap");
     QTest::addColumn<bool>("variant");
-    QTest::addColumn<bool>("plain"); // the first stage answers alone
+    // What the first stage answers alone: "text" (the declaration on standard output),
+    // "file" (the declaration in out.h), "usage" (a usage error), "printed" (help or
+    // version); empty when it hands the request on.
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("name"); // the array's name in the declaration
 
     const QString png = QStringLiteral("sprite.png");
-    QTest::newRow("plain") << QStringList{"image", png} << 1 << 0 << false << true;
-    QTest::newRow("variant") << QStringList{"image", "--variant", png} << 1 << 0 << true << true;
+    const QString text = QStringLiteral("text");
+    const QString file = QStringLiteral("file");
+    const QString usage = QStringLiteral("usage");
+    const QString printed = QStringLiteral("printed");
+    const QString image = QStringLiteral("image");
+    const QString none;
+    QTest::newRow("plain") << QStringList{"image", png} << 1 << 0 << false << text << image;
+    QTest::newRow("variant") << QStringList{"image", "--variant", png} << 1 << 0 << true << text
+                             << image;
     QTest::newRow("no spaces, wrapped")
-        << QStringList{"image", "--wrap", "--no-spaces", png} << 0 << 1 << false << true;
+        << QStringList{"image", "--wrap", "--no-spaces", png} << 0 << 1 << false << text << image;
     QTest::newRow("all three") << QStringList{"image", "--no-spaces", "--variant", "--wrap", png}
-                               << 0 << 1 << true << true;
-    // Everything else is the picture reader's, which is not there.
-    QTest::newRow("bmp") << QStringList{"image", "sprite.bmp"} << 1 << 0 << false << false;
-    QTest::newRow("bmp named png") << QStringList{"image", "fake.png"} << 1 << 0 << false << false;
-    QTest::newRow("named") << QStringList{"image", "--name", "tile", png} << 1 << 0 << false
-                           << false;
-    QTest::newRow("to a file") << QStringList{"image", "-o", "out.h", png} << 1 << 0 << false
-                               << false;
+                               << 0 << 1 << true << text << image;
+    QTest::newRow("named") << QStringList{"image", "--name", "tile", png} << 1 << 0 << false << text
+                           << "tile";
     QTest::newRow("option after the picture")
-        << QStringList{"image", png, "--wrap"} << 1 << 0 << false << false;
-    QTest::newRow("option twice") << QStringList{"image", "--wrap", "--wrap", png} << 1 << 0
-                                  << false << false;
-    QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << false;
-    QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << false;
-    QTest::newRow("version") << QStringList{"--version"} << 1 << 0 << false << false;
-    QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << false;
+        << QStringList{"image", png, "--wrap"} << 1 << 1 << false << text << image;
+    QTest::newRow("to standard output by name")
+        << QStringList{"image", "-o", "-", "-j", "2", png} << 1 << 0 << false << text << image;
+    QTest::newRow("to a file") << QStringList{"image", "-o", "out.h", png} << 1 << 0 << false
+                               << file << image;
+    QTest::newRow("named, to a file, synced")
+        << QStringList{"image", "--name", "s", "--sync", "-oout.h", "--variant", png} << 1 << 0
+        << true << file << "s";
+    QTest::newRow("option twice") << QStringList{"image", "--wrap", "--wrap", png} << 1 << 1
+                                  << false << text << image;
+    QTest::newRow("version") << QStringList{"--version"} << 1 << 0 << false << printed << none;
+    QTest::newRow("help") << QStringList{"--help"} << 1 << 0 << false << printed << none;
+    QTest::newRow("help of a command")
+        << QStringList{"map", "--help"} << 1 << 0 << false << printed << none;
+    QTest::newRow("unknown option")
+        << QStringList{"image", "--reverse", png} << 1 << 0 << false << usage << none;
+    QTest::newRow("no picture") << QStringList{"image"} << 1 << 0 << false << usage << none;
+    QTest::newRow("bad name") << QStringList{"image", "--name", "1x", png} << 1 << 0 << false
+                              << usage << none;
+    // Everything else is the picture reader's, which is not there.
+    QTest::newRow("bmp") << QStringList{"image", "sprite.bmp"} << 1 << 0 << false << none << none;
+    QTest::newRow("bmp named png")
+        << QStringList{"image", "fake.png"} << 1 << 0 << false << none << none;
+    QTest::newRow("bmp to a file")
+        << QStringList{"image", "-o", "out.h", "sprite.bmp"} << 1 << 0 << false << none << none;
+    QTest::newRow("output is the input")
+        << QStringList{"image", "-o", png, png} << 1 << 0 << false << none << none;
+    QTest::newRow("standard input") << QStringList{"image", "-"} << 1 << 0 << false << none << none;
+    QTest::newRow("mask") << QStringList{"image", "--mask", png} << 1 << 0 << false << none << none;
+    QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << none
+                                  << none;
+    QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << none
+                         << none;
+    QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << none
+                                  << none;
 }
 
 void TestConvert::firstStageNeedsNoHelper()
@@ -1505,27 +1538,53 @@ void TestConvert::firstStageNeedsNoHelper()
     QFETCH(int, spaces);
     QFETCH(int, wrap);
     QFETCH(bool, variant);
-    QFETCH(bool, plain);
+    QFETCH(QString, answer);
+    QFETCH(QString, name);
 
     const QImage sprite = pattern(13, 5);
     save(sprite, QStringLiteral("sprite.png"));
     save(sprite, QStringLiteral("sprite.bmp"));
     QFile::remove(dir.filePath(QStringLiteral("fake.png")));
+    QFile::remove(dir.filePath(QStringLiteral("out.h")));
     QVERIFY(QFile::copy(dir.filePath(QStringLiteral("sprite.bmp")),
                         dir.filePath(QStringLiteral("fake.png"))));
 
     const Run run = convert(dir.path(), arguments, QString(), QByteArray(), stageAlone());
-    if (plain) {
+    if (answer == QLatin1String("text") || answer == QLatin1String("file")) {
         OwnedRecord<Image> ml, bits;
         QCOMPARE(encode_image(load(QStringLiteral("sprite.png")), &ml, &bits), 0);
+        const QByteArray expected =
+            image_declaration(variant ? bits : ml, spaces, wrap, name).toUtf8();
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, image_declaration(variant ? bits : ml, spaces, wrap).toUtf8());
+        if (answer == QLatin1String("text")) {
+            QCOMPARE(run.out, expected);
+        } else {
+            QCOMPARE(run.out, QByteArray());
+            QFile written(dir.filePath(QStringLiteral("out.h")));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), expected);
+        }
+        return;
+    }
+    if (answer == QLatin1String("printed")) {
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY(run.out.contains("bitloom-convert"));
+        return;
+    }
+    if (answer == QLatin1String("usage")) {
+        QCOMPARE(run.status, 64);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(run.err.startsWith("bitloom-convert: "));
+        QVERIFY(run.err.endsWith("--help\".\n"));
+        QVERIFY(!run.err.contains("picture reader"));
         return;
     }
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, noHelper(stageAlone(), QStringLiteral("No such file or directory")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.h"))));
 }
 
 void TestConvert::firstStageGivesGeneralText_data()
