@@ -162,12 +162,13 @@ class Bitloom:
 
         On a busy machine Qt now and then loses a close request that arrives while it is
         busy (the window simply stays), so the request is repeated, as a user would
-        click the close button again; the program must still be gone within 30 s (at a request
-        every 2 s, seen lost up to five times in a row on a loaded machine)."""
+        click the close button again. On a loaded machine the window was also seen to take
+        none for over 28 s (as if its event loop waited on a call to the accessibility bus,
+        whose calls time out after 25 s), so the program must be gone within 60 s."""
         for source in self.sources:
             source.stop()
         self.sources = []
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         requests = 0
         while self.process.popen.poll() is None:
             if time.monotonic() > deadline:
