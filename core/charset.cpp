@@ -153,8 +153,7 @@ bool partRuns(const std::string& part, std::vector<Run>* runs, std::string* erro
 
 } // namespace
 
-bool parse_charset(const std::string& specification, std::vector<char32_t>* codes,
-                   std::string* error)
+bool parse_charset(const std::string& listed, std::vector<char32_t>* codes, std::string* error)
 {
     std::vector<char32_t> kept;
     std::unordered_set<char32_t> seen, left_out;
@@ -163,12 +162,12 @@ bool parse_charset(const std::string& specification, std::vector<char32_t>* code
         // Commas inside quotes belong to the character: ',' is a code point.
         std::size_t end = start;
         bool quoted = false;
-        while (end < specification.size() && (quoted || specification[end] != ',')) {
-            if (specification[end] == '\'')
+        while (end < listed.size() && (quoted || listed[end] != ',')) {
+            if (listed[end] == '\'')
                 quoted = !quoted;
             ++end;
         }
-        std::string part = specification.substr(start, end - start);
+        std::string part = listed.substr(start, end - start);
         const bool exclude = !part.empty() && part[0] == '~';
         if (exclude)
             part.erase(0, 1);
@@ -184,7 +183,7 @@ bool parse_charset(const std::string& specification, std::vector<char32_t>* code
                 else if (seen.insert(c).second)
                     kept.push_back(c);
             }
-        if (end >= specification.size())
+        if (end >= listed.size())
             break;
         start = end + 1;
     }
@@ -193,7 +192,7 @@ bool parse_charset(const std::string& specification, std::vector<char32_t>* code
         if (left_out.count(c) == 0)
             codes->push_back(c);
     if (codes->empty()) {
-        *error = "bad charset: \"" + specification + "\" leaves no character";
+        *error = "bad charset: \"" + listed + "\" leaves no character";
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-// The charset specifications: names, single code points, ranges, exclusions and overlaps,
+// The charsets as written: names, single code points, ranges, exclusions and overlaps,
 // with the list each gives written as runs of hex code points, or the error each gives.
 class CharsetTest : public QObject
 {
@@ -40,7 +40,7 @@ QString runsOf(const std::vector<char32_t>& codes)
 
 void CharsetTest::lists_data()
 {
-    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("listed");
     QTest::addColumn<QString>("runs");
     QTest::newRow("numeric") << "numeric"
                              << "30-39";
@@ -87,17 +87,17 @@ void CharsetTest::lists_data()
 
 void CharsetTest::lists()
 {
-    QFETCH(QString, specification);
+    QFETCH(QString, listed);
     QFETCH(QString, runs);
     std::vector<char32_t> codes;
     std::string error;
-    QVERIFY2(parse_charset(specification.toStdString(), &codes, &error), error.c_str());
+    QVERIFY2(parse_charset(listed.toStdString(), &codes, &error), error.c_str());
     QCOMPARE(runsOf(codes), runs);
 }
 
 void CharsetTest::errors_data()
 {
-    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("listed");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown name") << "digits"
                                   << "bad charset: \"digits\" is neither a name";
@@ -132,14 +132,14 @@ void CharsetTest::errors_data()
 
 void CharsetTest::errors()
 {
-    QFETCH(QString, specification);
+    QFETCH(QString, listed);
     QFETCH(QString, message);
     std::vector<char32_t> codes{1, 2};
     std::string error;
     // Latin-1 rows carry raw bytes: the bad UTF-8 row must reach the parser as one byte.
     const std::string bytes = QTest::currentDataTag() == QByteArray("bad UTF-8")
-                                  ? specification.toLatin1().toStdString()
-                                  : specification.toStdString();
+                                  ? listed.toLatin1().toStdString()
+                                  : listed.toStdString();
     QVERIFY(!parse_charset(bytes, &codes, &error));
     QVERIFY2(QString::fromStdString(error).contains(message), error.c_str());
     QVERIFY(QString::fromStdString(error).startsWith(QLatin1String("bad charset: ")));

@@ -99,11 +99,11 @@ Picture vector(const QString& name)
     return pictureOf(image);
 }
 
-std::vector<char32_t> charset(const char* specification)
+std::vector<char32_t> charset(const char* listed)
 {
     std::vector<char32_t> codes;
     std::string error;
-    if (!parse_charset(specification, &codes, &error))
+    if (!parse_charset(listed, &codes, &error))
         qFatal("%s", error.c_str());
     return codes;
 }
