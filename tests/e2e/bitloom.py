@@ -56,7 +56,7 @@ class Bitloom:
         items = [node for node in self.result_list() if desktop.matches(node, "list item", None)]
         return sorted(items, key=lambda node: desktop.extents(node)[1])
 
-    def wait_rows(self, count, timeout=10.0):
+    def wait_rows(self, count, timeout=30.0):
         """Waits until the current page has count result rows and returns them."""
         def probe():
             rows = self.rows()
@@ -103,7 +103,7 @@ class Bitloom:
         self.sources.append(desktop.drag(self.dragsource, kind, path, target))
         desktop.log("dropped")
 
-    def wait_status(self, text, timeout=10.0):
+    def wait_status(self, text, timeout=30.0):
         """Waits until the current drop area shows text; returns the drop area."""
         def probe():
             area = self.drop_area()

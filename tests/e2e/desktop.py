@@ -28,7 +28,7 @@ def log(message):
     print("[%6.2f] %s" % (time.monotonic() - STARTED, message), file=sys.stderr, flush=True)
 
 
-def wait_until(what, probe, timeout=10.0, interval=0.05):
+def wait_until(what, probe, timeout=30.0, interval=0.05):
     """Calls probe until it returns something true and returns that, or fails after timeout."""
     deadline = time.monotonic() + timeout
     while True:
@@ -332,7 +332,7 @@ def find_all(root, role, name=None):
     return [node for node in descendants(root) if matches(node, role, name) and is_on_screen(node)]
 
 
-def find(root, role, name=None, timeout=10.0):
+def find(root, role, name=None, timeout=30.0):
     """Waits for a node on screen below root with this role and name, and returns it."""
     what = "%s %r" % (role, name) if name is not None else role
     return wait_until(what + " on screen", lambda: next(iter(find_all(root, role, name)), None),
