@@ -35,7 +35,7 @@ struct ConvertSettings
     int width = 0; // set and map: element size in pixels
     int height = 0;
     BorderKind borders = FullBorders; // set and map: layout of the tileset picture
-    OneBitRules rules;
+    PictureRules rules;
     bool frames = false; // image: every frame of the file, one array row each
     MapIndices indices;
 

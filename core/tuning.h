@@ -19,10 +19,12 @@ struct PictureRules
     Dither dither = Dither::None;
     bool mask = false; // with a mask, transparent pixels are light in the picture itself
     MaskPolarity polarity = MaskPolarity::And;
+    bool gray = false; // two planes, light and dark, in place of one
 
     bool isDefault() const
     {
-        return threshold == default_threshold && !invert && dither == Dither::None && !mask;
+        return threshold == default_threshold && !invert && dither == Dither::None && !mask &&
+               !gray;
     }
 };
 
