@@ -1,0 +1,36 @@
+#ifndef PICTURESOURCE_H
+#define PICTURESOURCE_H
+
+#include "picture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where the commands' pictures come from. bitloom-convert reads PNG files on the PNG road
+// alone; its picture reader, the Qt program, reads every format Qt reads. The commands are
+// the same over both, so the text is the same whichever reads the picture.
+
+enum class SourceAnswer
+{
+    Loaded,   // the picture (or its frames) is there
+    Failed,   // it cannot be read: the window's message says why
+    Declined, // this source does not read it (nothing read that cannot be read again):
+              // the whole request goes to the picture reader, nothing written yet
+};
+
+class PictureSource
+{
+  public:
+    virtual ~PictureSource() = default;
+    // Reads the picture at path ("-" for standard input) as the window loads a dropped
+    // file. Called from several threads at once.
+    virtual SourceAnswer read(const std::string& path, std::unique_ptr<PictureView>* picture,
+                              std::string* message) const = 0;
+    // Every frame of an animated picture (a GIF; another picture gives its one frame).
+    virtual SourceAnswer readFrames(const std::string& path,
+                                    std::vector<std::unique_ptr<PictureView>>* frames,
+                                    std::string* message) const = 0;
+};
+
+#endif // PICTURESOURCE_H
