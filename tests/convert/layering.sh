@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the layers of the build: no file in core/ includes a Qt header or a header of
-# pictures/ (where the Qt faces live), no Qt include directory reaches core's compilation,
-# and no source file is compiled into two targets.
+# Checks the layers of the build: no file of the folders without Qt (core/, assets/, levels/
+# but for levels/read/, convert/fast/) includes a Qt header or a header of pictures/ (where
+# the Qt faces live), no Qt include directory reaches their compilation, and no source file
+# is compiled into two targets.
 #   sh tests/convert/layering.sh SOURCE_DIR BUILD_DIR
 set -eu
 source_dir=$1
@@ -16,8 +17,10 @@ fail() {
 # Qt's own headers (<QString>, <QtCore/...>) and every header of pictures/ by name.
 faces=$(cd "$source_dir/pictures" && ls -- *.h | sed 's/\./\\./g' | paste -sd '|' -)
 found=$(grep -EnH "^[[:space:]]*#[[:space:]]*include[[:space:]]*([<\"]Q[A-Za-z/]*[>\"]|\"($faces)\")" \
-    "$source_dir"/core/*.h "$source_dir"/core/*.cpp || true)
-[ -z "$found" ] || fail "core/ includes Qt or its faces:
+    "$source_dir"/core/*.h "$source_dir"/core/*.cpp "$source_dir"/assets/*.h \
+    "$source_dir"/assets/*.cpp "$source_dir"/levels/*.h "$source_dir"/levels/*.cpp \
+    "$source_dir"/convert/fast/*.h "$source_dir"/convert/fast/*.cpp || true)
+[ -z "$found" ] || fail "a folder without Qt includes Qt or its faces:
 $found"
 
 commands=$build_dir/compile_commands.json
@@ -26,7 +29,9 @@ python3 - "$commands" "$source_dir" <<'PY' || exit 1
 import json, os, sys
 
 entries = json.load(open(sys.argv[1]))
-core = os.path.realpath(os.path.join(sys.argv[2], "core")) + os.sep
+root = os.path.realpath(sys.argv[2])
+# Folders whose own files (not those of their subfolders) are compiled without Qt.
+without_qt = [os.path.join(root, folder) for folder in ("core", "assets", "levels", "convert/fast")]
 objects = {}
 problems = []
 for entry in entries:
@@ -34,7 +39,7 @@ for entry in entries:
     command = entry.get("command") or " ".join(entry.get("arguments", []))
     output = entry.get("output") or command.split(" -o ", 1)[1].split()[0]
     objects.setdefault(source, set()).add(output)
-    if source.startswith(core) and "qt5" in command.lower():
+    if os.path.dirname(source) in without_qt and "qt5" in command.lower():
         problems.append("Qt's include path reaches " + source)
 for source, outputs in sorted(objects.items()):
     if len(outputs) > 1:
