@@ -1,11 +1,12 @@
 #!/bin/sh
 # The manual pages as man renders them: both render without a warning, and bitloom-convert's
-# holds, under each command, every option that the command's --help lists, and the exit
-# statuses of the general help.
+# holds, under each command, every option that the command's --help lists, the exit
+# statuses of the general help and the manifest's keys as its reader names them.
 #
 #   sh tests/docs/manpages.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
+cd "$(dirname "$0")/../.."
 convert=$build/bin/bitloom-convert
 pages=$build/docs/man1
 work=$(mktemp -d)
@@ -50,6 +51,17 @@ sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$work/bitloom-convert.txt" | sed '1d;$d' | tr
     sed 's/^ *//' >"$work/status.page"
 grep -qF "$(sed 's/ *$//' "$work/status.help")" "$work/status.page" ||
     fail "EXIT STATUS differs from --help: $(cat "$work/status.page")"
+
+# The keys of each kind of a manifest's entry, as the manifest reader lists them when it
+# meets one it does not know.
+cp tests/example/sprites/player.png "$work/x.png"
+sed -n '/^MANIFEST/,/^EXIT STATUS/p' "$work/bitloom-convert.txt" | tr -s ' \n' '  ' >"$work/manifest"
+for kind in image set map; do
+    printf 'assets:\n  - file: x.png\n    kind: %s\n    unknown-key: 1\n' "$kind" >"$work/m.yaml"
+    keys=$("$convert" manifest "$work/m.yaml" 2>&1 | sed -n 's/.*: expected //p')
+    [ -n "$keys" ] || { fail "the manifest reader names no key for $kind"; continue; }
+    grep -qF " $kind $keys " "$work/manifest" || fail "MANIFEST lacks the keys of $kind: $keys"
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures manual page checks failed" >&2; exit 1; }
 echo "manpages: both pages render, every option of every command is in bitloom-convert(1)"
