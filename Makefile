@@ -1,12 +1,15 @@
-# make run   builds Bitloom and starts it from the project root, where images/ and
-#            Bitloom.style are found.
+# make run   builds the window alone and starts it from the project root, where images/
+#            and Bitloom.style are found.
 # make test  builds everything and runs the whole test suite, then builds it again with
 #            the address and undefined-behaviour sanitizers (build-asan) and runs it there.
+# make deb   builds the programs alone in build-deb (prefix /usr) and makes the Debian
+#            packages bitloom-convert and bitloom there with cpack.
 # make fuzz  runs the road fuzzer for about two minutes (tests/fuzz/run.sh, build-fuzz).
 # make bench builds the benchmarks and runs them.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
+DEB_BUILD ?= build-deb
 FUZZ_SECONDS ?= 120
 
 # Any sanitizer report ends the test program with a failure. The only leaks let through
@@ -16,7 +19,7 @@ SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS="suppressions='$(CURDIR)/tests/lsan.supp'"
 
-.PHONY: all deps test-deps build run test test-sanitize fuzz bench clean
+.PHONY: all deps test-deps configure build run test test-sanitize deb fuzz bench clean
 
 all: build
 
@@ -28,11 +31,16 @@ deps:
 test-deps:
 	@sh scripts/install-deps.sh test
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the window and what it links: the tests and benchmarks are built by make test and
+# make bench.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bitloom
 	$(BUILD)/bin/bitloom
 
 test: test-deps build
@@ -46,6 +54,13 @@ test-sanitize: test-deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
+deb:
+	@sh scripts/install-deps.sh deb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DBITLOOM_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 fuzz:
 	@sh scripts/install-deps.sh fuzz
 	sh tests/fuzz/run.sh $(FUZZ_SECONDS)
@@ -56,4 +71,4 @@ bench:
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD) build-fuzz

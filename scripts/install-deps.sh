@@ -7,17 +7,18 @@
 #
 # Groups: build (the default: building and running Bitloom), test (what make test drives:
 # Xvfb, the accessibility bus, ImageMagick, Ninja, Tiled...), fuzz (clang and its sanitizer
-# runtime), bench (Google Benchmark, hyperfine, netpbm, libspng, GNU time). Any other word
-# is a package.
+# runtime), bench (Google Benchmark, hyperfine, netpbm, libspng, GNU time), deb (what cpack
+# needs for the Debian packages: dpkg-shlibdeps). Any other word is a package.
 set -eu
 
 build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dejavu-core
        zlib1g-dev libyaml-cpp-dev libdeflate-dev libpng-dev libfreetype-dev"
 test="xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib
       dbus-x11 desktop-file-utils procps util-linux tiled python3 ninja-build python3-pil strace
-      gcc-sh4-linux-gnu"
+      gcc-sh4-linux-gnu zsh bash-completion man-db lintian"
 fuzz="clang libclang-rt-14-dev"
 bench="libbenchmark-dev hyperfine netpbm libspng-dev time"
+deb="dpkg-dev"
 
 [ "$#" -gt 0 ] || set -- build
 packages=""
@@ -27,6 +28,7 @@ for word in "$@"; do
     test) packages="$packages $build $test" ;;
     fuzz) packages="$packages $build $fuzz" ;;
     bench) packages="$packages $build $bench" ;;
+    deb) packages="$packages $build $deb" ;;
     *) packages="$packages $word" ;;
     esac
 done

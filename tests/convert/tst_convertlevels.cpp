@@ -165,16 +165,16 @@ QByteArray compiled(const QString& dir, const QByteArray& text, const QByteArray
     return runProgram(QDir(dir).filePath("use"), dir, {}).out;
 }
 
-// The C code of the README that draws a flipped 8 x 8 tile.
-QByteArray readmeDrawing()
+// The C code of the manual (docs/manual.md) that draws a flipped 8 x 8 tile.
+QByteArray manualDrawing()
 {
-    const QByteArray readme = readFile(QStringLiteral(BITLOOM_SOURCE_DIR "/README.md"));
-    const int at = readme.indexOf("void draw_tile(");
-    const int start = readme.lastIndexOf("```c\n", at);
-    const int end = readme.indexOf("```", at);
+    const QByteArray manual = readFile(QStringLiteral(BITLOOM_SOURCE_DIR "/docs/manual.md"));
+    const int at = manual.indexOf("void draw_tile(");
+    const int start = manual.lastIndexOf("```c\n", at);
+    const int end = manual.indexOf("```", at);
     if (at < 0 || start < 0 || end < 0)
         return QByteArray();
-    return readme.mid(start + 5, end - start - 5);
+    return manual.mid(start + 5, end - start - 5);
 }
 
 // Tiled's CSV export of a layer: the tile's own index with its flags, -1 for none.
@@ -424,7 +424,7 @@ class TestConvertLevels : public QObject
 
     // tiles makes a tileset picture that set cuts back into the same elements and that
     // map matches the level against with the same indices; a C program that draws the
-    // level from them with the README's code gives the level's pixels.
+    // level from them with the manual's code gives the level's pixels.
     void tilesRoundTrip()
     {
         QFETCH(QString, borders);
@@ -495,8 +495,8 @@ class TestConvertLevels : public QObject
         QCOMPARE(map.status, 0);
         QVERIFY2(tiles.out.endsWith(map.out), map.out.constData());
 
-        // The README's drawing of the level, in C, pixel for pixel.
-        const QByteArray drawing = readmeDrawing();
+        // The manual's drawing of the level, in C, pixel for pixel.
+        const QByteArray drawing = manualDrawing();
         QVERIFY(!drawing.isEmpty());
         const QByteArray main =
             drawing +
