@@ -9,9 +9,11 @@
 #include "CommandLine.h"
 #include "Decode.h"
 #include "Preview.h"
-#include "TiledCommand.h"
 #include "TilesCommand.h"
 #include "fullwrite.h"
+#include "reporter.h"
+#include "request.h"
+#include "tiled.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -46,8 +48,6 @@ int convertGenerally(const CommandLine::Request& request, QStringList* messages)
         return runSingle(Preview(request), messages);
     if (request.command == QLatin1String("tiles"))
         return runSingle(TilesCommand(request), messages);
-    if (request.command == QLatin1String("tiled"))
-        return runSingle(TiledCommand(request), messages);
 
     Batch batch(request);
     int status = CommandLine::conversionFailed;
@@ -64,6 +64,13 @@ int convertGenerally(const CommandLine::Request& request, QStringList* messages)
 // Converts what the request asks for and prints the messages. Returns the exit status.
 int convertRequest(const CommandLine::Request& request)
 {
+    // The commands on core's types tell their reporter.
+    if (request.command == QLatin1String("tiled")) {
+        Reporter reporter;
+        const int status = run_tiled(core_request(request), reporter);
+        reporter.flush();
+        return status;
+    }
     QStringList messages;
     const int status = convertGenerally(request, &messages);
     for (const QString& message : messages)
