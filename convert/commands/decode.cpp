@@ -60,22 +60,9 @@ std::string framesPng(const std::vector<DecodedPicture>& frames)
         return write_png(all, first.invert);
     }
     std::vector<std::uint32_t> argb;
-    argb.reserve(std::size_t(width) * std::size_t(height));
-    const bool transparentBit = first.polarity == MaskPolarity::And;
     for (const DecodedPicture& frame : frames)
-        for (int y = 0; y < frame.dark.height; ++y)
-            for (int x = 0; x < width; ++x) {
-                if (frame.mask && frame.mask->bit(x, y) == transparentBit) {
-                    argb.push_back(0x00ffffffu);
-                    continue;
-                }
-                const bool dark = frame.dark.bit(x, y) != frame.invert;
-                if (!frame.light)
-                    argb.push_back(dark ? 0xff000000u : 0xffffffffu);
-                else
-                    argb.push_back(
-                        gray_colour(gray_shade(frame.light->bit(x, y) != frame.invert, dark)));
-            }
+        planes_argb(frame.dark, frame.light ? &*frame.light : nullptr,
+                    frame.mask ? &*frame.mask : nullptr, frame.polarity, frame.invert, &argb);
     return write_png_rgba(argb, width, height);
 }
 
