@@ -94,6 +94,9 @@ int run_tiles(const Request& request, const PictureSource& pictures, Reporter& r
     const int w = settings.width;
     const int h = settings.height;
 
+    if (w < 1 || h < 1)
+        return fail(reporter, levelName + ": " + core::element_size_message());
+
     std::unique_ptr<PictureView> level;
     std::string problem;
     switch (pictures.read(request.picture, &level, &problem)) {
