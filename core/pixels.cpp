@@ -322,3 +322,22 @@ std::uint32_t gray_colour(int shade)
     const std::uint32_t v = shade <= 0 ? 0u : shade >= 3 ? 255u : std::uint32_t(shade) * 85u;
     return 0xff000000u | (v << 16) | (v << 8) | v;
 }
+
+void planes_argb(const BitPlane& dark, const BitPlane* light, const BitPlane* mask,
+                 MaskPolarity polarity, bool invert, std::vector<std::uint32_t>* out)
+{
+    const bool transparentBit = polarity == MaskPolarity::And;
+    out->reserve(out->size() + std::size_t(dark.width) * std::size_t(dark.height));
+    for (int y = 0; y < dark.height; ++y)
+        for (int x = 0; x < dark.width; ++x) {
+            if (mask != nullptr && mask->bit(x, y) == transparentBit) {
+                out->push_back(0x00ffffffu);
+                continue;
+            }
+            const bool d = dark.bit(x, y) != invert;
+            if (light == nullptr)
+                out->push_back(d ? 0xff000000u : 0xffffffffu);
+            else
+                out->push_back(gray_colour(gray_shade(light->bit(x, y) != invert, d)));
+        }
+}

@@ -105,6 +105,14 @@ inline int gray_shade(bool light, bool dark)
 // 0xAARRGGBB (opaque).
 std::uint32_t gray_colour(int shade);
 
+// The pixels of a picture decoded from its planes, 0xAARRGGBB row by row, appended to out:
+// dark (the picture, or the gray dark plane), light (the gray light plane, or null) and mask
+// (or null), all of the same size. Invert reads a set bit of the picture planes as light.
+// Dark pixels are black, light ones white, gray planes their four shades and, where the mask
+// lets the background show, transparent white.
+void planes_argb(const BitPlane& dark, const BitPlane* light, const BitPlane* mask,
+                 MaskPolarity polarity, bool invert, std::vector<std::uint32_t>* out);
+
 // Writes the picture's bits under the plain threshold rule (no dither, no invert) into out,
 // height x stride bytes, in the ML layout. The single reading of pixels that encode_image
 // and one_bit_plane share: the view's own faster way when it has one, else its cells.

@@ -16,22 +16,6 @@ QImage plane_picture(const BitPlane& plane)
     return image;
 }
 
-namespace {
-
-// Two planes' bits to one picture, per pixel.
-template <typename ColourAt> QImage argbPicture(int width, int height, ColourAt colourAt)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = colourAt(x, y);
-    }
-    return image;
-}
-
-} // namespace
-
 QImage picture_from_planes(const BitPlane& dark, const BitPlane* light, const BitPlane* mask,
                            MaskPolarity polarity, bool invert)
 {
@@ -46,13 +30,13 @@ QImage picture_from_planes(const BitPlane& dark, const BitPlane* light, const Bi
             std::memcpy(image.scanLine(y), dark.row(y), std::size_t(dark.stride));
         return image;
     }
-    const bool transparentBit = polarity == MaskPolarity::And;
-    return argbPicture(W, H, [&](int x, int y) {
-        if (mask != nullptr && mask->bit(x, y) == transparentBit)
-            return qRgba(255, 255, 255, 0);
-        const bool d = dark.bit(x, y) != invert;
-        if (light == nullptr)
-            return d ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        return QRgb(gray_colour(gray_shade(light->bit(x, y) != invert, d)));
-    });
+    std::vector<std::uint32_t> argb;
+    planes_argb(dark, light, mask, polarity, invert, &argb);
+    QImage image(W, H, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < H; ++y)
+        std::memcpy(image.scanLine(y), argb.data() + std::size_t(y) * std::size_t(W),
+                    std::size_t(W) * sizeof(std::uint32_t));
+    return image;
 }

@@ -7,11 +7,12 @@
 // the road too. It speaks as bitloom-convert; the text is the same either way.
 #include "Batch.h"
 #include "CommandLine.h"
-#include "Decode.h"
-#include "Preview.h"
-#include "TiledCommand.h"
-#include "TilesCommand.h"
+#include "commands.h"
 #include "fullwrite.h"
+#include "qtpicturesource.h"
+#include "reporter.h"
+#include "request.h"
+#include "tiled.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -27,11 +28,22 @@ void printLine(const QString& text)
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 }
 
-// Runs a command of one file and hands back its messages.
-template <typename Command> int runSingle(Command&& command, QStringList* messages)
+// The commands of one file each, on core's types: they tell their reporter.
+int runSingle(const CommandLine::Request& given)
 {
-    const int status = command.run();
-    *messages = command.messages();
+    const Request request = core_request(given);
+    const QtPictureSource pictures;
+    Reporter reporter;
+    int status = exit_failed;
+    if (request.command == "decode")
+        status = run_decode(request, reporter);
+    else if (request.command == "preview")
+        status = run_preview(request, pictures, reporter);
+    else if (request.command == "tiles")
+        status = run_tiles(request, pictures, reporter);
+    else
+        status = run_tiled(request, reporter);
+    reporter.flush();
     return status;
 }
 
@@ -39,16 +51,6 @@ template <typename Command> int runSingle(Command&& command, QStringList* messag
 // readers, adds the lines for standard error to messages and returns the exit status.
 int convertGenerally(const CommandLine::Request& request, QStringList* messages)
 {
-    // Commands of one file each, beside the conversions.
-    if (request.command == QLatin1String("decode"))
-        return runSingle(Decode(request), messages);
-    if (request.command == QLatin1String("preview"))
-        return runSingle(Preview(request), messages);
-    if (request.command == QLatin1String("tiles"))
-        return runSingle(TilesCommand(request), messages);
-    if (request.command == QLatin1String("tiled"))
-        return runSingle(TiledCommand(request), messages);
-
     Batch batch(request);
     int status = CommandLine::conversionFailed;
     if (request.manifest.isEmpty()) {
@@ -64,6 +66,10 @@ int convertGenerally(const CommandLine::Request& request, QStringList* messages)
 // Converts what the request asks for and prints the messages. Returns the exit status.
 int convertRequest(const CommandLine::Request& request)
 {
+    const QString& name = request.command;
+    if (name == QLatin1String("decode") || name == QLatin1String("preview") ||
+        name == QLatin1String("tiles") || name == QLatin1String("tiled"))
+        return runSingle(request);
     QStringList messages;
     const int status = convertGenerally(request, &messages);
     for (const QString& message : messages)

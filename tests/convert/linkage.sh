@@ -2,7 +2,9 @@
 # Checks that bitloom-convert starts like a small C program: it needs no Qt library and
 # (when linked statically, BITLOOM_STATIC_CONVERT) no libstdc++, never loads a library by
 # hand, and converting one PNG image (to standard output, or named to a file), its help and
-# a usage error open no Qt library and start no other program.
+# a usage error open no Qt library and start no other program. decode, preview and tiles of
+# PNG files are checked the same way once the program answers them itself; while it hands
+# them to its picture reader, only their results are checked.
 #   sh tests/convert/linkage.sh PROGRAM STATIC PICTURE.png
 set -eu
 program=$1
@@ -68,4 +70,36 @@ alone "image --help" 0 image --help
 grep -q 'bitloom-convert' "$work/out" || fail "no help printed"
 alone "a usage error" 64 image --reverse "$picture"
 grep -q '^bitloom-convert: ' "$work/err" || fail "no usage error told"
+
+# The commands of one file on PNG files: answered alone, they open no Qt library either.
+own() {
+    what=$1
+    shift
+    strace -f -o "$work/trace" -e trace=openat,execve "$program" "$@" >"$work/out" 2>"$work/err" ||
+        fail "$what failed: $(cat "$work/err")"
+    # The first execve is the program's own start.
+    if grep 'execve(' "$work/trace" | tail -n +2 | grep -q 'bitloom-convert-qt'; then
+        echo "linkage: $what is handed to the picture reader; its opened libraries not checked"
+        return 0
+    fi
+    if grep -q 'libQt5' "$work/trace"; then
+        fail "$what opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
+    fi
+    [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
+        fail "$what started another program: $(grep 'execve(' "$work/trace")"
+}
+png_signature=$(printf '\211PNG' | od -An -tx1)
+is_png() {
+    [ "$(head -c 4 "$1" | od -An -tx1)" = "$png_signature" ] || fail "$2: $1 is no PNG file"
+}
+"$program" image "$picture" --constants -o "$work/declared.h" || fail "no declaration to decode"
+own "decode" decode "$work/declared.h" -o "$work/decoded.png"
+is_png "$work/decoded.png" decode
+own "preview" preview "$picture"
+grep -q '[▀▄█]' "$work/out" || fail "preview drew no half block"
+own "preview -o" preview "$picture" -o "$work/preview.png" --scale 2
+is_png "$work/preview.png" "preview -o"
+own "tiles" tiles "$picture" --size 1x2 --tileset-out "$work/tileset.png" -o "$work/level.h"
+is_png "$work/tileset.png" tiles
+grep -q 'static const unsigned char level\[' "$work/level.h" || fail "tiles wrote no map"
 echo "linkage: ok"

@@ -795,6 +795,11 @@ class TestConvertLevels : public QObject
                                         << "^bitloom-convert: truncated\\.tmx:\\d+: .+\n$";
         QTest::newRow("object layer") << tiledRead + QStringList{"objects.tmx"}
                                       << "^bitloom-convert: objects\\.tmx:\\d+: .*object.*\n$";
+        // The names are told as they are: a %N in one is no place for a number.
+        QTest::newRow("tile property out of range, picture named with %2")
+            << tiledRead + QStringList{"--tile-property", "solid", "percent.tmx"}
+            << "^bitloom-convert: [^\n]*tile%2\\.png: tile 0: property solid is \"300\", "
+               "expected a number from 0 to 255, true or false\n$";
         QTest::newRow("Tiled map in a missing folder")
             << QStringList{"map",       "--size",   "8x8",     "--borders",       "none",
                            "--tileset", "tile.png", "--tiled", "nowhere/out.tmx", "-o",
@@ -826,6 +831,13 @@ class TestConvertLevels : public QObject
                   "name=\"tile\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"1\" "
                   "columns=\"1\">\n <image source=\"missing.png\" width=\"8\" height=\"8\"/>\n"
                   "</tileset>\n");
+        QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile%2.png")));
+        writeFile(work.filePath("percent.tsx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" "
+                  "name=\"tile\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"1\" "
+                  "columns=\"1\">\n <tile id=\"0\"><properties><property name=\"solid\" "
+                  "value=\"300\"/></properties></tile>\n <image source=\"tile%2.png\" "
+                  "width=\"8\" height=\"8\"/>\n</tileset>\n");
         const auto tmx = [](const QByteArray& data, const QByteArray& tsx = "tile.tsx",
                             const QByteArray& extra = QByteArray()) {
             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
@@ -838,6 +850,8 @@ class TestConvertLevels : public QObject
         const QByteArray zlib = deflated(QByteArray("\1\0\0\0\1\0\0\0", 8), false);
         writeFile(work.filePath("nopicture.tmx"),
                   tmx("<data encoding=\"csv\">\n1,1\n</data>", "gone.tsx"));
+        writeFile(work.filePath("percent.tmx"),
+                  tmx("<data encoding=\"csv\">\n1,1\n</data>", "percent.tsx"));
         writeFile(work.filePath("beyond.tmx"), tmx("<data encoding=\"csv\">\n1,2\n</data>"));
         writeFile(work.filePath("badcsv.tmx"), tmx("<data encoding=\"csv\">\n1,x\n</data>"));
         writeFile(work.filePath("badbase64.tmx"),

@@ -1,0 +1,189 @@
+// tiles: a level picture cut into its distinct cells, written as a tileset picture and the
+// map of the level over it (and, with --tiled, a Tiled map of the two), all or none of them.
+#include "commands.h"
+
+#include "constants.h"
+#include "generating.h"
+#include "indextext.h"
+#include "matching.h"
+#include "options.h"
+#include "outcomes.h"
+#include "output.h"
+#include "pngwrite.h"
+#include "tiledoutput.h"
+#include "tilesetpicture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fail(Reporter& reporter, const std::string& text)
+{
+    reporter.error(text);
+    return exit_failed;
+}
+
+// The level matched, as the map command matches a picture against a tileset picture.
+struct LevelMap
+{
+    std::string text;    // the map's declaration (and its flips)
+    std::string problem; // why there is no text
+    std::string warning; // the indices wrap round
+    std::vector<int> indices;
+    std::vector<unsigned char> flips; // empty without flips
+    int elements = 0;
+};
+
+// The map of the level against the tileset picture as the map command makes it: the same
+// cutting of the picture, the same matcher and the same text.
+LevelMap matchLevel(const PictureView& level, const BitPlane& tileset,
+                    const ConvertSettings& settings)
+{
+    LevelMap made;
+    OwnedRecord<Set> ml;
+    int code = encode_set(PlaneView(tileset), settings.width, settings.height, settings.borders,
+                          &ml, nullptr);
+    if (code != 0) {
+        made.problem = core::encoding_message(RecordKind::Set, code);
+        return made;
+    }
+    made.problem = index_problem(settings);
+    if (!made.problem.empty())
+        return made;
+    OwnedRecord<Map> map;
+    OwnedRecord<CellMatches> matches;
+    const MapIndices& indices = settings.indices;
+    code = match_map(level, &ml, indices.flips, &map, &matches);
+    if (code != 0) {
+        made.problem = core::encoding_message(RecordKind::Map, code);
+        return made;
+    }
+    const IndexFormat format{indices.indexBytes, indices.empty};
+    if (!indices.flips && indices.indexBytes == 1 && indices.empty < 0) {
+        made.text = core::map_declaration(map, settings.name);
+    } else {
+        made.text = core::index_declaration(matches.indices, matches.count, settings.name, format);
+        if (indices.flips && !made.text.empty()) {
+            const std::string flips = core::array_declaration(
+                matches.flips, matches.count, settings.name + "_flips", ArrayFormat());
+            made.text = flips.empty() ? std::string() : made.text + flips;
+        }
+    }
+    if (made.text.empty()) {
+        made.problem = core::encoding_message(RecordKind::Map, -1);
+        return made;
+    }
+    made.warning = core::index_wrap_warning(ml.count, format);
+    made.indices.assign(matches.indices, matches.indices + matches.count);
+    if (matches.flips)
+        made.flips.assign(matches.flips, matches.flips + matches.count);
+    made.elements = ml.count;
+    return made;
+}
+
+} // namespace
+
+int run_tiles(const Request& request, const PictureSource& pictures, Reporter& reporter)
+{
+    ConvertSettings settings = request.settings;
+    if (settings.name.empty())
+        settings.name = "level";
+    const std::string levelName = display_name(request.picture);
+    const int w = settings.width;
+    const int h = settings.height;
+
+    if (w < 1 || h < 1)
+        return fail(reporter, levelName + ": " + core::element_size_message());
+
+    std::unique_ptr<PictureView> level;
+    std::string problem;
+    switch (pictures.read(request.picture, &level, &problem)) {
+    case SourceAnswer::Declined:
+        return exit_declined;
+    case SourceAnswer::Failed:
+        return fail(reporter, levelName + ": " + problem);
+    case SourceAnswer::Loaded:
+        break;
+    }
+    if (level->width() % w != 0 || level->height() % h != 0)
+        return fail(reporter, levelName + ": " + std::to_string(level->width()) + " x " +
+                                  std::to_string(level->height()) + " pixels are not whole " +
+                                  std::to_string(w) + " x " + std::to_string(h) + " cells");
+
+    OwnedRecord<Set> tiles;
+    OwnedRecord<CellMatches> matches;
+    const int code = tiles_from_level(*level, w, h, settings.indices.flips, &tiles, &matches);
+    if (code != 0)
+        return fail(reporter, levelName + ": " + core::encoding_message(RecordKind::Map, code));
+    const BitPlane picture = tileset_plane(tiles, settings.borders);
+    if (picture.width <= 0 || picture.height <= 0)
+        return fail(reporter,
+                    request.tilesetOut + ": " + core::encoding_message(RecordKind::Set, -1));
+
+    // The map through the ordinary map path, against the picture as it is written.
+    const LevelMap map = matchLevel(*level, picture, settings);
+    if (!map.problem.empty())
+        return fail(reporter, levelName + ": " + map.problem);
+    if (map.indices.size() != std::size_t(matches.count) ||
+        !std::equal(map.indices.begin(), map.indices.end(), matches.indices) ||
+        (settings.indices.flips && !std::equal(map.flips.begin(), map.flips.end(), matches.flips)))
+        return fail(reporter, request.tilesetOut +
+                                  ": the tileset picture does not cut back into the level's cells");
+
+    std::vector<std::string> pieces;
+    const std::string setName = settings.name + "_tiles";
+    if (request.constants)
+        pieces.push_back(set_constants(setName, tiles.width, tiles.height, tiles.count));
+    pieces.push_back(core::set_declaration(tiles, setName));
+    if (request.constants)
+        pieces.push_back(map_constants(settings.name, matches.columns, matches.rows));
+    pieces.push_back(map.text);
+    for (const std::string& piece : pieces)
+        if (piece.empty())
+            return fail(reporter, levelName + ": " + core::encoding_message(RecordKind::Map, -1));
+
+    const std::string png = write_png(picture);
+    if (png.empty())
+        return fail(reporter,
+                    request.tilesetOut + ": " + core::encoding_message(RecordKind::Set, -1));
+
+    std::vector<std::string> outputs{request.tilesetOut};
+    if (!request.tiled.empty()) {
+        outputs.push_back(request.tiled);
+        outputs.push_back(tiled_tileset_path(request.tiled, request.tilesetOut));
+    }
+    if (!is_standard_output(request.output))
+        outputs.push_back(request.output);
+    const std::string clash = output_clash(outputs, {request.picture});
+    if (!clash.empty())
+        return fail(reporter, clash);
+
+    // The tileset picture, its map and the header: all of them or none.
+    std::vector<OutputText> writes{{request.tilesetOut, text_source(png)}};
+    if (!request.tiled.empty()) {
+        TiledLevel tiled;
+        tiled.tmx = request.tiled;
+        tiled.picture = request.tilesetOut;
+        tiled.pictureWidth = picture.width;
+        tiled.pictureHeight = picture.height;
+        tiled.borders = settings.borders;
+        tiled.elements = map.elements;
+        tiled.cellWidth = w;
+        tiled.cellHeight = h;
+        tiled.columns = matches.columns;
+        tiled.rows = matches.rows;
+        tiled.layer = settings.name;
+        tiled.indices = map.indices;
+        tiled.flips = map.flips;
+        for (TiledFile& file : tiled_level_files(tiled))
+            writes.push_back({file.path, text_source(file.text)});
+    }
+    writes.push_back({request.output, pieces_source(pieces)});
+    if (write_outputs(writes, &problem, request.sync) == WriteOutcome::Failed)
+        return fail(reporter, problem);
+    if (!map.warning.empty())
+        reporter.warning(request.tilesetOut + ": " + map.warning);
+    return exit_ok;
+}

@@ -1,0 +1,13 @@
+#ifndef TILED_H
+#define TILED_H
+
+#include "reporter.h"
+#include "settings.h"
+
+// tiled: a map saved by Tiled, written as the set of its tileset and one index array per tile
+// layer, with flips and a tile property where asked. It reads Tiled's XML and JSON and the
+// tileset's picture through Qt, so it runs in the picture reader only. The text is written
+// whole or not at all; returns the exit status (reporter.h).
+int run_tiled(const Request& request, Reporter& reporter);
+
+#endif // TILED_H
