@@ -1,0 +1,19 @@
+#ifndef QTPICTURESOURCE_H
+#define QTPICTURESOURCE_H
+
+#include "picturesource.h"
+
+// The pictures of bitloom-convert's picture reader: every format Qt reads, standard input,
+// FIFOs and devices, and the frames of animated pictures, loaded as the window loads a
+// dropped file (read.h). It never declines.
+class QtPictureSource final : public PictureSource
+{
+  public:
+    SourceAnswer read(const std::string& path, std::unique_ptr<PictureView>* picture,
+                      std::string* message) const override;
+    SourceAnswer readFrames(const std::string& path,
+                            std::vector<std::unique_ptr<PictureView>>* frames,
+                            std::string* message) const override;
+};
+
+#endif // QTPICTURESOURCE_H
