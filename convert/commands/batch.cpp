@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -433,14 +434,28 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
 // ---- Converting on the pool
 
 // Calls work(i) for every i below count, on up to threads threads, this one among them.
+// The first pieces of work are done alone, and the other threads are started only when the
+// rest, at their pace, would take longer than starting them costs: a small sprite converts
+// in less time than a thread takes to start.
 template <typename Work> void inParallel(std::size_t count, int threads, const Work& work)
 {
-    threads = std::max(1, int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count)));
+    threads = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count));
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t i = next++; i < count; i = next++)
             work(i);
     };
+    if (threads > 1 && count > 2) {
+        // The first also pays for what runs for the first time (pages of code, libdeflate's
+        // look at the processor): the second gives the pace.
+        work(next++);
+        const auto start = std::chrono::steady_clock::now();
+        work(next++);
+        const auto took = std::chrono::steady_clock::now() - start;
+        constexpr std::chrono::microseconds worthThreads{1000};
+        if (took * (count - 2) < worthThreads)
+            threads = 1;
+    }
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
         pool.emplace_back(worker);
@@ -545,9 +560,9 @@ bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
     std::stable_sort(order.begin(), order.end(),
                      [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
 
+    results->resize(jobs.size());
     const int threads = plan.options.jobs > 0 ? plan.options.jobs
                                               : int(std::thread::hardware_concurrency());
-    results->resize(jobs.size());
     std::atomic<bool> declined{false};
     inParallel(jobs.size(), threads, [&](std::size_t at) {
         const std::size_t i = order[at];
@@ -596,6 +611,17 @@ bool tellFailures(const Plan& plan, const Inputs& inputs, const std::vector<Resu
 
 // ---- Writing
 
+// Adds text to a header's pieces: small texts are joined into pieces of up to 64 KiB, each
+// written at once, and a large one is kept as it is, never copied.
+void appendPiece(std::vector<std::string>* pieces, std::string text)
+{
+    constexpr std::size_t joined = 64 * 1024;
+    if (!pieces->empty() && pieces->back().size() + text.size() <= joined)
+        pieces->back() += text;
+    else
+        pieces->push_back(std::move(text));
+}
+
 // Writes every output of the run together: all of them or none. False, told, on failure.
 bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result>& results,
               Reporter& reporter)
@@ -612,15 +638,15 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
     const auto appendText = [&](std::vector<std::string>* pieces, std::size_t i) {
         const ConvertSettings& settings = jobs[i].request.settings;
         if (options.constants)
-            pieces->push_back(constantsOf(array_name(settings), settings, results[i].made));
-        pieces->push_back(results[i].made.text);
+            appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
+        appendPiece(pieces, results[i].made.text);
     };
     const auto guardPieces = [](std::vector<std::string>* pieces, const std::string& path,
                                 const auto& body) {
         const std::string guard = guardOf(path);
-        pieces->push_back("#ifndef " + guard + "\n#define " + guard + "\n\n");
+        appendPiece(pieces, "#ifndef " + guard + "\n#define " + guard + "\n\n");
         body();
-        pieces->push_back("\n#endif /* " + guard + " */\n");
+        appendPiece(pieces, "\n#endif /* " + guard + " */\n");
     };
     // One text a header, each held until all are written.
     std::vector<std::vector<std::string>> texts;
@@ -640,7 +666,7 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
         const auto body = [&] {
             for (std::size_t i = 0; i < jobs.size(); ++i) {
                 if (plan.named && i > 0)
-                    pieces.push_back("\n");
+                    appendPiece(&pieces, "\n");
                 appendText(&pieces, i);
             }
         };
