@@ -23,6 +23,7 @@
 
 #include "ProgramRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -162,6 +163,9 @@ class TestConvert : public QObject
 
   private slots:
     void initTestCase();
+
+    void namesThatAreNoUtf8PassAsBytes_data();
+    void namesThatAreNoUtf8PassAsBytes();
 
     void imageTextMatchesWindow_data();
     void imageTextMatchesWindow();
@@ -1403,6 +1407,80 @@ void TestConvert::outputKeepsModeAndLink()
         QCOMPARE(QDir(dir.path()).entryList({"kept.h*", "link.h*"}, QDir::Files | QDir::System),
                  (QStringList{"kept.h", "link.h"}));
     }
+}
+
+void TestConvert::namesThatAreNoUtf8PassAsBytes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("toFile");
+
+    QTest::newRow("png, masked") << QStringList{"image", "--mask"} << "png" << false;
+    QTest::newRow("png, to a file") << QStringList{"image", "--constants"} << "png" << true;
+    QTest::newRow("bmp") << QStringList{"image"} << "bmp" << false;
+    QTest::newRow("bmp, to a file") << QStringList{"image", "--invert"} << "bmp" << true;
+    QTest::newRow("bmp frames") << QStringList{"image", "--frames"} << "bmp" << false;
+    QTest::newRow("set") << QStringList{"set", "--size", "4x2", "--borders", "none"} << "png"
+                         << true;
+}
+
+void TestConvert::namesThatAreNoUtf8PassAsBytes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, format);
+    QFETCH(bool, toFile);
+
+    // The same picture and output under plain names and under names of bytes that are no
+    // UTF-8 (which a QString cannot hold): both programs must open exactly those files.
+    const QString plain = save(pattern(12, 6), QStringLiteral("plain.") + format);
+    const QByteArray picture = QByteArray("n\xff.") + format.toLatin1();
+    const QByteArray output("o\xfe.h");
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    ::unlink((folder + picture).constData());
+    ::unlink((folder + output).constData());
+    QFile::remove(dir.filePath(QStringLiteral("plain.h")));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(plain)).constData(),
+                    (folder + picture).constData()),
+             0);
+
+    QStringList plainArguments = options;
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QString& option : options)
+        script += QStringLiteral(" '%1'").arg(option);
+    // Octal escapes for printf: the shell hands the bytes on as they are.
+    const auto bytesWord = [](const QByteArray& bytes) {
+        QString word = QStringLiteral(" \"$(printf '");
+        for (const char c : bytes)
+            word += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8,
+                                               QLatin1Char('0'));
+        return word + QStringLiteral("')\"");
+    };
+    if (toFile) {
+        plainArguments << QStringLiteral("-o") << QStringLiteral("plain.h");
+        script += QStringLiteral(" -o") + bytesWord(output);
+    }
+    plainArguments << plain;
+    script += bytesWord(picture);
+
+    const Run expected = convert(dir.path(), plainArguments);
+    QCOMPARE(expected.status, 0);
+    const Run run = runProgram(QStringLiteral("sh"), dir.path(),
+                               {"-c", script, QStringLiteral(BITLOOM_CONVERT_PATH)});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected.out);
+    if (toFile) {
+        QFile written;
+        const int descriptor = ::open((folder + output).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(descriptor >= 0);
+        QVERIFY(written.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(written.readAll(), readAll(dir.filePath(QStringLiteral("plain.h"))));
+        QVERIFY(!expected.out.size());
+    } else {
+        QVERIFY(!run.out.isEmpty());
+    }
+    ::unlink((folder + picture).constData());
+    ::unlink((folder + output).constData());
 }
 
 void TestConvert::missingHelperIsReported()

@@ -1,0 +1,70 @@
+#include "qtpicturesource.h"
+
+#include "qimageview.h"
+#include "read.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A file named as Qt can open it. A name that is no UTF-8 does not come back from a QString
+// as its bytes: that file is opened here by its bytes and read through its descriptor.
+class QtPath
+{
+  public:
+    explicit QtPath(const std::string& path)
+    {
+        const QByteArray bytes(path.data(), int(path.size()));
+        name_ = QFile::decodeName(bytes);
+        if (QFile::encodeName(name_) == bytes)
+            return;
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor_ >= 0)
+            name_ = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
+    }
+    QtPath(const QtPath&) = delete;
+    QtPath& operator=(const QtPath&) = delete;
+    ~QtPath()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    const QString& name() const { return name_; }
+
+  private:
+    QString name_;
+    int descriptor_ = -1;
+};
+
+} // namespace
+
+SourceAnswer QtPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
+                                   std::string* message) const
+{
+    QString problem;
+    const QImage image = read_picture(QtPath(path).name(), &problem);
+    if (image.isNull()) {
+        *message = problem.toStdString();
+        return SourceAnswer::Failed;
+    }
+    picture->reset(new QImageView(image));
+    return SourceAnswer::Loaded;
+}
+
+SourceAnswer QtPictureSource::readFrames(const std::string& path,
+                                         std::vector<std::unique_ptr<PictureView>>* frames,
+                                         std::string* message) const
+{
+    QString problem;
+    const QVector<QImage> images = read_frames(QtPath(path).name(), &problem);
+    if (images.isEmpty()) {
+        *message = problem.toStdString();
+        return SourceAnswer::Failed;
+    }
+    for (const QImage& image : images)
+        frames->emplace_back(new QImageView(image));
+    return SourceAnswer::Loaded;
+}
