@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -387,7 +387,8 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
     const Request& options = plan.options;
     if (!options.outputDir.empty()) {
         for (const Job& job : plan.jobs)
-            outputs->headers.push_back(inFolder(options.outputDir, job.request.settings.name + ".h"));
+            outputs->headers.push_back(
+                inFolder(options.outputDir, job.request.settings.name + ".h"));
     } else if (!is_standard_output(options.output)) {
         outputs->headers.push_back(options.output);
     }
@@ -561,14 +562,15 @@ bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
                      [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
 
     results->resize(jobs.size());
-    const int threads = plan.options.jobs > 0 ? plan.options.jobs
-                                              : int(std::thread::hardware_concurrency());
+    const int threads =
+        plan.options.jobs > 0 ? plan.options.jobs : int(std::thread::hardware_concurrency());
     std::atomic<bool> declined{false};
     inParallel(jobs.size(), threads, [&](std::size_t at) {
         const std::size_t i = order[at];
         Input& picture = *inputs.files[std::size_t(inputs.pictureOf[i])];
-        Input* tileset =
-            inputs.tilesetOf[i] >= 0 ? inputs.files[std::size_t(inputs.tilesetOf[i])].get() : nullptr;
+        Input* tileset = inputs.tilesetOf[i] >= 0
+                             ? inputs.files[std::size_t(inputs.tilesetOf[i])].get()
+                             : nullptr;
         if (!declined && !convertJob(jobs[i], picture, tileset, source, &(*results)[i]))
             declined = true;
         picture.release();
@@ -734,7 +736,8 @@ int run_conversion(const Request& request, const PictureSource& pictures, Report
     std::vector<Result> results;
     if (!convertAll(plan, inputs, pictures, &results))
         return exit_declined;
-    if (!tellFailures(plan, inputs, results, reporter) || !writeAll(plan, outputs, results, reporter))
+    if (!tellFailures(plan, inputs, results, reporter) ||
+        !writeAll(plan, outputs, results, reporter))
         return exit_failed;
     return tellWarnings(plan, results, reporter);
 }

@@ -152,7 +152,8 @@ Conversion convertPlanes(const ConvertSettings& settings,
     const ArrayFormat format = formatOf(settings);
     const std::string name = array_name(settings);
     for (std::size_t a = 0; a < arrays.size(); ++a) {
-        const std::string text = declarationOf(arrays[a], settings.frames, name + suffixes[a], format);
+        const std::string text =
+            declarationOf(arrays[a], settings.frames, name + suffixes[a], format);
         if (text.empty())
             return failed(made, -1, Kind::Image);
         made.text += text;

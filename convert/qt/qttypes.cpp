@@ -45,4 +45,3 @@ int run_on_qt_types()
         return runSingle(TilesCommand(request));
     return runSingle(TiledCommand(request));
 }
-

@@ -1245,7 +1245,8 @@ void TestConvert::pngRoadGivesGeneralText()
         return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray("missing");
     };
     // The PNG road takes the request and reads the file.
-    const ParsedArguments parsed = parseArguments(QStringList{"image"} + options + QStringList{name});
+    const ParsedArguments parsed =
+        parseArguments(QStringList{"image"} + options + QStringList{name});
     QCOMPARE(int(parsed.result), int(Parsed::Convert));
     QVERIFY(png_road_runs(parsed.request));
     OwnedRecord<Image> roadMl, roadVariant;
@@ -1439,9 +1440,9 @@ void TestConvert::namesThatAreNoUtf8PassAsBytes()
     ::unlink((folder + picture).constData());
     ::unlink((folder + output).constData());
     QFile::remove(dir.filePath(QStringLiteral("plain.h")));
-    QCOMPARE(::link(QFile::encodeName(dir.filePath(plain)).constData(),
-                    (folder + picture).constData()),
-             0);
+    QCOMPARE(
+        ::link(QFile::encodeName(dir.filePath(plain)).constData(), (folder + picture).constData()),
+        0);
 
     QStringList plainArguments = options;
     QString script = QStringLiteral("exec \"$0\"");
@@ -1640,11 +1641,11 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << same
                          << none;
     QTest::newRow("set to a file, with constants")
-        << QStringList{"set", "--size", "4x1", "--borders", "none", "--constants", "-o", "out.h",
-                       png}
+        << QStringList{"set",         "--size", "4x1",   "--borders", "none",
+                       "--constants", "-o",     "out.h", png}
         << 1 << 0 << false << same << none;
-    QTest::newRow("map") << QStringList{"map", "--size", "1x1", "--borders", "none", "--tileset",
-                                        png, png}
+    QTest::newRow("map") << QStringList{"map",  "--size",    "1x1", "--borders",
+                                        "none", "--tileset", png,   png}
                          << 1 << 0 << false << same << none;
 }
 
