@@ -538,7 +538,7 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
                                        !request.tiled.empty());
     }
     result->converted = true;
-    if (!request.tiled.empty() && result->made.status != 1)
+    if (!request.tiled.empty() && tiles && result->made.status != 1)
         result->tiled = tiledLevelOf(request, result->made, *tiles);
     return true;
 }
