@@ -166,6 +166,7 @@ class TestConvert : public QObject
 
     void namesThatAreNoUtf8PassAsBytes_data();
     void namesThatAreNoUtf8PassAsBytes();
+    void handedOnRunWritesNothing();
 
     void imageTextMatchesWindow_data();
     void imageTextMatchesWindow();
@@ -1152,6 +1153,15 @@ void TestConvert::inputFromPipeIsReadOnce_data()
     QTest::newRow("set from -") << QStringList{"set", "--size", "5x3", "--borders", "none", "-"}
                                 << QStringLiteral("stdin");
     QTest::newRow("map from a FIFO") << map + QStringList{"PIPE"} << QStringLiteral("fifo");
+    // Requests that bitloom-convert converts itself for a PNG file: it hands these on before
+    // it reads the pipe.
+    QTest::newRow("masked image from -")
+        << QStringList{"image", "--mask", "-j", "3", "-"} << QStringLiteral("stdin");
+    QTest::newRow("inverted set from a FIFO")
+        << QStringList{"set", "--size", "5x3", "--borders", "none", "--invert", "PIPE"}
+        << QStringLiteral("fifo");
+    QTest::newRow("map with flips from -")
+        << map + QStringList{"--flips", "-"} << QStringLiteral("stdin");
 }
 
 void TestConvert::inputFromPipeIsReadOnce()
@@ -1482,6 +1492,45 @@ void TestConvert::namesThatAreNoUtf8PassAsBytes()
     }
     ::unlink((folder + picture).constData());
     ::unlink((folder + output).constData());
+}
+
+void TestConvert::handedOnRunWritesNothing()
+{
+    // A manifest of PNG files and one BMP: bitloom-convert converts the PNG files, meets the
+    // BMP and hands the whole run on, here to a picture reader that is missing. Nothing of
+    // the run is written: not the header, not the depfile, no temporary file beside them.
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    QVERIFY(pattern(13, 6).save(run.filePath(QStringLiteral("a.png"))));
+    QVERIFY(pattern(12, 6).save(run.filePath(QStringLiteral("b.png"))));
+    QVERIFY(pattern(11, 6).save(run.filePath(QStringLiteral("c.bmp"))));
+    QFile manifest(run.filePath(QStringLiteral("assets.yaml")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("assets:\n  - file: '*.png'\n    mask: true\n  - file: c.bmp\n");
+    manifest.close();
+    QFile old(run.filePath(QStringLiteral("assets.h")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old\n");
+    old.close();
+    const QStringList before = QDir(run.path()).entryList(QDir::Files | QDir::System);
+
+    const Run alone =
+        convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"},
+                QString(), QByteArray(), stageAlone());
+    QCOMPARE(alone.status, 1);
+    QCOMPARE(alone.out, QByteArray());
+    QCOMPARE(alone.err, noHelper(stageAlone(), QStringLiteral("No such file or directory")));
+    QCOMPARE(QDir(run.path()).entryList(QDir::Files | QDir::System), before);
+    QCOMPARE(readAll(run.filePath(QStringLiteral("assets.h"))), QByteArray("old\n"));
+
+    // With its picture reader the same run writes both.
+    const Run full =
+        convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"});
+    QCOMPARE(full.err, QByteArray());
+    QCOMPARE(full.status, 0);
+    QVERIFY(readAll(run.filePath(QStringLiteral("assets.h")))
+                .contains("static const unsigned char c["));
+    QVERIFY(QFile::exists(run.filePath(QStringLiteral("assets.d"))));
 }
 
 void TestConvert::missingHelperIsReported()
