@@ -22,7 +22,7 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
 int run_tiles(const Request& request, const PictureSource& pictures, Reporter& reporter);
 
 // The request's command, whichever it is; exit_declined for tiled, which reads Tiled's XML
-// and JSON through Qt, in the picture reader only.
+// and JSON through Qt, in the picture reader only (convert/qt/tiled.h).
 int run_request(const Request& request, const PictureSource& pictures, Reporter& reporter);
 
 #endif // COMMANDS_H

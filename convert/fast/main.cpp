@@ -1,18 +1,20 @@
 // bitloom-convert, without Qt. It reads the arguments with the option table, prints the help,
-// the version and every usage error itself, and converts the image command on one PNG file
-// that the PNG road takes, with the options the road takes (the array's name, the text's
-// form, -o, -j and --sync). Every other request goes, with its arguments untouched and before
-// anything is read or written, to the picture reader (see handoff.h). The text is the same
-// either way.
+// the version and every usage error itself, and runs the conversions (image, set, map and
+// manifest, with every option) on PNG files that the PNG road reads. Every other request (a
+// picture in another format or on standard input, a PNG the road leaves to Qt, frames,
+// decode, preview, tiles and tiled) goes, with its arguments untouched and before anything
+// is written or any input is read that cannot be read again, to the picture reader (see
+// handoff.h). The text is the same either way.
+#include "commands.h"
 #include "fullwrite.h"
 #include "handoff.h"
 #include "optionparser.h"
-#include "options.h"
-#include "pngconvert.h"
+#include "pngsource.h"
 #include "reporter.h"
 
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,18 +29,13 @@ int handOn(char* argv[])
     return exit_failed;
 }
 
-// What the PNG road needs of the request.
-PngRequest forPngRoad(const Request& request)
+// A manifest that is no regular file (standard input, a FIFO, a device) is read once, by
+// the picture reader: its pictures may need it.
+bool readsManifest(const Request& request)
 {
-    PngRequest png;
-    png.picture = request.picture;
-    png.name = request.settings.name;
-    png.variant = request.settings.variant;
-    png.spaces = request.settings.form.spaces;
-    png.wrap = request.settings.form.wrap;
-    png.output = request.output;
-    png.sync = request.sync;
-    return png;
+    struct stat info;
+    return request.manifest.empty() ||
+           (::stat(request.manifest.c_str(), &info) == 0 && S_ISREG(info.st_mode));
 }
 
 } // namespace
@@ -62,12 +59,13 @@ int main(int argc, char* argv[])
     case Parsed::Convert:
         break;
     }
-    // The road's request, with an output that is not its input; else the picture reader's.
-    if (png_road_runs(parsed.request)) {
-        const PngRequest png = forPngRoad(parsed.request);
-        int status = exit_failed;
-        if (!overwrites_picture(png) && convert_on_png_road(png, &status))
-            return status;
-    }
-    return handOn(argv);
+    if (!readsManifest(parsed.request))
+        return handOn(argv);
+    const PngPictureSource pictures;
+    Reporter reporter;
+    const int status = run_request(parsed.request, pictures, reporter);
+    if (status == exit_declined)
+        return handOn(argv);
+    reporter.flush();
+    return status;
 }

@@ -5,16 +5,52 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A file named as Qt can open it. A name that is no UTF-8 does not come back from a QString
+// as its bytes: that file is opened here by its bytes and read through its descriptor.
+class QtPath
+{
+  public:
+    explicit QtPath(const std::string& path)
+    {
+        const QByteArray bytes(path.data(), int(path.size()));
+        name_ = QFile::decodeName(bytes);
+        if (QFile::encodeName(name_) == bytes)
+            return;
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor_ >= 0)
+            name_ = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
+    }
+    QtPath(const QtPath&) = delete;
+    QtPath& operator=(const QtPath&) = delete;
+    ~QtPath()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    const QString& name() const { return name_; }
+
+  private:
+    QString name_;
+    int descriptor_ = -1;
+};
+
+} // namespace
+
 SourceAnswer QtPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
                                    std::string* message) const
 {
     QString problem;
-    const QImage image = read_picture(QFile::decodeName(path.c_str()), &problem);
+    const QImage image = read_picture(QtPath(path).name(), &problem);
     if (image.isNull()) {
         *message = problem.toStdString();
         return SourceAnswer::Failed;
     }
-    *picture = std::make_unique<QImageView>(image);
+    picture->reset(new QImageView(image));
     return SourceAnswer::Loaded;
 }
 
@@ -23,13 +59,13 @@ SourceAnswer QtPictureSource::readFrames(const std::string& path,
                                          std::string* message) const
 {
     QString problem;
-    const QVector<QImage> images = read_frames(QFile::decodeName(path.c_str()), &problem);
+    const QVector<QImage> images = read_frames(QtPath(path).name(), &problem);
     if (images.isEmpty()) {
         *message = problem.toStdString();
         return SourceAnswer::Failed;
     }
     frames->clear();
     for (const QImage& image : images)
-        frames->push_back(std::make_unique<QImageView>(image));
+        frames->emplace_back(new QImageView(image));
     return SourceAnswer::Loaded;
 }

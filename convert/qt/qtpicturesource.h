@@ -3,8 +3,9 @@
 
 #include "picturesource.h"
 
-// The pictures of the picture reader: every format Qt reads, loaded as the window loads a
-// dropped file. It never declines.
+// The pictures of bitloom-convert's picture reader: every format Qt reads, standard input,
+// FIFOs and devices, and the frames of animated pictures, loaded as the window loads a
+// dropped file (read.h). It never declines.
 class QtPictureSource final : public PictureSource
 {
   public:

@@ -1,10 +1,9 @@
 #!/bin/sh
 # Checks that bitloom-convert starts like a small C program: it needs no Qt library and
 # (when linked statically, BITLOOM_STATIC_CONVERT) no libstdc++, never loads a library by
-# hand, and converting one PNG image (to standard output, or named to a file), its help and
-# a usage error open no Qt library and start no other program. decode, preview and tiles of
-# PNG files are checked the same way once the program answers them itself; while it hands
-# them to its picture reader, only their results are checked.
+# hand, and converting PNG files (an image to standard output, named to a file or with its
+# mask, a set, a map, a manifest, decode, preview and tiles), its help and a usage error open
+# no Qt library and start no other program.
 #   sh tests/convert/linkage.sh PROGRAM STATIC PICTURE.png
 set -eu
 program=$1
@@ -66,6 +65,17 @@ alone() {
 }
 alone "image --name s -o FILE" 0 image "$picture" --name s -o "$work/named.h"
 grep -q 'static const unsigned char s\[' "$work/named.h" || fail "no named array written"
+alone "image --mask -o FILE" 0 image --mask -o "$work/masked.h" "$picture"
+grep -q 'static const unsigned char image_mask\[' "$work/masked.h" || fail "no mask written"
+# The picture as a tileset of single pixels and as a map of them.
+alone "set" 0 set --size 1x1 --borders none "$picture"
+grep -q 'static const unsigned char set\[' "$work/out" || fail "no set written"
+alone "map" 0 map --size 1x1 --borders none --tileset "$picture" "$picture"
+grep -q 'static const unsigned char map\[' "$work/out" || fail "no map written"
+cp "$picture" "$work/sprite.png"
+printf 'assets:\n  - file: sprite.png\n  - file: sprite.png\n    kind: set\n    size: 1x1\n    borders: none\n    name: pixels\n' >"$work/assets.yaml"
+alone "manifest" 0 manifest -o "$work/assets.h" "$work/assets.yaml"
+grep -q 'static const unsigned char pixels\[' "$work/assets.h" || fail "no manifest's header written"
 alone "image --help" 0 image --help
 grep -q 'bitloom-convert' "$work/out" || fail "no help printed"
 alone "a usage error" 64 image --reverse "$picture"
@@ -77,14 +87,10 @@ own() {
     shift
     strace -f -o "$work/trace" -e trace=openat,execve "$program" "$@" >"$work/out" 2>"$work/err" ||
         fail "$what failed: $(cat "$work/err")"
-    # The first execve is the program's own start.
-    if grep 'execve(' "$work/trace" | tail -n +2 | grep -q 'bitloom-convert-qt'; then
-        echo "linkage: $what is handed to the picture reader; its opened libraries not checked"
-        return 0
-    fi
     if grep -q 'libQt5' "$work/trace"; then
         fail "$what opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
     fi
+    # The one execve is the program's own start.
     [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
         fail "$what started another program: $(grep 'execve(' "$work/trace")"
 }

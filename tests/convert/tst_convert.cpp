@@ -1,12 +1,13 @@
-#include "CommandLine.h"
-#include "Converter.h"
-#include "PngImage.h"
 #include "allocation.h"
+#include "commands.h"
+#include "conversion.h"
 #include "encoding.h"
 #include "generating.h"
+#include "optionparser.h"
+#include "pngfile.h"
+#include "qimageview.h"
 #include "qtpictures.h"
 #include "qttext.h"
-#include "writeerror.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include "ProgramRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -135,6 +137,22 @@ QString bordersName(BorderKind borders)
     return QStringLiteral("full");
 }
 
+// The bytes of a file; "missing" when it cannot be read.
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+// The option table's reading of bitloom-convert's arguments (the program's name left out).
+ParsedArguments parseArguments(const QStringList& arguments)
+{
+    std::vector<std::string> words{"bitloom-convert"};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument).toStdString());
+    return parse_arguments(words);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BorderKind)
@@ -145,6 +163,10 @@ class TestConvert : public QObject
 
   private slots:
     void initTestCase();
+
+    void namesThatAreNoUtf8PassAsBytes_data();
+    void namesThatAreNoUtf8PassAsBytes();
+    void handedOnRunWritesNothing();
 
     void imageTextMatchesWindow_data();
     void imageTextMatchesWindow();
@@ -477,7 +499,7 @@ void TestConvert::failedConversionReportsWindowMessage_data()
 
 void TestConvert::failedConversionReportsWindowMessage()
 {
-    failsWithMessageOnly(CommandLine::conversionFailed);
+    failsWithMessageOnly(exit_failed);
 }
 
 // The exit status, the expected message on standard error and nothing on standard output,
@@ -581,7 +603,7 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
 
 void TestConvert::badUsageExitsWithUsageStatus()
 {
-    failsWithMessageOnly(CommandLine::usageError);
+    failsWithMessageOnly(exit_usage);
 }
 
 void TestConvert::nameMustBeCIdentifier_data()
@@ -614,7 +636,7 @@ void TestConvert::nameMustBeCIdentifier()
     const QString file = save(pattern(8, 2), QStringLiteral("name.png"));
     const Run run = convert(dir.path(), QStringList{"image", "--name", name, file});
     if (!refusal.isEmpty()) {
-        QCOMPARE(run.status, CommandLine::usageError);
+        QCOMPARE(run.status, exit_usage);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(QString::fromLocal8Bit(run.err).startsWith(
             QStringLiteral("bitloom-convert: --name \"%1\": %2\n").arg(name, refusal)));
@@ -833,9 +855,9 @@ void TestConvert::emptyPictureGivesEmptyMessage_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("image") << int(Converter::ImageKind) << QStringLiteral("Empty image.");
-    QTest::newRow("set") << int(Converter::SetKind) << QStringLiteral("Empty set.");
-    QTest::newRow("map") << int(Converter::MapKind) << QStringLiteral("Empty map.");
+    QTest::newRow("image") << int(Kind::Image) << QStringLiteral("Empty image.");
+    QTest::newRow("set") << int(Kind::Set) << QStringLiteral("Empty set.");
+    QTest::newRow("map") << int(Kind::Map) << QStringLiteral("Empty map.");
 }
 
 void TestConvert::emptyPictureGivesEmptyMessage()
@@ -844,15 +866,17 @@ void TestConvert::emptyPictureGivesEmptyMessage()
     QFETCH(QString, message);
 
     // No file loads as a picture without pixels, so this runs in-process.
-    Converter::Settings settings;
-    settings.kind = Converter::Kind(kind);
+    ConvertSettings settings;
+    settings.kind = Kind(kind);
     settings.width = elementWidth;
     settings.height = elementHeight;
-    Converter converter(settings);
-    QCOMPARE(converter.convert(QImage(), tilesetPicture(FullBorders)), 1);
-    QCOMPARE(converter.message(), message);
-    QVERIFY(!converter.tilesetAtFault());
-    QCOMPARE(converter.text(), QByteArray());
+    const Picture empty;
+    const QImageView tileset(tilesetPicture(FullBorders));
+    const Conversion made = convert_picture(settings, PictureCells(empty), &tileset);
+    QCOMPARE(made.status, 1);
+    QCOMPARE(QString::fromStdString(made.message), message);
+    QVERIFY(!made.tilesetAtFault);
+    QCOMPARE(made.text, std::string());
 }
 
 void TestConvert::everyAllocationFailureIsReported_data()
@@ -860,11 +884,11 @@ void TestConvert::everyAllocationFailureIsReported_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("variant");
 
-    QTest::newRow("image") << int(Converter::ImageKind) << false;
-    QTest::newRow("image variant") << int(Converter::ImageKind) << true;
-    QTest::newRow("set") << int(Converter::SetKind) << false;
-    QTest::newRow("set variant") << int(Converter::SetKind) << true;
-    QTest::newRow("map") << int(Converter::MapKind) << false;
+    QTest::newRow("image") << int(Kind::Image) << false;
+    QTest::newRow("image variant") << int(Kind::Image) << true;
+    QTest::newRow("set") << int(Kind::Set) << false;
+    QTest::newRow("set variant") << int(Kind::Set) << true;
+    QTest::newRow("map") << int(Kind::Map) << false;
 }
 
 void TestConvert::everyAllocationFailureIsReported()
@@ -872,50 +896,50 @@ void TestConvert::everyAllocationFailureIsReported()
     QFETCH(int, kind);
     QFETCH(bool, variant);
 
-    Converter::Settings settings;
-    settings.kind = Converter::Kind(kind);
+    ConvertSettings settings;
+    settings.kind = Kind(kind);
     settings.variant = variant;
     settings.width = elementWidth;
     settings.height = elementHeight;
-    const QImage tiles = tilesetPicture(FullBorders);
-    const QImage picture =
-        settings.kind == Converter::MapKind ? mapPicture(mapLayout, mapColumns) : tiles;
+    const QImageView tiles(tilesetPicture(FullBorders));
+    const QImageView map(mapPicture(mapLayout, mapColumns));
+    const PictureView& picture = settings.kind == Kind::Map ? map : tiles;
 
-    Converter converter(settings);
     allocation::failAt(0);
-    QCOMPARE(converter.convert(picture, tiles), 0);
-    const QByteArray text = converter.text();
+    const Conversion whole = convert_picture(settings, picture, &tiles);
+    QCOMPARE(whole.status, 0);
     const long allocations = allocation::count();
     QVERIFY(allocations > 0);
 
     for (long n = 1; n <= allocations; ++n) {
         allocation::failAt(n);
-        const int status = converter.convert(picture, tiles);
+        const Conversion made = convert_picture(settings, picture, &tiles);
         allocation::failAt(0);
-        QCOMPARE(status, 1);
-        QCOMPARE(converter.message(), QStringLiteral("Alloc failure."));
-        QCOMPARE(converter.text(), QByteArray());
+        QCOMPARE(made.status, 1);
+        QCOMPARE(made.message, std::string("Alloc failure."));
+        QCOMPARE(made.text, std::string());
     }
-    QCOMPARE(converter.convert(picture, tiles), 0);
-    QCOMPARE(converter.text(), text);
+    const Conversion again = convert_picture(settings, picture, &tiles);
+    QCOMPARE(again.status, 0);
+    QCOMPARE(again.text, whole.text);
 }
 
 void TestConvert::parseReportsInsteadOfExiting_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("mention"); // in text() or error()
+    QTest::addColumn<QString>("mention"); // in the text
 
-    QTest::newRow("help") << QStringList{"--help"} << int(CommandLine::PrintText)
+    QTest::newRow("help") << QStringList{"--help"} << int(Parsed::PrintText)
                           << QStringLiteral("Run \"bitloom-convert COMMAND --help\"");
-    QTest::newRow("command help") << QStringList{"set", "--help"} << int(CommandLine::PrintText)
+    QTest::newRow("command help") << QStringList{"set", "--help"} << int(Parsed::PrintText)
                                   << QStringLiteral("--borders <none|separation|full>");
-    QTest::newRow("version") << QStringList{"image", "--version"} << int(CommandLine::PrintText)
+    QTest::newRow("version") << QStringList{"image", "--version"} << int(Parsed::PrintText)
                              << QStringLiteral(" ");
     QTest::newRow("bad size") << QStringList{"set", "--size", "0x8", "a.png"}
-                              << int(CommandLine::BadUsage)
+                              << int(Parsed::BadUsage)
                               << QStringLiteral("Element size must be at least 1.");
-    QTest::newRow("conversion") << QStringList{"image", "a.png"} << int(CommandLine::Convert)
+    QTest::newRow("conversion") << QStringList{"image", "a.png"} << int(Parsed::Convert)
                                 << QString();
 }
 
@@ -925,12 +949,12 @@ void TestConvert::parseReportsInsteadOfExiting()
     QFETCH(int, result);
     QFETCH(QString, mention);
 
-    CommandLine line;
-    QCOMPARE(int(line.parse(QStringList{"bitloom-convert"} + arguments)), result);
-    const QString& said = result == CommandLine::BadUsage ? line.error() : line.text();
+    const ParsedArguments parsed = parseArguments(arguments);
+    QCOMPARE(int(parsed.result), result);
+    const QString said = QString::fromStdString(parsed.text);
     QVERIFY2(said.contains(mention), qPrintable(said));
-    if (result == CommandLine::Convert)
-        QCOMPARE(line.picture(), arguments.last());
+    if (result == int(Parsed::Convert))
+        QCOMPARE(QString::fromStdString(parsed.request.picture), arguments.last());
 }
 
 void TestConvert::fullDiskKeepsTheOldFile()
@@ -963,7 +987,7 @@ void TestConvert::fullDiskKeepsTheOldFile()
     QCOMPARE(
         run.err,
         QStringLiteral("bitloom-convert: %1: No space left on device\n").arg(target).toLocal8Bit());
-    QCOMPARE(run.status, CommandLine::conversionFailed);
+    QCOMPARE(run.status, exit_failed);
     QFile old(target);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("previous\n"));
@@ -1030,7 +1054,7 @@ void TestConvert::outputThatIsAnInputIsRefused()
     QCOMPARE(run.err, QStringLiteral("bitloom-convert: %1: is also an input; not overwritten\n")
                           .arg(output)
                           .toLocal8Bit());
-    QCOMPARE(run.status, CommandLine::conversionFailed);
+    QCOMPARE(run.status, exit_failed);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(bytes(input), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
@@ -1129,6 +1153,15 @@ void TestConvert::inputFromPipeIsReadOnce_data()
     QTest::newRow("set from -") << QStringList{"set", "--size", "5x3", "--borders", "none", "-"}
                                 << QStringLiteral("stdin");
     QTest::newRow("map from a FIFO") << map + QStringList{"PIPE"} << QStringLiteral("fifo");
+    // Requests that bitloom-convert converts itself for a PNG file: it hands these on before
+    // it reads the pipe.
+    QTest::newRow("masked image from -")
+        << QStringList{"image", "--mask", "-j", "3", "-"} << QStringLiteral("stdin");
+    QTest::newRow("inverted set from a FIFO")
+        << QStringList{"set", "--size", "5x3", "--borders", "none", "--invert", "PIPE"}
+        << QStringLiteral("fifo");
+    QTest::newRow("map with flips from -")
+        << map + QStringList{"--flips", "-"} << QStringLiteral("stdin");
 }
 
 void TestConvert::inputFromPipeIsReadOnce()
@@ -1222,12 +1255,14 @@ void TestConvert::pngRoadGivesGeneralText()
         return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray("missing");
     };
     // The PNG road takes the request and reads the file.
-    CommandLine line;
-    QCOMPARE(int(line.parse(QStringList{"bitloom-convert", "image"} + options + QStringList{name})),
-             int(CommandLine::Convert));
-    QVERIFY(CommandLine::pngRoadRuns(line.request()));
-    PngImage png;
-    QVERIFY(png.read(dir.filePath(name), line.settings().variant));
+    const ParsedArguments parsed =
+        parseArguments(QStringList{"image"} + options + QStringList{name});
+    QCOMPARE(int(parsed.result), int(Parsed::Convert));
+    QVERIFY(png_road_runs(parsed.request));
+    OwnedRecord<Image> roadMl, roadVariant;
+    QCOMPARE(encode_png_file(QFile::encodeName(dir.filePath(name)).constData(), &roadMl,
+                             parsed.request.settings.variant ? &roadVariant : nullptr, nullptr),
+             0);
     const Run fast = convert(dir.path(), QStringList{"image"} + options + QStringList{name});
     QCOMPARE(fast.status, 0);
     QCOMPARE(fast.err, QByteArray());
@@ -1333,10 +1368,9 @@ void TestConvert::otherOptionsLeaveThePngRoad()
 
     const QString picture = save(pattern(13, 6), QStringLiteral("road.png"));
     // The PNG road does not take these requests.
-    CommandLine line;
-    QCOMPARE(int(line.parse(QStringList{"bitloom-convert"} + arguments + QStringList{picture})),
-             int(CommandLine::Convert));
-    QVERIFY(!CommandLine::pngRoadRuns(line.request()));
+    const ParsedArguments parsed = parseArguments(arguments + QStringList{picture});
+    QCOMPARE(int(parsed.result), int(Parsed::Convert));
+    QVERIFY(!png_road_runs(parsed.request));
 
     // The general road answers as for the same bytes on standard input.
     if (!alsoFromStandardInput)
@@ -1386,10 +1420,123 @@ void TestConvert::outputKeepsModeAndLink()
     }
 }
 
+void TestConvert::namesThatAreNoUtf8PassAsBytes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("toFile");
+
+    QTest::newRow("png, masked") << QStringList{"image", "--mask"} << "png" << false;
+    QTest::newRow("png, to a file") << QStringList{"image", "--constants"} << "png" << true;
+    QTest::newRow("bmp") << QStringList{"image"} << "bmp" << false;
+    QTest::newRow("bmp, to a file") << QStringList{"image", "--invert"} << "bmp" << true;
+    QTest::newRow("bmp frames") << QStringList{"image", "--frames"} << "bmp" << false;
+    QTest::newRow("set") << QStringList{"set", "--size", "4x2", "--borders", "none"} << "png"
+                         << true;
+}
+
+void TestConvert::namesThatAreNoUtf8PassAsBytes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, format);
+    QFETCH(bool, toFile);
+
+    // The same picture and output under plain names and under names of bytes that are no
+    // UTF-8 (which a QString cannot hold): both programs must open exactly those files.
+    const QString plain = save(pattern(12, 6), QStringLiteral("plain.") + format);
+    const QByteArray picture = QByteArray("n\xff.") + format.toLatin1();
+    const QByteArray output("o\xfe.h");
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    ::unlink((folder + picture).constData());
+    ::unlink((folder + output).constData());
+    QFile::remove(dir.filePath(QStringLiteral("plain.h")));
+    QCOMPARE(
+        ::link(QFile::encodeName(dir.filePath(plain)).constData(), (folder + picture).constData()),
+        0);
+
+    QStringList plainArguments = options;
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QString& option : options)
+        script += QStringLiteral(" '%1'").arg(option);
+    // Octal escapes for printf: the shell hands the bytes on as they are.
+    const auto bytesWord = [](const QByteArray& bytes) {
+        QString word = QStringLiteral(" \"$(printf '");
+        for (const char c : bytes)
+            word += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8,
+                                               QLatin1Char('0'));
+        return word + QStringLiteral("')\"");
+    };
+    if (toFile) {
+        plainArguments << QStringLiteral("-o") << QStringLiteral("plain.h");
+        script += QStringLiteral(" -o") + bytesWord(output);
+    }
+    plainArguments << plain;
+    script += bytesWord(picture);
+
+    const Run expected = convert(dir.path(), plainArguments);
+    QCOMPARE(expected.status, 0);
+    const Run run = runProgram(QStringLiteral("sh"), dir.path(),
+                               {"-c", script, QStringLiteral(BITLOOM_CONVERT_PATH)});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected.out);
+    if (toFile) {
+        QFile written;
+        const int descriptor = ::open((folder + output).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(descriptor >= 0);
+        QVERIFY(written.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(written.readAll(), readAll(dir.filePath(QStringLiteral("plain.h"))));
+        QVERIFY(!expected.out.size());
+    } else {
+        QVERIFY(!run.out.isEmpty());
+    }
+    ::unlink((folder + picture).constData());
+    ::unlink((folder + output).constData());
+}
+
+void TestConvert::handedOnRunWritesNothing()
+{
+    // A manifest of PNG files and one BMP: bitloom-convert converts the PNG files, meets the
+    // BMP and hands the whole run on, here to a picture reader that is missing. Nothing of
+    // the run is written: not the header, not the depfile, no temporary file beside them.
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    QVERIFY(pattern(13, 6).save(run.filePath(QStringLiteral("a.png"))));
+    QVERIFY(pattern(12, 6).save(run.filePath(QStringLiteral("b.png"))));
+    QVERIFY(pattern(11, 6).save(run.filePath(QStringLiteral("c.bmp"))));
+    QFile manifest(run.filePath(QStringLiteral("assets.yaml")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("assets:\n  - file: '*.png'\n    mask: true\n  - file: c.bmp\n");
+    manifest.close();
+    QFile old(run.filePath(QStringLiteral("assets.h")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old\n");
+    old.close();
+    const QStringList before = QDir(run.path()).entryList(QDir::Files | QDir::System);
+
+    const Run alone =
+        convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"},
+                QString(), QByteArray(), stageAlone());
+    QCOMPARE(alone.status, 1);
+    QCOMPARE(alone.out, QByteArray());
+    QCOMPARE(alone.err, noHelper(stageAlone(), QStringLiteral("No such file or directory")));
+    QCOMPARE(QDir(run.path()).entryList(QDir::Files | QDir::System), before);
+    QCOMPARE(readAll(run.filePath(QStringLiteral("assets.h"))), QByteArray("old\n"));
+
+    // With its picture reader the same run writes both.
+    const Run full =
+        convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"});
+    QCOMPARE(full.err, QByteArray());
+    QCOMPARE(full.status, 0);
+    QVERIFY(readAll(run.filePath(QStringLiteral("assets.h")))
+                .contains("static const unsigned char c["));
+    QVERIFY(QFile::exists(run.filePath(QStringLiteral("assets.d"))));
+}
+
 void TestConvert::missingHelperIsReported()
 {
-    // The program without its picture reader: a PNG image still converts, the rest says what
-    // is missing.
+    // The program without its picture reader: a PNG image or set still converts, the rest
+    // says what is missing.
     const QString program = stageAlone();
     save(pattern(8, 2), QStringLiteral("small.png"));
     save(pattern(8, 2), QStringLiteral("small.bmp"));
@@ -1401,8 +1548,14 @@ void TestConvert::missingHelperIsReported()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), convert(dir.path(), {"image", "small.bmp"}).out);
 
+    process.start(program, {"set", "--size", "8x2", "--borders", "none", "small.png"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(),
+             convert(dir.path(), {"set", "--size", "8x2", "--borders", "none", "small.bmp"}).out);
+
     for (const QStringList& arguments :
-         {QStringList{"image", "small.bmp"}, QStringList{"set", "--size", "8x2", "small.png"}}) {
+         {QStringList{"image", "small.bmp"}, QStringList{"image", "--frames", "small.png"}}) {
         process.start(program, arguments);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
@@ -1520,16 +1673,31 @@ void TestConvert::firstStageNeedsNoHelper_data()
         << QStringList{"image", "fake.png"} << 1 << 0 << false << none << none;
     QTest::newRow("bmp to a file")
         << QStringList{"image", "-o", "out.h", "sprite.bmp"} << 1 << 0 << false << none << none;
-    QTest::newRow("output is the input")
-        << QStringList{"image", "-o", png, png} << 1 << 0 << false << none << none;
     QTest::newRow("standard input") << QStringList{"image", "-"} << 1 << 0 << false << none << none;
-    QTest::newRow("mask") << QStringList{"image", "--mask", png} << 1 << 0 << false << none << none;
-    QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << none
-                                  << none;
-    QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << none
-                         << none;
+    QTest::newRow("frames") << QStringList{"image", "--frames", png} << 1 << 0 << false << none
+                            << none;
     QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << none
                                   << none;
+    // The conversions of PNG files with any option are its own: the answer is the one the
+    // program gives with its picture reader.
+    const QString same = QStringLiteral("same");
+    QTest::newRow("output is the input")
+        << QStringList{"image", "-o", png, png} << 1 << 0 << false << same << none;
+    QTest::newRow("mask") << QStringList{"image", "--mask", png} << 1 << 0 << false << same << none;
+    QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << same
+                                  << none;
+    QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << same
+                         << none;
+    QTest::newRow("decode of a missing file")
+        << QStringList{"decode", "out.h"} << 1 << 0 << false << same << none;
+    QTest::newRow("preview") << QStringList{"preview", png} << 1 << 0 << false << same << none;
+    QTest::newRow("set to a file, with constants")
+        << QStringList{"set",         "--size", "4x1",   "--borders", "none",
+                       "--constants", "-o",     "out.h", png}
+        << 1 << 0 << false << same << none;
+    QTest::newRow("map") << QStringList{"map",  "--size",    "1x1", "--borders",
+                                        "none", "--tileset", png,   png}
+                         << 1 << 0 << false << same << none;
 }
 
 void TestConvert::firstStageNeedsNoHelper()
@@ -1571,6 +1739,21 @@ void TestConvert::firstStageNeedsNoHelper()
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QByteArray());
         QVERIFY(run.out.contains("bitloom-convert"));
+        return;
+    }
+    if (answer == QLatin1String("same")) {
+        const QByteArray alone = QFile::exists(dir.filePath(QStringLiteral("out.h")))
+                                     ? readAll(dir.filePath(QStringLiteral("out.h")))
+                                     : QByteArray();
+        QFile::remove(dir.filePath(QStringLiteral("out.h")));
+        const Run full = convert(dir.path(), arguments);
+        QCOMPARE(run.status, full.status);
+        QCOMPARE(run.out, full.out);
+        QCOMPARE(run.err, full.err);
+        QVERIFY(!run.err.contains("picture reader"));
+        QVERIFY(!run.out.isEmpty() || !run.err.isEmpty() || !alone.isEmpty());
+        if (!alone.isEmpty())
+            QCOMPARE(alone, readAll(dir.filePath(QStringLiteral("out.h"))));
         return;
     }
     if (answer == QLatin1String("usage")) {

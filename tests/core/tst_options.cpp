@@ -1,9 +1,9 @@
-// The option table, its argument walker and its help against today's command line: every
-// text that bitloom-convert prints for these arguments comes from the built program, every
-// request from today's parser in-process (tests/core/oldparser.h). Literal rows and the help
-// files beside this test keep the texts pinned once the old parser is gone.
+// The option table, its argument walker and its help against the command line as it was
+// before the table: options-today.json beside this test holds, for each row of the tables
+// below, what that parser made of the arguments (the request's fields, or the text the
+// program printed and its exit status), the keys a manifest's entry took and the keys it
+// missed. Literal rows and the help files beside this test pin the texts as well.
 #include "ProgramRun.h"
-#include "oldparser.h"
 
 #include "helptext.h"
 #include "nametables.h"
@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -41,7 +44,7 @@ QString joined(const std::vector<std::string>& values)
     return list.join(QLatin1Char('|'));
 }
 
-// The request as oldparser.cpp tells today's.
+// The request as "field=value" lines, as options-today.json holds the old parser's.
 QStringList fieldsOf(const Request& request)
 {
     const ConvertSettings& s = request.settings;
@@ -117,6 +120,38 @@ Run printedBy(const ParsedArguments& parsed)
         }
         std::free(told);
     }
+    return run;
+}
+
+QStringList stringsOf(const QJsonValue& value)
+{
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray())
+        strings << item.toString();
+    return strings;
+}
+
+// What the old parser gave for the current row of a table: its record in options-today.json.
+QJsonObject pinnedRecord(const char* section)
+{
+    static const QJsonObject pinned = [] {
+        QFile file(QStringLiteral(BITLOOM_SOURCE_DIR "/tests/core/options-today.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }();
+    return pinned.value(QLatin1String(section))
+        .toObject()
+        .value(QString::fromUtf8(QTest::currentDataTag()))
+        .toObject();
+}
+
+// The text a pinned record says the program printed.
+Run pinnedRun(const QJsonObject& record)
+{
+    Run run;
+    run.status = record.value(QLatin1String("status")).toInt(-1);
+    run.out = record.value(QLatin1String("out")).toString().toUtf8();
+    run.err = record.value(QLatin1String("err")).toString().toUtf8();
     return run;
 }
 
@@ -410,14 +445,18 @@ void TestOptions::sameAsTodaysProgram()
     QFETCH(QStringList, arguments);
 
     const ParsedArguments parsed = parse_arguments(argvOf(arguments));
-    const OldParse old = old_parse(QStringList{"bitloom-convert"} + arguments);
+    const QJsonObject old = pinnedRecord("parses");
+    QVERIFY2(!old.isEmpty(), "no pinned record of this row");
+    QCOMPARE(stringsOf(old.value(QLatin1String("arguments"))), arguments);
+    const QStringList oldFields = stringsOf(old.value(QLatin1String("fields")));
     if (parsed.result == Parsed::Convert) {
-        QCOMPARE(old.result, 0);
-        QCOMPARE(fieldsOf(parsed.request), old.fields);
+        QCOMPARE(old.value(QLatin1String("result")).toInt(-1), 0);
+        QCOMPARE(fieldsOf(parsed.request), oldFields);
         return;
     }
-    QVERIFY2(old.result != 0, qPrintable(old.fields.join(QLatin1Char('\n'))));
-    const Run expected = runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir.path(), arguments);
+    QVERIFY2(old.value(QLatin1String("result")).toInt(-1) != 0,
+             qPrintable(oldFields.join(QLatin1Char('\n'))));
+    const Run expected = pinnedRun(old);
     const Run run = printedBy(parsed);
     QCOMPARE(run.err, expected.err);
     QCOMPARE(run.out, expected.out);
@@ -460,8 +499,19 @@ void TestOptions::brokenBytesShownAsToday()
         script += QStringLiteral("')\"");
         argv.push_back(argument.toStdString());
     }
-    const Run expected = runProgram(QStringLiteral("sh"), dir.path(),
-                                    {"-c", script, QStringLiteral(BITLOOM_CONVERT_PATH)});
+    const Run printed = runProgram(QStringLiteral("sh"), dir.path(),
+                                   {"-c", script, QStringLiteral(BITLOOM_CONVERT_PATH)});
+    const QJsonObject old = pinnedRecord("brokenBytes");
+    QVERIFY2(!old.isEmpty(), "no pinned record of this row");
+    QStringList hexes;
+    for (const QByteArray& argument : arguments)
+        hexes << QString::fromLatin1(argument.toHex());
+    QCOMPARE(stringsOf(old.value(QLatin1String("argumentsHex"))), hexes);
+    const Run expected = pinnedRun(old);
+    // The program prints what the walker gives, and that is what the old parser printed.
+    QCOMPARE(printed.err, expected.err);
+    QCOMPARE(printed.out, expected.out);
+    QCOMPARE(printed.status, expected.status);
     const Run run = printedBy(parse_arguments(argv));
     QCOMPARE(run.err, expected.err);
     QCOMPARE(run.out, expected.out);
@@ -704,9 +754,13 @@ void TestOptions::manifestKeysAsToday()
     request.settings.kind = Kind(kind);
     const std::string problem =
         apply_key(Kind(kind), key.toStdString(), value.toStdString(), &request);
-    const OldKey old = old_apply_key(kind, key, value);
-    QCOMPARE(text(problem), old.problem);
-    QCOMPARE(fieldsOf(request), old.fields);
+    const QJsonObject old = pinnedRecord("keys");
+    QVERIFY2(!old.isEmpty(), "no pinned record of this row");
+    QCOMPARE(old.value(QLatin1String("kind")).toInt(-1), kind);
+    QCOMPARE(old.value(QLatin1String("key")).toString(), key);
+    QCOMPARE(old.value(QLatin1String("value")).toString(), value);
+    QCOMPARE(text(problem), old.value(QLatin1String("problem")).toString());
+    QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
 }
 
 void TestOptions::missingKeysAsToday_data()
@@ -730,7 +784,11 @@ void TestOptions::missingKeysAsToday()
     std::vector<std::string> names;
     for (const QString& name : given)
         names.push_back(name.toStdString());
-    QCOMPARE(text(missing_key(Kind(kind), names)), old_missing_key(kind, given));
+    const QJsonObject old = pinnedRecord("missing");
+    QVERIFY2(!old.isEmpty(), "no pinned record of this row");
+    QCOMPARE(old.value(QLatin1String("kind")).toInt(-1), kind);
+    QCOMPARE(stringsOf(old.value(QLatin1String("given"))), given);
+    QCOMPARE(text(missing_key(Kind(kind), names)), old.value(QLatin1String("missing")).toString());
 }
 
 void TestOptions::integersReadAsQtReadsThem_data()

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// assets/constants and assets/depfile with Qt types, for the callers that still hold names
+// assets/constants and assets/depfile with Qt types, for the tests that hold names
 // as QString and texts as QByteArray. Paths become their local bytes (QFile::encodeName).
 
 QByteArray image_constants(const QString& name, int width, int height);

@@ -1,0 +1,743 @@
+// image, set, map and manifest: the pictures of the command line or of a manifest, converted
+// on several threads, then written as one header for all or one header a picture. The text
+// is the same byte for byte whatever the number of threads.
+#include "commands.h"
+
+#include "constants.h"
+#include "conversion.h"
+#include "depfile.h"
+#include "filepaths.h"
+#include "manifest.h"
+#include "names.h"
+#include "options.h"
+#include "output.h"
+#include "pngfile.h"
+#include "tiledoutput.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// One picture to convert, with its settings.
+struct Job
+{
+    Request request;
+    std::string place; // "manifest:line:column: " for an entry of a manifest
+};
+
+// What the run converts, and the run's own options (output, outputDir, depfile, jobs,
+// constants, acceptUnmatched) from the command line's request.
+struct Plan
+{
+    Request options;
+    std::vector<Job> jobs;
+    std::vector<std::string> extraInputs; // the manifest, and the folders its patterns looked in
+    bool named = false;                   // names from file names, an include guard a header
+};
+
+// A file that pictures or tilesets are read from: read once by whichever job needs it first,
+// and let go once the last job that needs it is done. A job holds its lock while it reads
+// the views, which are read from one thread at a time.
+struct Input
+{
+    std::string path;
+    bool frames = false; // every frame of the file, not only the first picture
+    std::mutex lock;
+    bool loaded = false;
+    SourceAnswer answer = SourceAnswer::Failed;
+    std::vector<std::unique_ptr<PictureView>> views;
+    std::string problem;
+    std::atomic<int> uses{0};
+
+    // Reads the file unless done; under lock.
+    bool acquire(const PictureSource& source)
+    {
+        if (!loaded) {
+            if (frames) {
+                answer = source.readFrames(path, &views, &problem);
+            } else {
+                std::unique_ptr<PictureView> view;
+                answer = source.read(path, &view, &problem);
+                if (view)
+                    views.push_back(std::move(view));
+            }
+            loaded = true;
+        }
+        return answer == SourceAnswer::Loaded && !views.empty();
+    }
+    void release()
+    {
+        if (--uses == 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            views.clear();
+        }
+    }
+};
+
+// The files read, each once, and which of them each job reads.
+struct Inputs
+{
+    std::vector<std::unique_ptr<Input>> files; // in the order of first use
+    std::vector<int> pictureOf;                // per job
+    std::vector<int> tilesetOf;                // per job; -1 for none
+};
+
+Kind kindOf(const std::string& name)
+{
+    if (name == "set")
+        return Kind::Set;
+    if (name == "map")
+        return Kind::Map;
+    return Kind::Image;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Makes the folder and the folders above it; true when it is there.
+bool makeFolders(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (!folder.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end == std::string::npos)
+            break;
+    }
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A file called name in folder, as QDir(folder).filePath(name) names it.
+std::string inFolder(std::string folder, const std::string& name)
+{
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+// The include guard of a header: its file name made a name, in capitals, and _H.
+std::string guardOf(const std::string& path)
+{
+    return constant_prefix(name_from_file(path)) + "_H";
+}
+
+std::string constantsOf(const std::string& name, const ConvertSettings& settings,
+                        const Conversion& made)
+{
+    std::string text;
+    switch (settings.kind) {
+    case Kind::Image:
+        text = image_constants(name, made.width, made.height);
+        if (settings.frames)
+            text += frames_constant(name, made.count);
+        break;
+    case Kind::Set:
+        text = set_constants(name, made.width, made.height, made.count);
+        break;
+    case Kind::Map:
+        return map_constants(name, made.width, made.height);
+    }
+    if (settings.chosenLayout() == Layout::Pages)
+        text += pages_constant(name, made.height);
+    return text;
+}
+
+// The suffixes of the arrays that a picture's settings add to its name.
+std::vector<std::string> arraySuffixes(const ConvertSettings& settings)
+{
+    std::vector<std::string> suffixes;
+    if (settings.rules.gray)
+        suffixes = {"_light", "_dark"};
+    if (settings.rules.mask)
+        suffixes.push_back("_mask");
+    return suffixes;
+}
+
+// The suffixes of the constants of a picture.
+std::vector<std::string> constantSuffixes(const ConvertSettings& settings)
+{
+    std::vector<std::string> suffixes{"WIDTH", "HEIGHT"};
+    if (settings.kind == Kind::Set)
+        suffixes.push_back("COUNT");
+    if (settings.kind == Kind::Image && settings.frames)
+        suffixes.push_back("FRAMES");
+    if (settings.kind != Kind::Map && settings.chosenLayout() == Layout::Pages)
+        suffixes.push_back("PAGES");
+    return suffixes;
+}
+
+// text without every "--" in it: an option's words spelt as a manifest's keys.
+std::string withoutDashes(std::string text)
+{
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
+        text.erase(at, 2);
+    return text;
+}
+
+// ---- Planning the inputs
+
+// The pictures of the command line, with its settings. Several pictures, or one with
+// --output-dir, are named after their files unless --name names one.
+void addPictures(Plan& plan, const Request& request)
+{
+    plan.named = plan.named || request.pictures.size() > 1 || !request.outputDir.empty();
+    for (const std::string& picture : request.pictures) {
+        Job job{request, std::string()};
+        job.request.picture = picture;
+        plan.jobs.push_back(std::move(job));
+    }
+}
+
+// The request of one entry of a manifest; false, told, when the entry cannot be used.
+bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request* request,
+                  Reporter& reporter)
+{
+    const auto place = [&](const ManifestMark& mark) {
+        return Reporter::place(manifest.path, mark.line, mark.column);
+    };
+    request->settings.kind = kindOf(entry.kind);
+    std::vector<std::string> given;
+    ManifestMark tilesetMark;
+    for (const ManifestKey& key : entry.keys) {
+        const std::string wrong = apply_key(request->settings.kind, key.key, key.value, request);
+        if (!wrong.empty()) {
+            reporter.error(place(key.mark) + wrong);
+            return false;
+        }
+        given.push_back(key.key);
+        if (key.key == "tileset")
+            tilesetMark = key.valueMark;
+    }
+    const std::string missing = missing_key(request->settings.kind, given);
+    if (!missing.empty()) {
+        reporter.error(place(entry.mark) + entry.pattern + ": a " +
+                       kind_name(request->settings.kind) + " needs " + missing);
+        return false;
+    }
+    const std::string conflict = conflict_of(*request);
+    if (!conflict.empty()) {
+        // Spelt as the keys are.
+        reporter.error(place(entry.mark) + entry.pattern + ": " + withoutDashes(conflict));
+        return false;
+    }
+    if (!request->tileset.empty()) {
+        const std::string tileset = manifest_file(manifest, request->tileset);
+        if (!isRegularFile(tileset)) {
+            reporter.error(place(tilesetMark) + "tileset " + request->tileset + ": no such file");
+            return false;
+        }
+        request->tileset = tileset;
+    }
+    // The Tiled map, like every path of the manifest, from the manifest's folder.
+    if (!request->tiled.empty())
+        request->tiled = manifest_file(manifest, request->tiled);
+    return true;
+}
+
+// Reads a manifest and adds every file that it names, with the options of its entry. False,
+// told, for a manifest that cannot be used.
+bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
+{
+    plan.named = true;
+    plan.options.constants = true;
+    Manifest manifest;
+    ManifestError problem;
+    if (!read_manifest(path, &manifest, &problem)) {
+        reporter.error(Reporter::place(path, problem.mark.line, problem.mark.column) +
+                       problem.message);
+        return false;
+    }
+    plan.extraInputs.push_back(path);
+    for (const ManifestEntry& entry : manifest.entries) {
+        Request request;
+        if (!entryRequest(manifest, entry, &request, reporter))
+            return false;
+        for (const std::string& folder : entry.folders)
+            plan.extraInputs.push_back(folder);
+        const std::string place =
+            Reporter::place(path, entry.patternMark.line, entry.patternMark.column);
+        for (const std::string& file : entry.files) {
+            Job job{request, place};
+            job.request.picture = file;
+            plan.jobs.push_back(std::move(job));
+        }
+    }
+    return true;
+}
+
+// Names the pictures that are named after their files, and checks that no two define the
+// same identifier: the arrays, their constants and the include guards of the headers.
+bool checkNames(Plan& plan, Reporter& reporter)
+{
+    std::unordered_map<std::string, std::size_t> owners;
+    const auto claim = [&](const std::string& identifier, std::size_t owner) {
+        const auto found = owners.find(identifier);
+        if (found == owners.end()) {
+            owners.emplace(identifier, owner);
+            return true;
+        }
+        const Job& first = plan.jobs[found->second];
+        const Job& second = plan.jobs[owner];
+        std::string firstPlace = first.place;
+        firstPlace.resize(firstPlace.size() >= 2 ? firstPlace.size() - 2 : 0);
+        reporter.error(second.place + display_name(second.request.picture) + ": \"" + identifier +
+                       "\" is also defined for " + display_name(first.request.picture) +
+                       (firstPlace.empty() ? std::string() : " (" + firstPlace + ")"));
+        return false;
+    };
+    const Request& options = plan.options;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        ConvertSettings& settings = plan.jobs[i].request.settings;
+        if (plan.named && settings.name.empty())
+            settings.name = name_from_file(plan.jobs[i].request.picture);
+        if (!plan.named)
+            continue;
+        if (!claim(settings.name, i))
+            return false;
+        for (const std::string& suffix : arraySuffixes(settings))
+            if (!claim(settings.name + suffix, i))
+                return false;
+        if (settings.kind == Kind::Map && settings.indices.flips &&
+            !claim(settings.name + "_flips", i))
+            return false;
+        if (options.constants) {
+            const std::string prefix = constant_prefix(settings.name) + '_';
+            for (const std::string& suffix : constantSuffixes(settings))
+                if (!claim(prefix + suffix, i))
+                    return false;
+        }
+        if (!options.outputDir.empty() && !claim(guardOf(settings.name + ".h"), i))
+            return false;
+    }
+    if (plan.named && !options.outputDir.empty())
+        return true;
+    if (plan.named && !is_standard_output(options.output) && !plan.jobs.empty()) {
+        const std::string guard = guardOf(options.output);
+        const auto found = owners.find(guard);
+        if (found != owners.end()) {
+            const Job& owner = plan.jobs[found->second];
+            reporter.error(owner.place + display_name(owner.request.picture) + ": \"" + guard +
+                           "\" is also the include guard of " + options.output);
+            return false;
+        }
+    }
+    return true;
+}
+
+Inputs inputsOf(const Plan& plan)
+{
+    Inputs inputs;
+    std::unordered_map<std::string, int> index;
+    const auto inputOf = [&](const std::string& path, bool frames) {
+        // A file read for its frames is another input than the same file read once.
+        const std::string key = frames ? "frames:" + path : path;
+        const auto found = index.find(key);
+        if (found != index.end()) {
+            ++inputs.files[std::size_t(found->second)]->uses;
+            return found->second;
+        }
+        const int at = int(inputs.files.size());
+        inputs.files.emplace_back(new Input);
+        inputs.files.back()->path = path;
+        inputs.files.back()->frames = frames;
+        inputs.files.back()->uses = 1;
+        index.emplace(key, at);
+        return at;
+    };
+    for (const Job& job : plan.jobs) {
+        inputs.pictureOf.push_back(inputOf(job.request.picture, job.request.settings.frames));
+        inputs.tilesetOf.push_back(
+            job.request.settings.kind == Kind::Map ? inputOf(job.request.tileset, false) : -1);
+    }
+    return inputs;
+}
+
+// ---- Planning the outputs
+
+struct Outputs
+{
+    std::vector<std::string> headers; // one a picture with --output-dir, else none or -o's
+    std::string depfile;              // its text; empty without --depfile
+};
+
+// The headers, the Tiled files and the depfile, known before anything is converted: a name
+// that cannot be written (one output named twice, an input overwritten, a name the depfile
+// cannot hold) fails the run before any work. False, told, then.
+bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Reporter& reporter)
+{
+    const Request& options = plan.options;
+    if (!options.outputDir.empty()) {
+        for (const Job& job : plan.jobs)
+            outputs->headers.push_back(
+                inFolder(options.outputDir, job.request.settings.name + ".h"));
+    } else if (!is_standard_output(options.output)) {
+        outputs->headers.push_back(options.output);
+    }
+    // The Tiled maps and their tilesets, each written for one picture only. One named as a
+    // header is found with the other outputs below.
+    std::vector<std::string> written = outputs->headers;
+    std::unordered_set<std::string> tiledFiles; // absolute, to find one named twice
+    for (const Job& job : plan.jobs) {
+        if (job.request.tiled.empty())
+            continue;
+        for (const std::string& path :
+             {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
+            if (!tiledFiles.insert(absolute_file_path(path)).second) {
+                reporter.error(job.place + path + ": written for more than one picture");
+                return false;
+            }
+            written.push_back(path);
+        }
+    }
+    std::vector<std::string> read = plan.extraInputs;
+    for (const auto& input : inputs.files)
+        read.push_back(input->path);
+    if (!options.depfile.empty()) {
+        std::vector<std::string> dependencies = plan.extraInputs;
+        for (const auto& input : inputs.files)
+            if (input->path != "-")
+                dependencies.push_back(input->path);
+        std::string problem;
+        outputs->depfile = depfile_text(outputs->headers, dependencies, &problem);
+        if (outputs->depfile.empty()) {
+            reporter.error(problem);
+            return false;
+        }
+        written.push_back(options.depfile);
+    }
+    const std::string clash = output_clash(written, read);
+    if (!clash.empty()) {
+        reporter.error(clash);
+        return false;
+    }
+    return true;
+}
+
+// ---- Converting on the pool
+
+// Calls work(i) for every i below count, on up to threads threads, this one among them.
+// The first pieces of work are done alone, and the other threads are started only when the
+// rest, at their pace, would take longer than starting them costs: a small sprite converts
+// in less time than a thread takes to start.
+template <typename Work> void inParallel(std::size_t count, int threads, const Work& work)
+{
+    threads = int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count));
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    if (threads > 1 && count > 2) {
+        // The first also pays for what runs for the first time (pages of code, libdeflate's
+        // look at the processor): the second gives the pace.
+        work(next++);
+        const auto start = std::chrono::steady_clock::now();
+        work(next++);
+        const auto took = std::chrono::steady_clock::now() - start;
+        constexpr std::chrono::microseconds worthThreads{1000};
+        if (took * (count - 2) < worthThreads)
+            threads = 1;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+// What became of a job: converted (or not, when an input could not be read).
+struct Result
+{
+    bool converted = false;
+    Conversion made;
+    TiledLevel tiled; // with --tiled: the map to write
+};
+
+// The Tiled map of a converted map.
+TiledLevel tiledLevelOf(const Request& request, const Conversion& made, const PictureView& tileset)
+{
+    TiledLevel level;
+    level.tmx = request.tiled;
+    level.picture = request.tileset;
+    level.pictureWidth = tileset.width();
+    level.pictureHeight = tileset.height();
+    level.borders = request.settings.borders;
+    level.elements = made.elements;
+    level.cellWidth = request.settings.width;
+    level.cellHeight = request.settings.height;
+    level.columns = made.width;
+    level.rows = made.height;
+    level.layer = request.settings.name.empty() ? std::string("level") : request.settings.name;
+    level.indices = made.indices;
+    level.flips = made.flips;
+    return level;
+}
+
+// Converts one job from its inputs, read through the source. False when the source declined.
+bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSource& source,
+                Result* result)
+{
+    const Request& request = job.request;
+    // An image of a PNG file that the PNG road takes needs no picture.
+    if (png_road_takes(request)) {
+        OwnedRecord<Image> ml, variant;
+        PngSize size{0, 0};
+        const bool variantAsked = request.settings.variant;
+        if (encode_png_file(request.picture.c_str(), &ml, variantAsked ? &variant : nullptr,
+                            &size) == 0) {
+            result->made = convert_image_record(request.settings, variantAsked ? variant : ml,
+                                                size.width, size.height);
+            result->converted = true;
+            return true;
+        }
+    }
+    // The same file may be both picture and tileset.
+    std::unique_lock<std::mutex> pictureLock(picture.lock, std::defer_lock);
+    std::unique_lock<std::mutex> tilesetLock;
+    if (tileset && tileset != &picture) {
+        tilesetLock = std::unique_lock<std::mutex>(tileset->lock, std::defer_lock);
+        std::lock(pictureLock, tilesetLock);
+    } else {
+        pictureLock.lock();
+    }
+    const bool havePicture = picture.acquire(source);
+    const bool haveTileset = !tileset || tileset->acquire(source);
+    if (picture.answer == SourceAnswer::Declined ||
+        (tileset && tileset->answer == SourceAnswer::Declined))
+        return false;
+    if (!havePicture || !haveTileset)
+        return true;
+    const PictureView* tiles = tileset ? tileset->views.front().get() : nullptr;
+    if (picture.frames) {
+        std::vector<const PictureView*> frames;
+        for (const auto& view : picture.views)
+            frames.push_back(view.get());
+        result->made = convert_frames(request.settings, frames);
+    } else {
+        result->made = convert_picture(request.settings, *picture.views.front(), tiles,
+                                       !request.tiled.empty());
+    }
+    result->converted = true;
+    if (!request.tiled.empty() && tiles && result->made.status != 1)
+        result->tiled = tiledLevelOf(request, result->made, *tiles);
+    return true;
+}
+
+// Converts every job on the pool. False when the source declined an input: then the rest
+// is left undone.
+bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
+                std::vector<Result>* results)
+{
+    const std::vector<Job>& jobs = plan.jobs;
+    // The largest files first, so that no thread is left with a large one at the end.
+    std::vector<std::size_t> order(jobs.size());
+    std::vector<long long> sizes(jobs.size(), 0);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        order[i] = i;
+        struct stat info;
+        if (::stat(jobs[i].request.picture.c_str(), &info) == 0)
+            sizes[i] = info.st_size;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+
+    results->resize(jobs.size());
+    const int threads =
+        plan.options.jobs > 0 ? plan.options.jobs : int(std::thread::hardware_concurrency());
+    std::atomic<bool> declined{false};
+    inParallel(jobs.size(), threads, [&](std::size_t at) {
+        const std::size_t i = order[at];
+        Input& picture = *inputs.files[std::size_t(inputs.pictureOf[i])];
+        Input* tileset = inputs.tilesetOf[i] >= 0
+                             ? inputs.files[std::size_t(inputs.tilesetOf[i])].get()
+                             : nullptr;
+        if (!declined && !convertJob(jobs[i], picture, tileset, source, &(*results)[i]))
+            declined = true;
+        picture.release();
+        if (tileset)
+            tileset->release();
+    });
+    return !declined;
+}
+
+// Tells the failures, in the order of the pictures: a file that cannot be read is named once.
+// False when there was any.
+bool tellFailures(const Plan& plan, const Inputs& inputs, const std::vector<Result>& results,
+                  Reporter& reporter)
+{
+    bool failed = false;
+    std::vector<bool> told(inputs.files.size(), false);
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        const Result& result = results[i];
+        const Job& job = plan.jobs[i];
+        if (!result.converted) {
+            for (const int index : {inputs.pictureOf[i], inputs.tilesetOf[i]}) {
+                if (index < 0)
+                    continue;
+                const Input& input = *inputs.files[std::size_t(index)];
+                if (input.problem.empty() || told[std::size_t(index)])
+                    continue;
+                told[std::size_t(index)] = true;
+                reporter.error(job.place + display_name(input.path) + ": " + input.problem);
+            }
+            failed = true;
+        } else if (result.made.status == 1) {
+            const std::string& subject =
+                result.made.tilesetAtFault ? job.request.tileset : job.request.picture;
+            reporter.error(job.place + display_name(subject) + ": " + result.made.message);
+            failed = true;
+        }
+    }
+    return !failed;
+}
+
+// ---- Writing
+
+// Adds text to a header's pieces: small texts are joined into pieces of up to 64 KiB, each
+// written at once, and a large one is kept as it is, never copied.
+void appendPiece(std::vector<std::string>* pieces, std::string text)
+{
+    constexpr std::size_t joined = 64 * 1024;
+    if (!pieces->empty() && pieces->back().size() + text.size() <= joined)
+        pieces->back() += text;
+    else
+        pieces->push_back(std::move(text));
+}
+
+// Writes every output of the run together: all of them or none. False, told, on failure.
+bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result>& results,
+              Reporter& reporter)
+{
+    const Request& options = plan.options;
+    const std::vector<Job>& jobs = plan.jobs;
+    std::vector<OutputText> writes;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (!jobs[i].request.tiled.empty())
+            for (const TiledFile& file : tiled_level_files(results[i].tiled))
+                writes.push_back({file.path, text_source(file.text)});
+
+    // The text of each picture: its constants, then its declaration.
+    const auto appendText = [&](std::vector<std::string>* pieces, std::size_t i) {
+        const ConvertSettings& settings = jobs[i].request.settings;
+        if (options.constants)
+            appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
+        appendPiece(pieces, results[i].made.text);
+    };
+    const auto guardPieces = [](std::vector<std::string>* pieces, const std::string& path,
+                                const auto& body) {
+        const std::string guard = guardOf(path);
+        appendPiece(pieces, "#ifndef " + guard + "\n#define " + guard + "\n\n");
+        body();
+        appendPiece(pieces, "\n#endif /* " + guard + " */\n");
+    };
+    // One text a header, each held until all are written.
+    std::vector<std::vector<std::string>> texts;
+    if (!options.outputDir.empty()) {
+        if (!makeFolders(options.outputDir)) {
+            reporter.error(options.outputDir + ": cannot make the folder");
+            return false;
+        }
+        texts.resize(jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            guardPieces(&texts[i], outputs.headers[i], [&] { appendText(&texts[i], i); });
+            writes.push_back({outputs.headers[i], pieces_source(texts[i])});
+        }
+    } else {
+        texts.resize(1);
+        std::vector<std::string>& pieces = texts[0];
+        const auto body = [&] {
+            for (std::size_t i = 0; i < jobs.size(); ++i) {
+                if (plan.named && i > 0)
+                    appendPiece(&pieces, "\n");
+                appendText(&pieces, i);
+            }
+        };
+        if (plan.named && !outputs.headers.empty())
+            guardPieces(&pieces, outputs.headers.front(), body);
+        else
+            body();
+        writes.push_back({options.output, pieces_source(pieces)});
+    }
+    if (!options.depfile.empty())
+        writes.push_back({options.depfile, text_source(outputs.depfile)});
+    std::string problem;
+    if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
+        reporter.error(problem);
+        return false;
+    }
+    return true;
+}
+
+// Tells the warnings of what was written all the same: maps with unmatched cells or indices
+// that wrap, ml16 pictures that are not 16 x 16 (a map's warning is about its tileset).
+// Returns the run's status.
+int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter& reporter)
+{
+    int status = exit_ok;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        const Conversion& made = results[i].made;
+        const Job& job = plan.jobs[i];
+        const std::string& warned =
+            job.request.settings.kind == Kind::Map ? job.request.tileset : job.request.picture;
+        if (!made.warning.empty())
+            reporter.warning(job.place + display_name(warned) + ": " + made.warning);
+        if (made.status != 2)
+            continue;
+        if (!plan.options.acceptUnmatched && !job.request.acceptUnmatched)
+            status = exit_unmatched;
+        reporter.warning(job.place + display_name(job.request.picture) + ": " + made.message);
+        for (const MapCell& cell : made.unmatchedCells)
+            reporter.plain("  row " + std::to_string(cell.row) + ", column " +
+                           std::to_string(cell.column));
+        if (made.unmatched > int(made.unmatchedCells.size()))
+            reporter.plain("  ... and " +
+                           std::to_string(made.unmatched - int(made.unmatchedCells.size())) +
+                           " more");
+    }
+    return status;
+}
+
+} // namespace
+
+int run_conversion(const Request& request, const PictureSource& pictures, Reporter& reporter)
+{
+    Plan plan;
+    plan.options = request;
+    if (request.manifest.empty())
+        addPictures(plan, request);
+    else if (!addManifest(plan, request.manifest, reporter))
+        return exit_failed;
+    if (!checkNames(plan, reporter))
+        return exit_failed;
+    Inputs inputs = inputsOf(plan);
+    Outputs outputs;
+    if (!planOutputs(plan, inputs, &outputs, reporter))
+        return exit_failed;
+    std::vector<Result> results;
+    if (!convertAll(plan, inputs, pictures, &results))
+        return exit_declined;
+    if (!tellFailures(plan, inputs, results, reporter) ||
+        !writeAll(plan, outputs, results, reporter))
+        return exit_failed;
+    return tellWarnings(plan, results, reporter);
+}

@@ -1,0 +1,15 @@
+#include "commands.h"
+
+int run_request(const Request& request, const PictureSource& pictures, Reporter& reporter)
+{
+    const std::string& command = request.command;
+    if (command == "decode")
+        return run_decode(request, reporter);
+    if (command == "preview")
+        return run_preview(request, pictures, reporter);
+    if (command == "tiles")
+        return run_tiles(request, pictures, reporter);
+    if (command == "tiled")
+        return exit_declined;
+    return run_conversion(request, pictures, reporter);
+}
