@@ -318,8 +318,7 @@ const OptionRow option_rows[] = {
      "Trim the columns without ink from both sides of each glyph of a sheet (BDF and TrueType "
      "fonts keep their advances).",
      FontCommand, 0, Scope::Picture, false,
-     [](std::string_view, Request* request) { return flag(&request->font.proportional); },
-     nullptr},
+     [](std::string_view, Request* request) { return flag(&request->font.proportional); }, nullptr},
     {0, "space-width", "N",
      "Width of a proportional glyph without ink (default: a third of the cell width rounded "
      "up; 1 column for --target gint, as gint's converter has it).",
@@ -331,8 +330,8 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
-    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).",
-     FontCommand, 0, Scope::Picture, false,
+    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand,
+     0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& spacing = request->font.spacing;
          if (!read_qt_int(value, &spacing) || spacing < 0 || spacing > 255)
@@ -351,8 +350,9 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
-    {0, "line-height", "N", "Rows from the top of one line of text to the next (default: the "
-                            "glyph height).",
+    {0, "line-height", "N",
+     "Rows from the top of one line of text to the next (default: the "
+     "glyph height).",
      FontCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& height = request->font.lineHeight;
@@ -398,8 +398,9 @@ const OptionRow option_rows[] = {
          return needed(value, "--title needs a TEXT");
      },
      nullptr},
-    {0, "flags", "LIST", "gint: the font's flags, some of bold, italic, serif and mono, "
-                         "separated by commas.",
+    {0, "flags", "LIST",
+     "gint: the font's flags, some of bold, italic, serif and mono, "
+     "separated by commas.",
      FontCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          unsigned& flags = request->font.flags;
@@ -411,8 +412,9 @@ const OptionRow option_rows[] = {
                  comma = value.size();
              unsigned bit = 0;
              if (!value_named(gint_flag_names, value.substr(start, comma - start), &bit))
-                 return quoted("--flags", value, "expected bold, italic, serif or mono, "
-                                                 "separated by commas");
+                 return quoted("--flags", value,
+                               "expected bold, italic, serif or mono, "
+                               "separated by commas");
              flags |= bit;
              start = comma + 1;
          }

@@ -74,7 +74,7 @@ struct FontSettings
 struct Request
 {
     ConvertSettings settings;
-    FontSettings font; // the font command's
+    FontSettings font;                 // the font command's
     std::string command;               // the command's name: "image", "map", "tiles", ...
     std::string picture;               // the first of pictures; "-" for standard input
     std::vector<std::string> pictures; // in the order given

@@ -20,8 +20,8 @@ namespace {
 // "true"), OpenType with CFF outlines, collections, Type 1 in an sfnt, WOFF and WOFF2.
 bool looksLikeTrueType(const char* data, std::size_t size)
 {
-    static const char* const tags[] = {"\x00\x01\x00\x00", "true", "OTTO", "ttcf",
-                                       "typ1",             "wOFF", "wOF2"};
+    static const char* const tags[] = {
+        "\x00\x01\x00\x00", "true", "OTTO", "ttcf", "typ1", "wOFF", "wOF2"};
     if (size < 4)
         return false;
     for (const char* tag : tags)
@@ -92,7 +92,8 @@ struct FontRun
     // "FILE: text", unless the text names its own place already.
     int failedAt(const std::string& text)
     {
-        return failed(text.compare(0, file.size() + 1, file + ":") == 0 ? text : file + ": " + text);
+        return failed(text.compare(0, file.size() + 1, file + ":") == 0 ? text
+                                                                        : file + ": " + text);
     }
 
     // The charset the request lists, or the default one (null: the input's own glyphs).
@@ -150,7 +151,7 @@ int fromBlocks(FontRun& run, Font* font)
 {
     if (!run.request.font.charset.empty())
         return run.failed(run.file + ": the files of a folder name their code points: no "
-                                   "--charset");
+                                     "--charset");
     if (!run.needSize())
         return exit_failed;
     std::vector<BlockPicture> blocks;
@@ -197,7 +198,7 @@ int fromTrueType(FontRun& run, TrueTypeRenderer truetype, Font* font)
         return exit_declined;
     if (run.request.font.pixelSize < 1)
         return run.failed(run.file + ": a TrueType or OpenType font is drawn at a size: it "
-                                   "needs --pixel-size N");
+                                     "needs --pixel-size N");
     std::vector<char32_t> codes;
     bool given = false;
     if (!run.charset(&codes, &given, "print"))
