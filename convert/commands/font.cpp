@@ -298,6 +298,11 @@ int run_font(const Request& request, const PictureSource& pictures, Reporter& re
     text.title = wanted.title;
     text.flags = wanted.flags;
     std::string declaration, error;
+    // Room for the text at once: about five characters a byte of bits, and a line a glyph.
+    std::size_t room = 4096;
+    for (const Glyph& glyph : font.glyphs)
+        room += std::size_t(glyph.width + 7) / 8 * std::size_t(font.height) * 5 + 24;
+    declaration.reserve(room);
     const TextSink append = [&declaration](const char* data, std::size_t size) {
         declaration.append(data, size);
         return true;
@@ -326,7 +331,11 @@ int run_font(const Request& request, const PictureSource& pictures, Reporter& re
     }
     for (const std::string& warning : run.warnings)
         reporter.warning(warning);
-    if (write_outputs(outputs, &problem, request.sync) == WriteOutcome::Failed) {
+    // One output alone needs none of the care that keeps two together.
+    const WriteOutcome outcome =
+        outputs.size() == 1 ? write_output(declaration, request.output, &problem, request.sync)
+                            : write_outputs(outputs, &problem, request.sync);
+    if (outcome == WriteOutcome::Failed) {
         reporter.error(problem);
         return exit_failed;
     }
