@@ -250,6 +250,8 @@ class FontCommandTest : public QObject
     void sameAsTheCore_data();
     void sameAsTheCore();
     void workedExample();
+    void gintShades_data();
+    void gintShades();
     void compiles_data();
     void compiles();
     void refusals_data();
@@ -438,6 +440,54 @@ void FontCommandTest::workedExample()
         from = at;
     }
     QVERIFY(texts[0].contains("0x0003000a"));
+}
+
+// gint's rule on a sheet: only black is ink, and trimming drops the columns that are all
+// white (greys from 216, as the fxSDK's converter rounds them), while light, dark and
+// transparent columns stay; the 2.11 structure's line_distance is the line height + 1.
+void FontCommandTest::gintShades_data()
+{
+    QTest::addColumn<QVector<QRgb>>("cell"); // 3 x 1, left to right
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("word");
+
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    QTest::newRow("216 is white") << QVector<QRgb>{qRgb(216, 216, 216), black, white} << "1"
+                                  << "0x80000000";
+    QTest::newRow("215 is light") << QVector<QRgb>{qRgb(215, 215, 215), black, white} << "2"
+                                  << "0x40000000";
+    QTest::newRow("transparent counts") << QVector<QRgb>{white, black, qRgba(0, 0, 0, 127)} << "2"
+                                        << "0x80000000";
+    QTest::newRow("43 is black, 44 dark")
+        << QVector<QRgb>{qRgb(43, 43, 43), qRgb(44, 44, 44), white} << "2"
+        << "0x80000000";
+    QTest::newRow("all white keeps one column")
+        << QVector<QRgb>{white, qRgb(230, 230, 230), white} << "1"
+        << "0x00000000";
+}
+
+void FontCommandTest::gintShades()
+{
+    QFETCH(QVector<QRgb>, cell);
+    QFETCH(QString, width);
+    QFETCH(QString, word);
+
+    QImage sheet(3, 1, QImage::Format_ARGB32);
+    for (int x = 0; x < 3; ++x)
+        sheet.setPixel(x, 0, cell[x]);
+    QVERIFY(sheet.save(path("shades.png")));
+    const QString output = path("shades.h");
+    const Run run =
+        runFont(dir.path(),
+                {"--size", "3x1", "--borders", "none", "--charset", "'A'", "--target", "gint",
+                 "--proportional", "--line-height", "6", "-o", output, "@shades.png"},
+                PngSource());
+    QVERIFY2(run.status == exit_ok, run.errors.c_str());
+    const QString text = QString::fromLatin1(readFile(output));
+    QVERIFY2(text.contains("_width[1] = { " + width + " }"), qPrintable(text));
+    QVERIFY2(text.contains("_glyphs[1] = { " + word), qPrintable(text));
+    QVERIFY2(text.contains(".line_height = 6"), qPrintable(text));
+    QVERIFY2(text.contains(".line_distance = 7"), qPrintable(text));
 }
 
 // Every target's text, from a sheet, a BDF font and a TrueType font, compiles as strict C99
