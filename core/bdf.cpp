@@ -42,9 +42,12 @@ class Lines
     int number_ = 0;
 };
 
-std::vector<std::string> words(const std::string& line)
+// The words of a line, into a vector kept from line to line so that reading a font
+// allocates nothing a line.
+const std::vector<std::string>& words(const std::string& line, std::vector<std::string>* kept)
 {
-    std::vector<std::string> out;
+    std::vector<std::string>& out = *kept;
+    out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
@@ -53,7 +56,7 @@ std::vector<std::string> words(const std::string& line)
         while (i < line.size() && line[i] != ' ' && line[i] != '\t')
             ++i;
         if (i > start)
-            out.push_back(line.substr(start, i - start));
+            out.emplace_back(line, start, i - start);
     }
     return out;
 }
@@ -118,17 +121,18 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
     Reader reader{file, Lines(data, size), error};
     *bdf = BdfFont();
     std::string line;
-    if (!reader.lines.next(&line) || words(line).empty() || words(line)[0] != "STARTFONT")
+    std::vector<std::string> lineWords, glyphWords;
+    if (!reader.lines.next(&line) || words(line, &lineWords).empty() || lineWords[0] != "STARTFONT")
         return reader.fail(1, "not a BDF font (no STARTFONT)");
     long box[4] = {0, 0, 0, 0};
     bool haveBox = false, haveAscent = false, haveDescent = false;
     long fontAdvance = -1;
     bool ended = false;
     while (!ended && reader.lines.next(&line)) {
-        const std::vector<std::string> w = words(line);
+        const std::vector<std::string>& w = words(line, &lineWords);
         if (w.empty())
             continue;
-        long v[4];
+        long v[4] = {0, 0, 0, 0};
         if (w[0] == "FONTBOUNDINGBOX") {
             if (!reader.numbers(w, 4, box))
                 return false;
@@ -168,7 +172,7 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                 if (!reader.lines.next(&line))
                     return reader.fail(reader.lines.number(),
                                        "truncated: glyph \"" + glyph.name + "\" has no ENDCHAR");
-                const std::vector<std::string> g = words(line);
+                const std::vector<std::string>& g = words(line, &glyphWords);
                 if (g.empty())
                     continue;
                 if (g[0] == "ENCODING") {

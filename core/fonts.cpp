@@ -61,7 +61,7 @@ Grid gridOf(int width, int height, const SheetLayout& layout)
 }
 
 // A picture judged a row at a time: ink (1) and whether each pixel counts for trimming (a
-// column is empty when no pixel of it counts).
+// column is empty when no pixel of it counts); counts is null when no glyph is trimmed.
 class RowJudge
 {
   public:
@@ -85,12 +85,22 @@ class CellJudge final : public RowJudge
     void judge(int y, unsigned char* ink, unsigned char* counts) override
     {
         view_.cells(y, row_.data());
-        for (std::size_t x = 0; x < row_.size(); ++x) {
-            const std::uint16_t cell = row_[x];
-            const int sum = cell & picture_sum_bits;
-            const bool opaque = (cell & picture_opaque) != 0;
-            ink[x] = opaque && sum <= (gint_ ? gint_black_sum : threshold_);
-            counts[x] = gint_ ? !opaque || sum < gint_white_sum : ink[x];
+        const std::uint16_t* cells = row_.data();
+        const std::size_t width = row_.size();
+        // An opaque cell whose sum is at most the limit is ink: one comparison with the
+        // opaque bit set in the limit.
+        const unsigned limit = unsigned(gint_ ? gint_black_sum : threshold_) | picture_opaque;
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned cell = cells[x];
+            ink[x] = (cell & picture_opaque) != 0 && cell <= limit;
+        }
+        if (counts == nullptr)
+            return;
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned cell = cells[x];
+            counts[x] = gint_ ? (cell & picture_opaque) == 0 ||
+                                    int(cell & picture_sum_bits) < gint_white_sum
+                              : ink[x];
         }
     }
 
@@ -117,7 +127,8 @@ class ShadeJudge final : public RowJudge
         for (int x = 0; x < view_.width(); ++x, p += 4) {
             const GintShade shade = gint_shade(p[0], p[1], p[2], p[3]);
             ink[x] = shade == GintShade::Black;
-            counts[x] = shade != GintShade::White;
+            if (counts != nullptr)
+                counts[x] = shade != GintShade::White;
         }
     }
 
@@ -148,68 +159,81 @@ bool checkOptions(const SheetLayout& layout, const FontOptions& options, std::st
     return true;
 }
 
+// Trims a glyph of W x H cells to the columns where some pixel counts; a glyph without
+// any keeps the space width.
+void trimGlyph(const unsigned char* counts, int W, int H, const FontOptions& options, Glyph* glyph)
+{
+    auto used = [&](int x) {
+        for (int y = 0; y < H; ++y)
+            if (counts[y * W + x])
+                return true;
+        return false;
+    };
+    int from = 0;
+    while (from < W && !used(from))
+        ++from;
+    int to = W;
+    while (to > from && !used(to - 1))
+        --to;
+    if (from == to) {
+        // No ink: a space. The gint rule keeps the rightmost column as the fxSDK does;
+        // Bitloom's is a third of the cell.
+        const int space = options.spaceWidth >= 0        ? options.spaceWidth
+                          : options.ink == InkRule::gint ? 1
+                                                         : (W + 2) / 3;
+        glyph->width = space;
+        glyph->ink.assign(std::size_t(space) * H, 0);
+        return;
+    }
+    // The kept columns moved left row by row, in place: a row never lands past its source.
+    const int w = to - from;
+    unsigned char* ink = glyph->ink.data();
+    for (int y = 0; y < H; ++y)
+        std::copy(ink + y * W + from, ink + y * W + to, ink + y * w);
+    glyph->width = w;
+    glyph->ink.resize(std::size_t(w) * H);
+}
+
 // Cuts cells first .. first + count - 1 of a sheet into glyphs for codes.
 void cutGlyphs(RowJudge& sheet, const Grid& grid, const SheetLayout& layout,
                const FontOptions& options, const char32_t* codes, int count,
                std::vector<Glyph>* glyphs)
 {
     const int W = layout.cellWidth, H = layout.cellHeight;
-    std::vector<unsigned char> rowInk(std::size_t(sheet.width())), rowCounts(rowInk.size());
-    // One band of cells at a time: each row of the sheet is read once.
-    std::vector<unsigned char> inks, counted;
+    const bool trimmed = options.proportional;
+    std::vector<unsigned char> rowInk(std::size_t(sheet.width())), rowCounts;
+    if (trimmed)
+        rowCounts.resize(rowInk.size());
+    // One band of cells at a time, each row of the sheet read once and copied straight
+    // into its glyphs.
+    std::vector<unsigned char> counted;
     for (int start = 0; start < count; start += grid.columns) {
         const int band = std::min(grid.columns, count - start);
         const int bandRow = start / grid.columns;
         const int top = grid.origin + bandRow * grid.pitchY + layout.padding;
-        inks.assign(std::size_t(band) * W * H, 0);
-        counted.assign(std::size_t(band) * W * H, 0);
-        for (int y = 0; y < H; ++y) {
-            sheet.judge(top + y, rowInk.data(), rowCounts.data());
-            for (int c = 0; c < band; ++c) {
-                const int left = grid.origin + c * grid.pitchX + layout.padding;
-                unsigned char* ink = &inks[(std::size_t(c) * H + y) * W];
-                unsigned char* count_row = &counted[(std::size_t(c) * H + y) * W];
-                std::copy_n(&rowInk[std::size_t(left)], W, ink);
-                std::copy_n(&rowCounts[std::size_t(left)], W, count_row);
-            }
-        }
+        const std::size_t first = glyphs->size();
         for (int c = 0; c < band; ++c) {
-            const unsigned char* ink = &inks[std::size_t(c) * H * W];
-            const unsigned char* count_cell = &counted[std::size_t(c) * H * W];
             Glyph glyph;
             glyph.code = codes[start + c];
-            int from = 0, to = W; // kept columns
-            if (options.proportional) {
-                auto used = [&](int x) {
-                    for (int y = 0; y < H; ++y)
-                        if (count_cell[y * W + x])
-                            return true;
-                    return false;
-                };
-                while (from < W && !used(from))
-                    ++from;
-                to = W;
-                while (to > from && !used(to - 1))
-                    --to;
-                if (from == to) {
-                    // No ink: a space. The gint rule keeps the rightmost column as the
-                    // fxSDK does; Bitloom's is a third of the cell.
-                    const int space = options.spaceWidth >= 0        ? options.spaceWidth
-                                      : options.ink == InkRule::gint ? 1
-                                                                     : (W + 2) / 3;
-                    glyph.width = space;
-                    glyph.ink.assign(std::size_t(space) * H, 0);
-                    glyphs->push_back(std::move(glyph));
-                    continue;
-                }
-            }
-            glyph.width = to - from;
-            glyph.ink.resize(std::size_t(glyph.width) * H);
-            for (int y = 0; y < H; ++y)
-                std::copy(ink + y * W + from, ink + y * W + to,
-                          glyph.ink.begin() + std::ptrdiff_t(y) * glyph.width);
+            glyph.width = W;
+            glyph.ink.resize(std::size_t(W) * H);
             glyphs->push_back(std::move(glyph));
         }
+        if (trimmed)
+            counted.assign(std::size_t(band) * W * H, 0);
+        for (int y = 0; y < H; ++y) {
+            sheet.judge(top + y, rowInk.data(), trimmed ? rowCounts.data() : nullptr);
+            for (int c = 0; c < band; ++c) {
+                const std::size_t left =
+                    std::size_t(grid.origin + c * grid.pitchX + layout.padding);
+                std::copy_n(&rowInk[left], W, (*glyphs)[first + c].ink.data() + y * W);
+                if (trimmed)
+                    std::copy_n(&rowCounts[left], W, &counted[(std::size_t(c) * H + y) * W]);
+            }
+        }
+        if (trimmed)
+            for (int c = 0; c < band; ++c)
+                trimGlyph(&counted[std::size_t(c) * H * W], W, H, options, &(*glyphs)[first + c]);
     }
 }
 

@@ -115,17 +115,25 @@ bool writeMl(const Font& font, const FontTextOptions& o, Text& t, std::string* e
     const auto ranges = font_ranges(font);
     std::vector<unsigned char> bits, widths;
     std::vector<std::uint32_t> offsets, rangeValues;
+    const int H = font.height;
     for (const Glyph& g : font.glyphs) {
         offsets.push_back(std::uint32_t(bits.size()));
         widths.push_back((unsigned char)g.width);
-        const int stride = (g.width + 7) / 8;
+        const int w = g.width;
+        const int stride = (w + 7) / 8;
         const std::size_t start = bits.size();
-        bits.resize(start + std::size_t(stride) * font.height, 0);
-        for (int y = 0; y < font.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (g.ink[std::size_t(y) * g.width + x])
-                    bits[start + std::size_t(y) * stride + x / 8] |=
-                        (unsigned char)(0x80 >> (x % 8));
+        bits.resize(start + std::size_t(stride) * H, 0);
+        // Eight pixels a byte, from locals: the glyph's ink and the bits never alias.
+        const unsigned char* ink = g.ink.data();
+        unsigned char* row = bits.data() + start;
+        for (int y = 0; y < H; ++y, ink += w, row += stride)
+            for (int x = 0; x < w; x += 8) {
+                unsigned byte = 0;
+                const int end = std::min(8, w - x);
+                for (int i = 0; i < end; ++i)
+                    byte |= unsigned(ink[x + i] != 0) << (7 - i);
+                row[x / 8] = (unsigned char)byte;
+            }
     }
     for (const Glyph& g : font.glyphs)
         if (g.width > 255) {

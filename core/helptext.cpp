@@ -44,6 +44,7 @@ const char commandSummary[] =
     "  manifest  every picture a manifest file lists, each with its kind and options\n"
     "  decode    a declaration back to a PNG picture\n"
     "  preview   a picture as the calculator shows it, in the terminal or as a PNG\n"
+    "  font      a glyph sheet, BDF or TrueType font as the tables that draw text\n"
     "\n"
     "Run \"bitloom-convert COMMAND --help\" for the options of a command.\n";
 

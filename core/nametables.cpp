@@ -34,10 +34,10 @@ const NameRow<MaskPolarity> polarity_names[2] = {
     {"opaque", MaskPolarity::Opaque},
 };
 
-const NameRow<CommandBit> command_names[8] = {
+const NameRow<CommandBit> command_names[9] = {
     {"image", ImageCommand},   {"set", SetCommand},         {"map", MapCommand},
     {"tiles", TilesCommand},   {"tiled", TiledCommand},     {"manifest", ManifestCommand},
-    {"decode", DecodeCommand}, {"preview", PreviewCommand},
+    {"decode", DecodeCommand}, {"preview", PreviewCommand}, {"font", FontCommand},
 };
 
 std::string choice_list(const char* const* names, std::size_t count)

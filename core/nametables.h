@@ -29,8 +29,10 @@ enum CommandBit : unsigned
     LevelCommands = TilesCommand | TiledCommand,
     DecodeCommand = 64,
     PreviewCommand = 128,
+    FontCommand = 256,
     PictureCommands = ImageCommand | SetCommand, // the one-bit rules and layouts
-    EveryCommand = AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand,
+    EveryCommand =
+        AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand | FontCommand,
 };
 
 extern const NameRow<Kind> kind_names[3];             // image, set, map
@@ -38,7 +40,7 @@ extern const NameRow<BorderKind> border_names[3];     // none, separation, full
 extern const NameRow<Layout> layout_names[5];         // ml, variant, ml16, xbm, pages
 extern const NameRow<Dither> dither_names[4];         // floyd-steinberg ... bayer8
 extern const NameRow<MaskPolarity> polarity_names[2]; // and, opaque
-extern const NameRow<CommandBit> command_names[8];    // image ... preview
+extern const NameRow<CommandBit> command_names[9];    // image ... font
 
 // The value that name names; false, leaving *value alone, for a name of no row.
 template <typename Value, std::size_t N>

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "charset.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -107,6 +109,19 @@ void spellPolarity(const ConvertSettings& settings, std::vector<std::string>* wo
     words->push_back(name_of(polarity_names, settings.rules.polarity));
 }
 
+// The font command's targets and gint's flag names.
+const NameRow<FontTarget> font_target_names[3] = {
+    {"ml", FontTarget::ml},
+    {"gint", FontTarget::gint},
+    {"gfx", FontTarget::gfx},
+};
+const NameRow<unsigned> gint_flag_names[4] = {
+    {"bold", gint_flag_bold},
+    {"italic", gint_flag_italic},
+    {"serif", gint_flag_serif},
+    {"mono", gint_flag_mono},
+};
+
 // The message of an element size below 1, as the conversion gives it.
 const char elementSizeMessage[] = "Element size must be at least 1.";
 
@@ -129,8 +144,8 @@ const OptionRow option_rows[] = {
     {0, "size", "WxH",
      "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
      "has no size constants).",
-     SetCommand | MapCommand | TilesCommand | DecodeCommand, SetCommand | MapCommand | TilesCommand,
-     Scope::Picture, false,
+     SetCommand | MapCommand | TilesCommand | DecodeCommand | FontCommand,
+     SetCommand | MapCommand | TilesCommand, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          ConvertSettings& settings = request->settings;
          if (!readSize(value, &settings.width, &settings.height))
@@ -143,7 +158,7 @@ const OptionRow option_rows[] = {
     {0, "borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand | TilesCommand, 0, Scope::Picture, false,
+     SetCommand | MapCommand | TilesCommand | FontCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          if (!value_named(border_names, value, &request->settings.borders))
              return unexpected_name("--borders", value, border_names);
@@ -172,7 +187,7 @@ const OptionRow option_rows[] = {
      "Name of the array (default: the command's name; for several pictures or with "
      "--output-dir, the file's name, player-run.png giving player_run; level for tiles and "
      "tiled). For decode: the picture to read, of a text that holds several.",
-     AnyCommand | LevelCommands | DecodeCommand, 0, Scope::Picture, true,
+     AnyCommand | LevelCommands | DecodeCommand | FontCommand, 0, Scope::Picture, true,
      [](std::string_view value, Request* request) {
          request->settings.name = std::string(value);
          const std::string problem = array_name_problem(value);
@@ -208,7 +223,7 @@ const OptionRow option_rows[] = {
      nullptr},
     {0, "threshold", "S",
      "A pixel is dark when red + green + blue is at most S, from 0 to 765 (default 383).",
-     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
+     PictureCommands | PreviewCommand | FontCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& threshold = request->settings.rules.threshold;
          if (!read_qt_int(value, &threshold) || threshold < 0 || threshold > 765)
@@ -260,11 +275,157 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "padding", "P",
+     "Pixels inside each cell of a glyph sheet, on every side, that are not part of the glyph "
+     "(default 0).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& padding = request->font.padding;
+         if (!read_qt_int(value, &padding) || padding < 0 || padding > 4096)
+             return quoted("--padding", value, "expected a number from 0 to 4096");
+         return std::string();
+     },
+     nullptr},
+    {0, "charset", "LIST",
+     "The characters, in order: names (numeric, upper, alpha, alnum, print for U+0020 to "
+     "U+007E, ascii, 256chars), code points (U+00E9, 0xE9, 'A') and ranges of two joined by -, "
+     "separated by commas; a part after ~ is left out, e.g. print,U+00E0-U+00FF,~'@'. A sheet's "
+     "cells hold them in this order (default print); a BDF or TrueType font's glyphs are "
+     "picked by it (default: every glyph of a BDF font, print for TrueType). Not for a "
+     "folder, whose files name their code points.",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->font.charset = std::string(value);
+         std::vector<char32_t> codes;
+         std::string error;
+         if (!parse_charset(request->font.charset, &codes, &error))
+             return quoted("--charset", value, error);
+         return std::string();
+     },
+     nullptr},
+    {0, "missing", "error|skip",
+     "A character of the charset that a BDF or TrueType font has no glyph for: error (the "
+     "default) or skip, left out with a warning.",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (value != "error" && value != "skip")
+             return quoted("--missing", value, "expected error or skip");
+         request->font.skipMissing = value == "skip";
+         return std::string();
+     },
+     nullptr},
+    {0, "proportional", nullptr,
+     "Trim the columns without ink from both sides of each glyph of a sheet (BDF and TrueType "
+     "fonts keep their advances).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->font.proportional); }, nullptr},
+    {0, "space-width", "N",
+     "Width of a proportional glyph without ink (default: a third of the cell width rounded "
+     "up; 1 column for --target gint, as gint's converter has it).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& width = request->font.spaceWidth;
+         if (!read_qt_int(value, &width) || width < 0 || width > 4096)
+             return quoted("--space-width", value, "expected a number from 0 to 4096");
+         return std::string();
+     },
+     nullptr},
+    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand,
+     0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& spacing = request->font.spacing;
+         if (!read_qt_int(value, &spacing) || spacing < 0 || spacing > 255)
+             return quoted("--spacing", value, "expected a number from 0 to 255");
+         return std::string();
+     },
+     nullptr},
+    {0, "baseline", "N",
+     "Rows of a sheet's cell above the baseline (default: the whole cell); BDF and TrueType "
+     "fonts have their ascent.",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& baseline = request->font.baseline;
+         if (!read_qt_int(value, &baseline) || baseline < 0 || baseline > 4096)
+             return quoted("--baseline", value, "expected a number from 0 to 4096");
+         return std::string();
+     },
+     nullptr},
+    {0, "line-height", "N",
+     "Rows from the top of one line of text to the next (default: the "
+     "glyph height).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& height = request->font.lineHeight;
+         if (!read_qt_int(value, &height) || height < 0 || height > 255)
+             return quoted("--line-height", value, "expected a number from 0 to 255");
+         return std::string();
+     },
+     nullptr},
+    {0, "pixel-size", "N", "The size a TrueType or OpenType font is drawn at, 1 to 255 pixels.",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         int& size = request->font.pixelSize;
+         if (!read_qt_int(value, &size) || size < 1 || size > 255)
+             return quoted("--pixel-size", value, "expected a number from 1 to 255");
+         return std::string();
+     },
+     nullptr},
+    {0, "target", "ml|gint|gfx",
+     "The font's C text: ml (the default: MonochromeLib sprites with NAME_ranges, NAME_width, "
+     "NAME_offset and NAME_bits), gint (a font_t, for dtext) or gfx (an Adafruit GFX "
+     "GFXfont).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(font_target_names, value, &request->font.target))
+             return unexpected_name("--target", value, font_target_names);
+         return std::string();
+     },
+     nullptr},
+    {0, "gint-struct", "pointer|inline",
+     "gint's structure: pointer (the default, gint 2.11 on: line_distance, the line height + "
+     "1, in the font_t) or inline (gint 2.10 and before).",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!gint_struct_from_name(std::string(value), &request->font.generation))
+             return quoted("--gint-struct", value, "expected pointer or inline");
+         return std::string();
+     },
+     nullptr},
+    {0, "title", "TEXT", "gint: the font's name, in its font_t.", FontCommand, 0, Scope::Picture,
+     false,
+     [](std::string_view value, Request* request) {
+         request->font.title = std::string(value);
+         return needed(value, "--title needs a TEXT");
+     },
+     nullptr},
+    {0, "flags", "LIST",
+     "gint: the font's flags, some of bold, italic, serif and mono, "
+     "separated by commas.",
+     FontCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         unsigned& flags = request->font.flags;
+         flags = 0;
+         std::size_t start = 0;
+         while (start <= value.size()) {
+             std::size_t comma = value.find(',', start);
+             if (comma == std::string_view::npos)
+                 comma = value.size();
+             unsigned bit = 0;
+             if (!value_named(gint_flag_names, value.substr(start, comma - start), &bit))
+                 return quoted("--flags", value,
+                               "expected bold, italic, serif or mono, "
+                               "separated by commas");
+             flags |= bit;
+             start = comma + 1;
+         }
+         return std::string();
+     },
+     nullptr},
     {'o', "output", "FILE",
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
-     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0, Scope::Run,
-     true,
+     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand | FontCommand, 0,
+     Scope::Run, true,
      [](std::string_view value, Request* request) {
          request->output = std::string(value);
          return needed(value, "-o needs a FILE");
@@ -351,7 +512,7 @@ const OptionRow option_rows[] = {
     {0, "depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
      "manifest) as a dependency of the outputs.",
-     AnyCommand | ManifestCommand, 0, Scope::Run, false,
+     AnyCommand | ManifestCommand | FontCommand, 0, Scope::Run, false,
      [](std::string_view value, Request* request) {
          request->depfile = std::string(value);
          return needed(value, "--depfile needs a FILE");
@@ -368,13 +529,13 @@ const OptionRow option_rows[] = {
      nullptr},
     {0, "sync", nullptr,
      "Have every file written on disk before exiting (fsync), not only handed to the system.",
-     AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand, 0, Scope::Run,
-     true, [](std::string_view, Request* request) { return flag(&request->sync); }, nullptr},
+     EveryCommand, 0, Scope::Run, true,
+     [](std::string_view, Request* request) { return flag(&request->sync); }, nullptr},
 };
 
 const std::size_t option_count = std::size(option_rows);
 
-const CommandRow command_rows[8] = {
+const CommandRow command_rows[9] = {
     {ImageCommand, Kind::Image, "PICTURE...", "The picture files, or - for standard input.",
      "Converts one picture into one byte array, one bit a pixel."},
     {SetCommand, Kind::Set, "PICTURE...", "The picture files, or - for standard input.",
@@ -403,6 +564,12 @@ const CommandRow command_rows[8] = {
     {PreviewCommand, Kind::Image, "PICTURE", "The picture file, or - for standard input.",
      "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
      "to the calculator's 128 x 64; with -o, writes it as a PNG."},
+    {FontCommand, Kind::Set, "FONT",
+     "A glyph sheet (a picture, with --size), a folder of block pictures named by their "
+     "first code point (41.png, U+03B1.png; each cut with --size), a BDF font or a TrueType "
+     "or OpenType font (with --pixel-size).",
+     "Converts a font into the tables that draw text: one glyph for each character of the "
+     "charset, with its width, for MonochromeLib, gint or Adafruit GFX."},
 };
 
 const char* command_name(const CommandRow& command)
@@ -546,6 +713,16 @@ std::string request_problem(const CommandRow& command, const Request& request)
             return conflict;
     }
     const auto& pictures = request.pictures;
+    if (command.bit == FontCommand) {
+        if (request.picture == "-")
+            return "font reads a file or a folder, not standard input";
+        // gint's own options say nothing to the other targets.
+        for (const char* option : {"gint-struct", "title", "flags"})
+            if (request.font.target != FontTarget::gint &&
+                std::find(request.given.begin(), request.given.end(), option) !=
+                    request.given.end())
+                return std::string("--") + option + " needs --target gint";
+    }
     if (request.settings.frames &&
         std::find(pictures.begin(), pictures.end(), "-") != pictures.end())
         return "--frames reads a file, not standard input";

@@ -56,7 +56,7 @@ struct CommandRow
 };
 
 // The commands, in the help's order (that of command_names).
-extern const CommandRow command_rows[8];
+extern const CommandRow command_rows[9];
 
 // The command named name, or null.
 const CommandRow* find_command_row(std::string_view name);

@@ -2,6 +2,7 @@
 #define SETTINGS_H
 
 #include "choices.h"
+#include "fonttext.h"
 
 #include <string>
 #include <vector>
@@ -50,10 +51,30 @@ struct ConvertSettings
     }
 };
 
+// What the font command makes of its input; the sheet's cell size, borders, threshold and
+// the C name are the ConvertSettings' own.
+struct FontSettings
+{
+    std::string charset;      // as written; empty for the input's default
+    bool skipMissing = false; // --missing skip: a glyph the font lacks is left out
+    int padding = 0;          // pixels inside each sheet cell that are not the glyph's
+    bool proportional = false;
+    int spaceWidth = -1; // columns of a proportional glyph without ink; -1 for the default
+    int spacing = 1;     // columns the drawing code adds between glyphs
+    int baseline = -1;   // rows of a sheet cell above the baseline; -1 for the whole cell
+    int lineHeight = -1; // -1 for the glyph height
+    int pixelSize = 0;   // TrueType and OpenType: the size drawn at; 0 when not given
+    FontTarget target = FontTarget::ml;
+    GintStruct generation = GintStruct::Pointer; // gint: the font_t of 2.11 on, or 2.10
+    std::string title;                           // gint: the font's name
+    unsigned flags = 0;                          // gint: gint_flag_bold ... gint_flag_mono
+};
+
 // What the arguments of bitloom-convert ask for: the settings and the files.
 struct Request
 {
     ConvertSettings settings;
+    FontSettings font;                 // the font command's
     std::string command;               // the command's name: "image", "map", "tiles", ...
     std::string picture;               // the first of pictures; "-" for standard input
     std::vector<std::string> pictures; // in the order given

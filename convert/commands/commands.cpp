@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "font.h"
+
 int run_request(const Request& request, const PictureSource& pictures, Reporter& reporter)
 {
     const std::string& command = request.command;
@@ -9,6 +11,9 @@ int run_request(const Request& request, const PictureSource& pictures, Reporter&
         return run_preview(request, pictures, reporter);
     if (command == "tiles")
         return run_tiles(request, pictures, reporter);
+    // Without a renderer a TrueType font is declined, to the program that links FreeType.
+    if (command == "font")
+        return run_font(request, pictures, reporter);
     if (command == "tiled")
         return exit_declined;
     return run_conversion(request, pictures, reporter);

@@ -4,10 +4,12 @@
 // input, frames), and tiled, which reads Tiled's XML and JSON through Qt. It speaks as
 // bitloom-convert; the text is the same either way.
 #include "commands.h"
+#include "font.h"
 #include "fullwrite.h"
 #include "optionparser.h"
 #include "qtpicturesource.h"
 #include "tiled.h"
+#include "truetype.h"
 
 #include <QCoreApplication>
 
@@ -39,9 +41,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
     const QtPictureSource pictures;
     Reporter reporter;
-    // This source declines nothing: only tiled is left to this program alone.
-    const int status = parsed.request.command == "tiled"
-                           ? run_tiled(parsed.request, reporter)
+    // This source declines nothing: only tiled and TrueType fonts are left to this program
+    // alone.
+    const std::string& command = parsed.request.command;
+    const int status = command == "tiled" ? run_tiled(parsed.request, reporter)
+                       : command == "font"
+                           ? run_font(parsed.request, pictures, reporter, font_from_truetype)
                            : run_request(parsed.request, pictures, reporter);
     reporter.flush();
     return status == exit_declined ? exit_failed : status;

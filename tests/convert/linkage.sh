@@ -1,9 +1,9 @@
 #!/bin/sh
-# Checks that bitloom-convert starts like a small C program: it needs no Qt library and
-# (when linked statically, BITLOOM_STATIC_CONVERT) no libstdc++, never loads a library by
-# hand, and converting PNG files (an image to standard output, named to a file or with its
-# mask, a set, a map, a manifest, decode, preview and tiles), its help and a usage error open
-# no Qt library and start no other program.
+# Checks that bitloom-convert starts like a small C program: it needs no Qt library and no
+# FreeType, (when linked statically, BITLOOM_STATIC_CONVERT) no libstdc++, never loads a
+# library by hand, and converting PNG files (an image to standard output, named to a file or
+# with its mask, a set, a map, a manifest, decode, preview and tiles), its help and a usage
+# error open no Qt library and start no other program.
 #   sh tests/convert/linkage.sh PROGRAM STATIC PICTURE.png
 set -eu
 program=$1
@@ -21,6 +21,10 @@ readelf -d "$program" >"$work/dynamic" || fail "readelf cannot read $program"
 grep -q '(NEEDED)' "$work/dynamic" || fail "no NEEDED entries: not a dynamic program?"
 if grep '(NEEDED)' "$work/dynamic" | grep -q 'libQt5'; then
     fail "links Qt: $(grep '(NEEDED)' "$work/dynamic" | tr -s ' ')"
+fi
+# TrueType fonts are drawn by the Qt program alone: this one declines them.
+if grep '(NEEDED)' "$work/dynamic" | grep -q 'libfreetype'; then
+    fail "links FreeType: $(grep '(NEEDED)' "$work/dynamic" | tr -s ' ')"
 fi
 case $static in
 ON | on | TRUE | true | 1 | YES | yes)

@@ -529,13 +529,13 @@ void TestConvert::badUsageExitsWithUsageStatus_data()
 
     QTest::newRow("no arguments")
         << QStringList()
-        << "bitloom-convert: missing command: image, set, map, tiles, tiled, manifest, decode "
-           "or preview" +
+        << "bitloom-convert: missing command: image, set, map, tiles, tiled, manifest, decode, "
+           "preview or font" +
                general;
     QTest::newRow("unknown command")
         << QStringList{"tile", "plain.png"}
         << "bitloom-convert: unknown command \"tile\": image, set, map, tiles, tiled, manifest, "
-           "decode or preview" +
+           "decode, preview or font" +
                general;
     QTest::newRow("unknown option") << QStringList{"image", "--reverse", "plain.png"}
                                     << "bitloom-convert: Unknown option 'reverse'." + image;

@@ -440,6 +440,19 @@ void TestOptions::sameAsTodaysProgram_data()
     row("threshold with a plus", {"image", "--threshold", "+200", "a.png"});
 }
 
+// The font command is new beside today's program: its usage lines, its line in the list of
+// commands and its name in the messages are left out of a text compared with today's.
+QByteArray withoutFontCommand(QByteArray text)
+{
+    text.replace("decode, preview or font", "decode or preview");
+    const int usage = text.indexOf("\n       bitloom-convert font ");
+    if (usage >= 0)
+        text.remove(usage, text.indexOf("\n\n", usage + 1) - usage);
+    text.replace("  font      a glyph sheet, BDF or TrueType font as the tables that draw text\n",
+                 "");
+    return text;
+}
+
 void TestOptions::sameAsTodaysProgram()
 {
     QFETCH(QStringList, arguments);
@@ -458,8 +471,8 @@ void TestOptions::sameAsTodaysProgram()
              qPrintable(oldFields.join(QLatin1Char('\n'))));
     const Run expected = pinnedRun(old);
     const Run run = printedBy(parsed);
-    QCOMPARE(run.err, expected.err);
-    QCOMPARE(run.out, expected.out);
+    QCOMPARE(withoutFontCommand(run.err), expected.err);
+    QCOMPARE(withoutFontCommand(run.out), expected.out);
     QCOMPARE(run.status, expected.status);
 }
 
@@ -509,12 +522,12 @@ void TestOptions::brokenBytesShownAsToday()
     QCOMPARE(stringsOf(old.value(QLatin1String("argumentsHex"))), hexes);
     const Run expected = pinnedRun(old);
     // The program prints what the walker gives, and that is what the old parser printed.
-    QCOMPARE(printed.err, expected.err);
-    QCOMPARE(printed.out, expected.out);
+    QCOMPARE(withoutFontCommand(printed.err), expected.err);
+    QCOMPARE(withoutFontCommand(printed.out), expected.out);
     QCOMPARE(printed.status, expected.status);
     const Run run = printedBy(parse_arguments(argv));
-    QCOMPARE(run.err, expected.err);
-    QCOMPARE(run.out, expected.out);
+    QCOMPARE(withoutFontCommand(run.err), expected.err);
+    QCOMPARE(withoutFontCommand(run.out), expected.out);
     QCOMPARE(run.status, expected.status);
 }
 
@@ -566,7 +579,7 @@ void TestOptions::knownTexts_data()
 
     const QByteArray general("Try \"bitloom-convert --help\".\n");
     const QByteArray image("Try \"bitloom-convert image --help\".\n");
-    const QByteArray commands("image, set, map, tiles, tiled, manifest, decode or preview\n");
+    const QByteArray commands("image, set, map, tiles, tiled, manifest, decode, preview or font\n");
     const auto refused = [](const char* name, const QStringList& arguments,
                             const QByteArray& message, const QByteArray& hint) {
         QTest::newRow(name) << arguments << int(exit_usage) << QByteArray()
@@ -663,7 +676,7 @@ void TestOptions::helpMatchesItsFile_data()
 
     QTest::newRow("general") << QStringList{"--help"} << QStringLiteral("general.txt");
     for (const char* command :
-         {"image", "set", "map", "tiles", "tiled", "manifest", "decode", "preview"})
+         {"image", "set", "map", "tiles", "tiled", "manifest", "decode", "preview", "font"})
         QTest::addRow("%s", command)
             << QStringList{command, "--help"} << QStringLiteral("%1.txt").arg(command);
 }
@@ -869,7 +882,8 @@ void TestOptions::nameTablesMakeTheMessages_data()
                            << QStringLiteral("kind \"x\": expected image, set or map");
     QTest::newRow("commands") << text(command_list())
                               << QStringLiteral(
-                                     "image, set, map, tiles, tiled, manifest, decode or preview");
+                                     "image, set, map, tiles, tiled, manifest, decode, preview "
+                                     "or font");
     // The help names each option's choices as the table does.
     QTest::newRow("borders value")
         << text(value_spelling(border_names)) << QString::fromLatin1(find_option("borders")->value);
