@@ -1,6 +1,7 @@
 #ifndef GINT_H
 #define GINT_H
 
+#include "gintchoices.h"
 #include "textcore.h"
 
 #include <cstdint>
@@ -81,14 +82,6 @@ struct GintColour
     std::uint8_t r, g, b, a;
 };
 GintColour gint_colour(GintShade shade);
-
-enum class GintProfile
-{
-    Mono = 0,      // layers: black
-    MonoAlpha = 1, // opaque, black
-    Gray = 2,      // light, dark
-    GrayAlpha = 3, // opaque, light, dark
-};
 
 // "mono", "mono_alpha", "gray", "gray_alpha", and back (false for any other name).
 const char* gint_profile_name(GintProfile profile);
@@ -178,12 +171,6 @@ bool gint_encode_one_bit(const GintOneBit& planes, std::optional<GintProfile> fo
 std::vector<GintShade> gint_shades(const GintImage& image);
 
 // ---- C text --------------------------------------------------------------------------
-
-enum class GintStruct
-{
-    Pointer, // gint 2.11 and later: the header, then a pointer to NAME_data
-    Inline,  // gint 2.10 and before: the header, then the data itself
-};
 
 // "pointer", "inline", and back.
 const char* gint_struct_name(GintStruct generation);

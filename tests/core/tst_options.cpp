@@ -417,8 +417,21 @@ void TestOptions::sameAsTodaysProgram()
         return;
     }
     QVERIFY2(old.result != 0, qPrintable(old.fields.join(QLatin1Char('\n'))));
-    const Run expected = runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir.path(), arguments);
+    Run expected = runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir.path(), arguments);
     const Run run = printedBy(parsed);
+    // The help of image, set and the general one list gint's options, which today's program
+    // lacks: those are pinned by their files, which helpMatchesItsFile checks line by line.
+    const QByteArray usage("Usage: bitloom-convert ");
+    if (expected.status == 0 && expected.out.startsWith(usage)) {
+        const QByteArray command =
+            expected.out.mid(usage.size(), expected.out.indexOf(' ', usage.size()) - usage.size());
+        const bool ofCommand = expected.out.contains("\nOptions:\n");
+        if (!ofCommand || command == "image" || command == "set") {
+            QFile pinned(QFINDTESTDATA(QStringLiteral("help/%1.txt").arg(QString::fromLatin1(ofCommand ? command : QByteArray("general")))));
+            QVERIFY(pinned.open(QIODevice::ReadOnly));
+            expected.out = pinned.readAll();
+        }
+    }
     QCOMPARE(run.err, expected.err);
     QCOMPARE(run.out, expected.out);
     QCOMPARE(run.status, expected.status);
@@ -705,7 +718,14 @@ void TestOptions::manifestKeysAsToday()
     const std::string problem =
         apply_key(Kind(kind), key.toStdString(), value.toStdString(), &request);
     const OldKey old = old_apply_key(kind, key, value);
-    QCOMPARE(text(problem), old.problem);
+    // An image's and a set's entries also take gint's keys, which today's list lacks.
+    QString told = text(problem);
+    const QString gintKeys = QStringLiteral(", target, profile, gint-struct, no-include");
+    if (kind != int(Kind::Map) && told.startsWith(QLatin1String("unknown key"))) {
+        QVERIFY2(told.contains(gintKeys), qPrintable(told));
+        told.remove(gintKeys);
+    }
+    QCOMPARE(told, old.problem);
     QCOMPARE(fieldsOf(request), old.fields);
 }
 

@@ -1,0 +1,226 @@
+#include "pngcolours.h"
+
+#include "allocation.h"
+#include "pngchunks.h"
+#include "pngsteps.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+using namespace pngsteps;
+
+struct Rgba
+{
+    Bytes r, g, b, a;
+};
+
+// The colours of every value of a one-sample picture of at most 8 bits, as Qt's reader
+// builds its colour table: grays spread evenly from black to white, or the palette with
+// the alpha of its tRNS chunk. An index past the palette is refused (left to Qt).
+struct Table
+{
+    Rgba colour[256];
+    bool refused[256];
+};
+
+void makeTable(const Png& png, Table* table)
+{
+    const unsigned values = png.depth >= 8 ? 256u : 1u << png.depth;
+    for (unsigned v = 0; v < 256; ++v) {
+        table->refused[v] = false;
+        if (png.colour == 0) {
+            const Bytes level = Bytes(v * 255u / (values - 1));
+            table->colour[v] = {level, level, level, 255};
+        } else if (v < png.paletteLength) {
+            const Bytes* rgb = png.palette + 3 * v;
+            const Bytes alpha = v < png.trnsLength ? png.trns[v] : Bytes(255);
+            table->colour[v] = {rgb[0], rgb[1], rgb[2], alpha};
+        } else {
+            table->colour[v] = {0, 0, 0, 0};
+            table->refused[v] = true;
+        }
+    }
+    if (png.colour == 0 && png.transparentGray) {
+        // At one bit Qt makes the entry transparent and keeps its colour; from two bits on
+        // it becomes transparent black.
+        Rgba& keyed = table->colour[png.gray];
+        keyed = png.depth == 1 ? Rgba{keyed.r, keyed.g, keyed.b, 0} : Rgba{0, 0, 0, 0};
+    }
+}
+
+// The same choice of tRNS chunks as png_cells makes.
+bool transparencyTaken(const Png& png)
+{
+    return png.colour != 3 || png.trnsCount == 0 ||
+           (!png.trnsBeforePalette && png.trnsLength > 0 && png.trnsLength <= png.paletteLength);
+}
+
+inline void put(Bytes* out, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    out[0] = Bytes(r);
+    out[1] = Bytes(g);
+    out[2] = Bytes(b);
+    out[3] = Bytes(a);
+}
+
+inline void put(Bytes* out, const Rgba& c)
+{
+    put(out, c.r, c.g, c.b, c.a);
+}
+
+// Calls visit with a function (line, x, out) that stores pixel x's colour at out; the
+// result is false for an index past the palette.
+template <typename Visit> void withColours(const Png& png, const Table& table, Visit visit)
+{
+    const bool keyed = png.trnsCount > 0;
+    // libpng compares 8-bit samples with the key's low bytes.
+    const unsigned keyMask = png.depth == 16 ? 0xffffu : 0xffu;
+    const unsigned kr = keyed && png.colour == 2 ? png_be16(png.trns) & keyMask : 0u;
+    const unsigned kg = keyed && png.colour == 2 ? png_be16(png.trns + 2) & keyMask : 0u;
+    const unsigned kb = keyed && png.colour == 2 ? png_be16(png.trns + 4) & keyMask : 0u;
+    const unsigned gray = png.gray;
+    const auto indexed = [&table](unsigned v, Bytes* out) {
+        put(out, table.colour[v]);
+        return !table.refused[v];
+    };
+    switch (png.colour * 32 + png.depth) {
+    case 0 * 32 + 1:
+    case 3 * 32 + 1:
+        return visit([&](const Bytes* l, std::uint32_t x, Bytes* out) {
+            return indexed((l[x >> 3] >> (7 - (x & 7))) & 1u, out);
+        });
+    case 0 * 32 + 2:
+    case 3 * 32 + 2:
+        return visit([&](const Bytes* l, std::uint32_t x, Bytes* out) {
+            return indexed((l[x >> 2] >> (6 - 2 * (x & 3))) & 3u, out);
+        });
+    case 0 * 32 + 4:
+    case 3 * 32 + 4:
+        return visit([&](const Bytes* l, std::uint32_t x, Bytes* out) {
+            return indexed((l[x >> 1] >> (4 - 4 * (x & 1))) & 15u, out);
+        });
+    case 0 * 32 + 8:
+    case 3 * 32 + 8:
+        return visit(
+            [&](const Bytes* l, std::uint32_t x, Bytes* out) { return indexed(l[x], out); });
+    case 0 * 32 + 16:
+        return visit([=](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const unsigned v = png_be16(l + 2 * std::size_t(x));
+            const unsigned level = eightBits(v);
+            put(out, level, level, level, keyed && v == gray ? 0u : 255u);
+            return true;
+        });
+    case 4 * 32 + 8:
+        return visit([](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const Bytes* p = l + 2 * std::size_t(x);
+            put(out, p[0], p[0], p[0], p[1]);
+            return true;
+        });
+    case 4 * 32 + 16:
+        return visit([](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const Bytes* p = l + 4 * std::size_t(x);
+            const unsigned level = eightBits(png_be16(p));
+            put(out, level, level, level, eightBits(png_be16(p + 2)));
+            return true;
+        });
+    case 2 * 32 + 8:
+        return visit([=](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const Bytes* p = l + 3 * std::size_t(x);
+            const bool key = keyed && p[0] == kr && p[1] == kg && p[2] == kb;
+            put(out, p[0], p[1], p[2], key ? 0u : 255u);
+            return true;
+        });
+    case 6 * 32 + 8:
+        return visit([](const Bytes* l, std::uint32_t x, Bytes* out) {
+            std::memcpy(out, l + 4 * std::size_t(x), 4);
+            return true;
+        });
+    case 2 * 32 + 16:
+        return visit([=](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const Bytes* p = l + 6 * std::size_t(x);
+            const unsigned r = png_be16(p), g = png_be16(p + 2), b = png_be16(p + 4);
+            const bool key = keyed && r == kr && g == kg && b == kb;
+            put(out, eightBits(r), eightBits(g), eightBits(b), key ? 0u : 255u);
+            return true;
+        });
+    default: // 6 * 32 + 16
+        return visit([](const Bytes* l, std::uint32_t x, Bytes* out) {
+            const Bytes* p = l + 8 * std::size_t(x);
+            put(out, eightBits(png_be16(p)), eightBits(png_be16(p + 2)), eightBits(png_be16(p + 4)),
+                eightBits(png_be16(p + 6)));
+            return true;
+        });
+    }
+}
+
+// Unfilters the rows (or the seven passes) in raw into the pixels. Returns 0, or 1 for a
+// bad filter type or an index past the palette.
+template <typename ColourAt>
+int decodeColours(const Png& png, Bytes* raw, const Bytes* zeros, Bytes* pixels, ColourAt colourAt)
+{
+    const std::size_t bpp = filterDistance(png);
+    bool taken = true;
+    static const Pass whole[1] = {{0, 0, 1, 1}};
+    const Pass* passes = png.interlaced ? adam7 : whole;
+    for (int k = 0; k < (png.interlaced ? 7 : 1); ++k) {
+        const Pass& p = passes[k];
+        const std::uint32_t w = passSide(png.width, p.x0, p.dx);
+        const std::uint32_t h = passSide(png.height, p.y0, p.dy);
+        if (w == 0 || h == 0)
+            continue;
+        const std::size_t n = lineBytes(w, png);
+        const Bytes* above = zeros;
+        for (std::uint32_t j = 0; j < h; ++j, raw += n + 1) {
+            if (!unfilter(raw[0], raw + 1, above, n, bpp))
+                return 1;
+            const Bytes* samples = raw + 1;
+            Bytes* row = pixels + 4 * (std::size_t(p.y0 + j * p.dy) * png.width + p.x0);
+            for (std::uint32_t i = 0; i < w; ++i)
+                taken &= colourAt(samples, i, row + 4 * std::size_t(i) * p.dx);
+            above = samples;
+        }
+    }
+    return taken ? 0 : 1;
+}
+
+} // namespace
+
+int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* picture)
+{
+    Png png;
+    if (data == nullptr || !readChunks(data, size, &png) || !transparencyTaken(png))
+        return 1;
+    Table table;
+    if ((png.colour == 0 || png.colour == 3) && png.depth <= 8) {
+        makeTable(png, &table);
+        // A one-bit palette of one colour: Qt reads the other index its own way.
+        if (png.depth == 1 && (table.refused[0] || table.refused[1]))
+            return 1;
+    }
+    const std::uint64_t rawSize = inflatedSize(png);
+    Buffer raw(nullptr);
+    if (const int code = inflateImage(data, png, rawSize, &raw))
+        return code;
+    Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
+    if (zeros.data == nullptr)
+        return -1;
+    Rgba8Picture made;
+    try {
+        made.pixels.resize(4 * std::size_t(png.width) * png.height);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    int code = 0;
+    withColours(png, table, [&](auto colourAt) {
+        code = decodeColours(png, raw.data, zeros.data, made.pixels.data(), colourAt);
+    });
+    if (code != 0)
+        return code;
+    made.width = int(png.width);
+    made.height = int(png.height);
+    *picture = std::move(made);
+    return 0;
+}
