@@ -96,13 +96,6 @@ bool encodeOne(const GintPictureView& picture, const ConvertSettings& settings, 
     return gint_encode_one_bit(planes, settings.gint.profile, image, problem);
 }
 
-GintDeclaration refused(std::string problem)
-{
-    GintDeclaration declaration;
-    declaration.problem = std::move(problem);
-    return declaration;
-}
-
 // The elements of a tileset under the one-bit rules: the set is judged (and dithered) as
 // one picture, then cut, as the ML text's set is.
 bool encodeSetOneBit(const GintPictureView& picture, const ConvertSettings& settings,
@@ -192,48 +185,85 @@ bool encodeSet(const GintPictureView& picture, const ConvertSettings& settings,
 
 } // namespace
 
-GintDeclaration gint_declaration(const ConvertSettings& settings,
-                                 const std::vector<const GintPictureView*>& pictures,
-                                 const std::string& name)
+bool gint_request_images(const ConvertSettings& settings,
+                         const std::vector<const GintPictureView*>& pictures,
+                         std::vector<GintImage>* images, std::string* problem)
 {
     const RecordKind kind = settings.kind == Kind::Set ? RecordKind::Set : RecordKind::Image;
-    if (pictures.empty() || pictures.front() == nullptr)
-        return refused(core::encoding_message(kind, 1));
-    std::vector<GintImage> images;
-    if (settings.kind == Kind::Set) {
-        std::string problem;
-        if (!encodeSet(*pictures.front(), settings, &images, &problem))
-            return refused(problem);
-    } else {
-        const std::size_t count = settings.frames ? pictures.size() : 1;
-        const GintPictureView& first = *pictures.front();
-        for (std::size_t i = 0; i < count; ++i)
-            if (pictures[i] == nullptr || pictures[i]->width() != first.width() ||
-                pictures[i]->height() != first.height())
-                return refused("The frames differ in size.");
-        images.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            GintProblem failure;
-            if (encodeOne(*pictures[i], settings, &images[i], &failure))
-                continue;
-            if (failure.kind == GintProblem::Empty)
-                return refused(core::encoding_message(kind, 1));
-            if (failure.kind == GintProblem::NoMemory)
-                return refused(core::alloc_failure_message());
-            return refused(sentence(subjectOf(settings, int(i), int(count)), failure));
-        }
+    images->clear();
+    if (pictures.empty() || pictures.front() == nullptr) {
+        *problem = core::encoding_message(kind, 1);
+        return false;
     }
+    if (settings.kind == Kind::Set)
+        return encodeSet(*pictures.front(), settings, images, problem);
+    const std::size_t count = settings.frames ? pictures.size() : 1;
+    const GintPictureView& first = *pictures.front();
+    for (std::size_t i = 0; i < count; ++i)
+        if (pictures[i] == nullptr || pictures[i]->width() != first.width() ||
+            pictures[i]->height() != first.height()) {
+            *problem = "The frames differ in size.";
+            return false;
+        }
+    images->resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        GintProblem failure;
+        if (encodeOne(*pictures[i], settings, &(*images)[i], &failure))
+            continue;
+        images->clear();
+        if (failure.kind == GintProblem::Empty)
+            *problem = core::encoding_message(kind, 1);
+        else if (failure.kind == GintProblem::NoMemory)
+            *problem = core::alloc_failure_message();
+        else
+            *problem = sentence(subjectOf(settings, int(i), int(count)), failure);
+        return false;
+    }
+    return true;
+}
 
+bool write_gint_request_text(const ConvertSettings& settings, const std::vector<GintImage>& images,
+                             const std::string& name, const TextSink& write)
+{
+    if (images.empty())
+        return false;
     GintTextOptions options;
     options.generation = settings.gint.generation;
     options.include = settings.gint.include;
     options.count = settings.frames ? "FRAMES" : "COUNT";
+    if (settings.kind != Kind::Set && !settings.frames)
+        return write_gint_text(images.data(), &name, 1, nullptr, options, write);
+    std::vector<std::string> names;
+    names.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i)
+        names.push_back(name + "_" + std::to_string(i));
+    return write_gint_text(images.data(), names.data(), int(images.size()), &name, options, write);
+}
+
+GintDeclaration gint_declaration(const ConvertSettings& settings,
+                                 const std::vector<const GintPictureView*>& pictures,
+                                 const std::string& name)
+{
     GintDeclaration declaration;
-    const bool several = settings.kind == Kind::Set || settings.frames;
-    declaration.text =
-        several ? gint_set_text(images, name, options) : gint_text(images.front(), name, options);
-    if (declaration.text.empty())
-        return refused(core::alloc_failure_message());
+    std::vector<GintImage> images;
+    if (!gint_request_images(settings, pictures, &images, &declaration.problem))
+        return declaration;
+    // Room for every value ("0xf7, ") and the lines around them, so the text grows once.
+    std::size_t room = 256;
+    for (const GintImage& image : images)
+        room += 6 * image.data.size() + 2 * (name.size() + 96);
+    std::string text;
+    text.reserve(room);
+    const bool written =
+        write_gint_request_text(settings, images, name, [&](const char* data, std::size_t n) {
+            text.append(data, n);
+            return true;
+        });
+    if (!written) {
+        declaration.problem = core::alloc_failure_message();
+        return declaration;
+    }
+    declaration.text = std::move(text);
     declaration.width = images.front().width;
     declaration.height = images.front().height;
     declaration.count = int(images.size());

@@ -56,16 +56,26 @@ struct GintDeclaration
     int count = 0; // a set's elements or the frames; 1 for one image
 };
 
-// The gint text that settings ask for (target gint), named name:
+// The images that settings ask for (target gint):
 // - kind Image: pictures holds the picture, or with settings.frames its frames (of one
-//   size), NAME_0 ... with NAME_FRAMES and NAME pointing at them;
+//   size);
 // - kind Set: pictures holds the tileset, cut by settings.width, height and borders as
-//   encode_set cuts it, NAME_0 ... with NAME_COUNT and NAME pointing at them.
-// The profile is the forced one or the smallest that holds each image, and the text of the
-// generation settings.gint asks for, with or without the include. Refused: no pixels ("Empty
-// image.", "Empty set."), an element size below 1, frames of different sizes, an image over
-// 4095 pixels either way, a shade the forced profile cannot hold ("Element 3 has dark gray
-// at x 1, y 0, which the profile mono cannot hold.").
+//   encode_set cuts it.
+// Each has the forced profile or the smallest that holds it. Refused, with the problem told:
+// no pixels ("Empty image.", "Empty set."), an element size below 1, frames of different
+// sizes, an image over 4095 pixels either way, a shade the forced profile cannot hold
+// ("Element 3 has dark gray at x 1, y 0, which the profile mono cannot hold.").
+bool gint_request_images(const ConvertSettings& settings,
+                         const std::vector<const GintPictureView*>& pictures,
+                         std::vector<GintImage>* images, std::string* problem);
+
+// Writes their text, named name, to write: one image, or (a set, or frames) NAME_0 ...
+// with NAME_COUNT (NAME_FRAMES) and NAME pointing at them, in the generation settings.gint
+// asks for, with or without the include. False when write stops it or there is no image.
+bool write_gint_request_text(const ConvertSettings& settings, const std::vector<GintImage>& images,
+                             const std::string& name, const TextSink& write);
+
+// Both at once, the text as one string.
 GintDeclaration gint_declaration(const ConvertSettings& settings,
                                  const std::vector<const GintPictureView*>& pictures,
                                  const std::string& name);
