@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // gint's fx-9860G images (bopti_image_t): the header word, the four profiles, the layers
@@ -47,6 +48,25 @@ class Rgba8Cells final : public GintPictureView
 
   private:
     const Rgba8Picture& picture_;
+};
+
+// The same view owning its picture: what a reader hands on.
+class Rgba8View final : public GintPictureView
+{
+  public:
+    explicit Rgba8View(Rgba8Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
+    Rgba8View(const Rgba8View&) = delete; // cells_ reads this view's own picture
+    Rgba8View& operator=(const Rgba8View&) = delete;
+    int width() const override { return picture_.width; }
+    int height() const override { return picture_.height; }
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const override
+    {
+        return cells_.row(y, buffer);
+    }
+
+  private:
+    Rgba8Picture picture_;
+    Rgba8Cells cells_;
 };
 
 // The five values a pixel can take. The four shades are numbered as gray_shade numbers

@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "pngchunks.h"
+#include "pngfile.h"
 #include "pngsteps.h"
 
 #include <cstring>
@@ -223,4 +224,12 @@ int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* pictu
     made.height = int(png.height);
     *picture = std::move(made);
     return 0;
+}
+
+int png_file_colours(const char* path, Rgba8Picture* picture)
+{
+    PngFile file;
+    if (!file.read(path))
+        return 1;
+    return png_colours(file.data(), file.size(), picture);
 }

@@ -18,4 +18,8 @@
 // buffer cannot be allocated.
 int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* picture);
 
+// png_colours on the regular file at path (read as PngFile reads it); 1 also when the file
+// is not read.
+int png_file_colours(const char* path, Rgba8Picture* picture);
+
 #endif // PNGCOLOURS_H

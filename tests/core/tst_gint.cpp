@@ -1170,7 +1170,6 @@ void TestGint::requestsGiveTheirText()
     // Each picture read on the PNG road (its colours) and through Qt's loader.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    std::vector<Rgba8Picture> roadPictures(std::size_t(files.size()));
     std::vector<std::unique_ptr<GintPictureView>> road, qt;
     std::vector<QImage> originals;
     for (int i = 0; i < files.size(); ++i) {
@@ -1183,13 +1182,9 @@ void TestGint::requestsGiveTheirText()
             path = dir.filePath(QStringLiteral("wide%1.png").arg(i));
             QVERIFY(wide.save(path));
         }
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QByteArray bytes = file.readAll();
-        QCOMPARE(png_colours(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                             std::size_t(bytes.size()), &roadPictures[std::size_t(i)]),
-                 0);
-        road.push_back(std::make_unique<Rgba8Cells>(roadPictures[std::size_t(i)]));
+        Rgba8Picture colours;
+        QCOMPARE(png_file_colours(QFile::encodeName(path).constData(), &colours), 0);
+        road.push_back(std::make_unique<Rgba8View>(std::move(colours)));
         LoadOutcome outcome = LoadOutcome::Unreadable;
         originals.push_back(load_picture(path, &outcome));
         QCOMPARE(int(outcome), int(LoadOutcome::Loaded));
