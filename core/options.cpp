@@ -139,12 +139,9 @@ std::string gintConflict(const Request& request)
         const char* option;
         bool given;
     } refused[] = {
-        {"variant", settings.variant},
-        {"layout", wasGiven(request, "layout")},
-        {"gray", settings.rules.gray},
-        {"mask-polarity", wasGiven(request, "mask-polarity")},
-        {"no-spaces", !settings.form.spaces},
-        {"wrap", settings.form.wrap},
+        {"variant", settings.variant},        {"layout", wasGiven(request, "layout")},
+        {"gray", settings.rules.gray},        {"mask-polarity", wasGiven(request, "mask-polarity")},
+        {"no-spaces", !settings.form.spaces}, {"wrap", settings.form.wrap},
     };
     for (const auto& option : refused)
         if (option.given)
@@ -332,8 +329,8 @@ const OptionRow option_rows[] = {
      },
      nullptr},
     {0, "no-include", nullptr,
-     "With --target gint: no #include <gint/display.h> at the start of the text.",
-     PictureCommands, 0, Scope::Picture, false,
+     "With --target gint: no #include <gint/display.h> at the start of the text.", PictureCommands,
+     0, Scope::Picture, false,
      [](std::string_view, Request* request) {
          request->settings.gint.include = false;
          return std::string();
