@@ -612,6 +612,22 @@ void TestGint::oneBitRulesGiveMonoImages()
                                                                      : GintShade::White;
                 QCOMPARE(shades[std::size_t(y) * width + x], expected);
             }
+        // A request with the same rules gives the same image from the picture's colours.
+        ConvertSettings settings;
+        settings.target = Target::Gint;
+        settings.rules.threshold = threshold;
+        settings.rules.invert = invert;
+        settings.rules.dither = dither;
+        settings.rules.mask = mask;
+        if (gint_one_bit(settings)) {
+            const QImageColours colours(picture);
+            const GintDeclaration declaration = gint_declaration(settings, {&colours}, "rules");
+            QVERIFY2(declaration.problem.empty(), declaration.problem.c_str());
+            const GintParsed parsed = parsedText(declaration.text);
+            QCOMPARE(int(parsed.images.size()), 1);
+            QCOMPARE(parsed.images[0].image.profile, image.profile);
+            QVERIFY(gint_shades(parsed.images[0].image) == shades);
+        }
         // Forced richer profiles hold it; mono cannot hold the mask's transparent pixels.
         GintImage gray;
         QVERIFY(gint_encode_one_bit(planes, GintProfile::GrayAlpha, &gray, &problem));
