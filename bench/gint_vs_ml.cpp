@@ -164,17 +164,16 @@ int main()
     const std::size_t size = std::size_t(png.size());
     std::size_t roadGintText = 0, roadMlText = 0;
     auto roadGint = [&] {
-        Rgba8Picture colours;
-        if (png_colours(data, size, &colours) != 0) {
+        std::unique_ptr<GintPictureView> view;
+        if (png_colour_view(data, size, &view) != 0) {
             std::fprintf(stderr, "road: colours not decoded\n");
             std::exit(1);
         }
         ConvertSettings settings;
         settings.target = Target::Gint;
-        const Rgba8Cells view(colours);
         std::vector<GintImage> images;
         std::string problem;
-        if (!gint_request_images(settings, {&view}, &images, &problem)) {
+        if (!gint_request_images(settings, {view.get()}, &images, &problem)) {
             std::fprintf(stderr, "road: %s\n", problem.c_str());
             std::exit(1);
         }

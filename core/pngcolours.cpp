@@ -5,9 +5,11 @@
 #include "pngfile.h"
 #include "pngsteps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,46 @@ int decodeColours(const Png& png, Bytes* raw, const Bytes* zeros, Bytes* pixels,
     return taken ? 0 : 1;
 }
 
+// The rows of a non-interlaced PNG without a palette table, made from its inflated scan
+// lines as they are asked for: every line before the one asked is unfiltered in place
+// first, once. The filter types were checked beforehand, so unfiltering cannot fail.
+template <typename ColourAt> class LazyRows final : public GintPictureView
+{
+  public:
+    LazyRows(const Png& png, Bytes* raw, bool direct, ColourAt colourAt)
+        : width_(int(png.width)), height_(int(png.height)), n_(lineBytes(png.width, png)),
+          bpp_(filterDistance(png)), raw_(raw), direct_(direct), zeros_(n_, 0), colourAt_(colourAt)
+    {
+    }
+    LazyRows(const LazyRows&) = delete;
+    LazyRows& operator=(const LazyRows&) = delete;
+    ~LazyRows() override { std::free(raw_); }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const override
+    {
+        for (; unfiltered_ <= y; ++unfiltered_) {
+            Bytes* line = raw_ + std::size_t(unfiltered_) * (n_ + 1);
+            unfilter(line[0], line + 1, unfiltered_ > 0 ? line - n_ : zeros_.data(), n_, bpp_);
+        }
+        const Bytes* samples = raw_ + std::size_t(y) * (n_ + 1) + 1;
+        if (direct_)
+            return samples;
+        for (int x = 0; x < width_; ++x)
+            colourAt_(samples, std::uint32_t(x), buffer + 4 * std::size_t(x));
+        return buffer;
+    }
+
+  private:
+    int width_, height_;
+    std::size_t n_, bpp_;
+    Bytes* raw_;
+    bool direct_; // 8-bit RGBA: the samples are the colours
+    std::vector<Bytes> zeros_;
+    ColourAt colourAt_;
+    mutable int unfiltered_ = 0;
+};
+
 } // namespace
 
 int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* picture)
@@ -226,10 +268,48 @@ int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* pictu
     return 0;
 }
 
-int png_file_colours(const char* path, Rgba8Picture* picture)
+int png_colour_view(const unsigned char* data, std::size_t size,
+                    std::unique_ptr<GintPictureView>* view)
+{
+    Png png;
+    if (data == nullptr || !readChunks(data, size, &png) || !transparencyTaken(png))
+        return 1;
+    if (png.interlaced || png.colour == 3 || (png.colour == 0 && png.depth <= 8)) {
+        Rgba8Picture picture;
+        const int code = png_colours(data, size, &picture);
+        if (code == 0)
+            *view = std::make_unique<Rgba8View>(std::move(picture));
+        return code;
+    }
+    const std::uint64_t rawSize = inflatedSize(png);
+    Buffer raw(nullptr);
+    if (const int code = inflateImage(data, png, rawSize, &raw))
+        return code;
+    const std::size_t n = lineBytes(png.width, png);
+    for (std::uint32_t y = 0; y < png.height; ++y)
+        if (raw.data[std::size_t(y) * (n + 1)] > 4)
+            return 1; // an unknown filter type, which the whole decode refuses too
+    int code = 0;
+    // The types taken here read no table (the palette and low-bit gray ones were decoded
+    // whole above), so the view never reads this one.
+    const Table unused{};
+    try {
+        withColours(png, unused, [&](auto colourAt) {
+            using Rows = LazyRows<decltype(colourAt)>;
+            *view =
+                std::make_unique<Rows>(png, raw.data, png.colour == 6 && png.depth == 8, colourAt);
+            raw.take();
+        });
+    } catch (const std::bad_alloc&) {
+        code = -1;
+    }
+    return code;
+}
+
+int png_file_colour_view(const char* path, std::unique_ptr<GintPictureView>* view)
 {
     PngFile file;
     if (!file.read(path))
         return 1;
-    return png_colours(file.data(), file.size(), picture);
+    return png_colour_view(file.data(), file.size(), view);
 }

@@ -4,6 +4,7 @@
 #include "gint.h"
 
 #include <cstddef>
+#include <memory>
 
 // The PNG road's decode (pngroad.h) giving each pixel's colour, for gint's images, whose
 // shades the sum of the channels does not tell (rgb(43, 43, 47) is black). It takes the
@@ -18,8 +19,16 @@
 // buffer cannot be allocated.
 int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* picture);
 
-// png_colours on the regular file at path (read as PngFile reads it); 1 also when the file
-// is not read.
-int png_file_colours(const char* path, Rgba8Picture* picture);
+// The same colours as a view, with the same answers. A PNG without a palette or gray
+// samples of 8 bits and fewer, and not interlaced, is held as its inflated scan lines,
+// each unfiltered and converted when it is first asked for: no second copy of the
+// picture, and the rows of an 8-bit RGBA PNG are the scan lines themselves. The others
+// are decoded whole by png_colours. The view is read from one thread at a time.
+int png_colour_view(const unsigned char* data, std::size_t size,
+                    std::unique_ptr<GintPictureView>* view);
+
+// png_colour_view on the regular file at path (read as PngFile reads it); 1 also when the
+// file is not read.
+int png_file_colour_view(const char* path, std::unique_ptr<GintPictureView>* view);
 
 #endif // PNGCOLOURS_H

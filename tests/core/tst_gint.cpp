@@ -1198,9 +1198,9 @@ void TestGint::requestsGiveTheirText()
             path = dir.filePath(QStringLiteral("wide%1.png").arg(i));
             QVERIFY(wide.save(path));
         }
-        Rgba8Picture colours;
-        QCOMPARE(png_file_colours(QFile::encodeName(path).constData(), &colours), 0);
-        road.push_back(std::make_unique<Rgba8View>(std::move(colours)));
+        std::unique_ptr<GintPictureView> colours;
+        QCOMPARE(png_file_colour_view(QFile::encodeName(path).constData(), &colours), 0);
+        road.push_back(std::move(colours));
         LoadOutcome outcome = LoadOutcome::Unreadable;
         originals.push_back(load_picture(path, &outcome));
         QCOMPARE(int(outcome), int(LoadOutcome::Loaded));
