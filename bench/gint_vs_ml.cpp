@@ -2,14 +2,22 @@
 // against the ML layout packing of the same picture: as four shades and a mask (--gray
 // --mask, the same information in ML planes) and as the plain one-bit array (--layout ml).
 // Each is timed from the decoded picture to the whole text, and to the bytes alone; the
-// rounds alternate and the fastest of each is kept. Prints the ratios and the core count.
+// rounds alternate and the fastest of each is kept. Then the same picture as a PNG file's
+// bytes on the PNG road, as a command reads it: its colours and the request's gint text
+// (gint_request_images, write_gint_request_text) against its one-bit rows and the ML text,
+// both texts handed on in pieces as a command writes them. Prints the ratios and the
+// core count.
 #include "encoding.h"
 #include "gint.h"
+#include "gintrequest.h"
 #include "layouts.h"
 #include "pixels.h"
+#include "pngcolours.h"
+#include "pngroad.h"
 #include "qtpictures.h"
 #include "textcore.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -143,5 +151,54 @@ int main()
                 best[0][0] / best[0][1], best[1][0] / best[1][1]);
     std::printf("ratio gint / ML one-bit:   bytes %.2fx, with text %.2fx\n",
                 best[0][0] / best[0][2], best[1][0] / best[1][2]);
+
+    // From the PNG file's bytes to the text, on the PNG road.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "the picture could not be written as PNG\n");
+        return 1;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(png.constData());
+    const std::size_t size = std::size_t(png.size());
+    std::size_t roadGintText = 0, roadMlText = 0;
+    auto roadGint = [&] {
+        std::unique_ptr<GintPictureView> view;
+        if (png_colour_view(data, size, &view) != 0) {
+            std::fprintf(stderr, "road: colours not decoded\n");
+            std::exit(1);
+        }
+        ConvertSettings settings;
+        settings.target = Target::Gint;
+        std::vector<GintImage> images;
+        std::string problem;
+        if (!gint_request_images(settings, {view.get()}, &images, &problem)) {
+            std::fprintf(stderr, "road: %s\n", problem.c_str());
+            std::exit(1);
+        }
+        textBytes = 0;
+        write_gint_request_text(settings, images, "picture", counted);
+        roadGintText = textBytes;
+    };
+    auto roadMl = [&] {
+        OwnedRecord<Image> image;
+        if (encode_png(data, size, &image, nullptr, nullptr) != 0) {
+            std::fprintf(stderr, "road: one-bit rows not decoded\n");
+            std::exit(1);
+        }
+        textBytes = 0;
+        write_byte_declaration(image.data, image.size, true, false, "picture", 7, counted);
+        roadMlText = textBytes;
+    };
+    double road[2] = {1e9, 1e9};
+    for (int round = 0; round < rounds; ++round) {
+        road[0] = std::min(road[0], seconds(roadGint));
+        road[1] = std::min(road[1], seconds(roadMl));
+    }
+    std::printf("PNG road, %.1f MB file to text: gint %.1fms (%.1f MB), ML one-bit %.1fms "
+                "(%.1f MB): %.2fx\n",
+                png.size() / 1e6, 1e3 * road[0], roadGintText / 1e6, 1e3 * road[1],
+                roadMlText / 1e6, road[0] / road[1]);
     return 0;
 }

@@ -57,17 +57,10 @@ void cutBand(const Bytes* picture, std::size_t pictureRowBytes, std::int64_t top
     }
 }
 
-// Grid of a tileset picture under a layout: columns, rows and the offsets of element 0.
-struct Grid
-{
-    std::int64_t columns;
-    std::int64_t rows;
-    std::int64_t origin; // 1 with an outside border, else 0
-    std::int64_t pitchX; // distance between neighbouring columns
-    std::int64_t pitchY;
-};
+} // namespace
 
-Grid tilesetGrid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h, BorderKind borders)
+TilesetGrid tileset_grid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h,
+                         BorderKind borders)
 {
     switch (borders) {
     case Separation:
@@ -79,8 +72,6 @@ Grid tilesetGrid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h,
         return {W / w, H / h, 0, w, h};
     }
 }
-
-} // namespace
 
 int encode_image(const PictureView& image, Image* ml, Image* variant)
 {
@@ -119,7 +110,7 @@ int encode_set(const PictureView& image, int w, int h, BorderKind borders, Set* 
 {
     if (w < 1 || h < 1)
         return 1;
-    const Grid grid = tilesetGrid(image.width(), image.height(), w, h, borders);
+    const TilesetGrid grid = tileset_grid(image.width(), image.height(), w, h, borders);
     if (grid.rows <= 0 || grid.columns <= 0)
         return 1;
     const std::int64_t count = grid.columns * grid.rows;

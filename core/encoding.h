@@ -4,6 +4,8 @@
 #include "picture.h"
 #include "records.h"
 
+#include <cstdint>
+
 // Every picture is reduced to one bit a pixel, 1 for dark (red + green + blue <= 383),
 // in the ML layout: rows top first, each row padded to whole bytes, leftmost pixel in
 // bit 7. The variant layout holds the same bits as one continuous stream, rows not
@@ -14,6 +16,19 @@
 // untouched) and -1 when a buffer cannot be allocated or a size does not fit in an int (pointers
 // left null).
 int encode_image(const PictureView& image, Image* ml, Image* variant);
+
+// Where the w x h elements of a W x H tileset picture lie under the given layout: columns x
+// rows of them, the first at (origin, origin), neighbours pitchX and pitchY apart.
+struct TilesetGrid
+{
+    std::int64_t columns;
+    std::int64_t rows;
+    std::int64_t origin; // 1 with an outside border, else 0
+    std::int64_t pitchX; // distance between neighbouring columns
+    std::int64_t pitchY;
+};
+TilesetGrid tileset_grid(std::int64_t W, std::int64_t H, std::int64_t w, std::int64_t h,
+                         BorderKind borders);
 
 // Cuts a tileset into w x h elements under the given layout and encodes each of them
 // into the ML record and the variant record (both zeroed on entry; a null variant is not

@@ -1,5 +1,7 @@
 #include "gint.h"
 
+#include "nametables.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -36,25 +38,14 @@ GintColour gint_colour(GintShade shade)
     return {v, v, v, 255};
 }
 
-namespace {
-
-const char* const profile_names[4] = {"mono", "mono_alpha", "gray", "gray_alpha"};
-
-} // namespace
-
 const char* gint_profile_name(GintProfile profile)
 {
-    return profile_names[int(profile)];
+    return name_of(gint_profile_names, profile);
 }
 
 bool gint_profile_from_name(const std::string& name, GintProfile* profile)
 {
-    for (int i = 0; i < 4; ++i)
-        if (name == profile_names[i]) {
-            *profile = GintProfile(i);
-            return true;
-        }
-    return false;
+    return value_named(gint_profile_names, name, profile);
 }
 
 bool gint_profile_holds(GintProfile profile, GintShade shade)
@@ -377,18 +368,12 @@ std::vector<GintShade> gint_shades(const GintImage& image)
 
 const char* gint_struct_name(GintStruct generation)
 {
-    return generation == GintStruct::Inline ? "inline" : "pointer";
+    return name_of(gint_struct_names, generation);
 }
 
 bool gint_struct_from_name(const std::string& name, GintStruct* generation)
 {
-    if (name == "pointer")
-        *generation = GintStruct::Pointer;
-    else if (name == "inline")
-        *generation = GintStruct::Inline;
-    else
-        return false;
-    return true;
+    return value_named(gint_struct_names, name, generation);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #ifndef GINT_H
 #define GINT_H
 
+#include "gintchoices.h"
 #include "textcore.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // gint's fx-9860G images (bopti_image_t): the header word, the four profiles, the layers
@@ -48,6 +50,25 @@ class Rgba8Cells final : public GintPictureView
     const Rgba8Picture& picture_;
 };
 
+// The same view owning its picture: what a reader hands on.
+class Rgba8View final : public GintPictureView
+{
+  public:
+    explicit Rgba8View(Rgba8Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
+    Rgba8View(const Rgba8View&) = delete; // cells_ reads this view's own picture
+    Rgba8View& operator=(const Rgba8View&) = delete;
+    int width() const override { return picture_.width; }
+    int height() const override { return picture_.height; }
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const override
+    {
+        return cells_.row(y, buffer);
+    }
+
+  private:
+    Rgba8Picture picture_;
+    Rgba8Cells cells_;
+};
+
 // The five values a pixel can take. The four shades are numbered as gray_shade numbers
 // them (0 black ... 3 white).
 enum class GintShade : std::uint8_t
@@ -81,14 +102,6 @@ struct GintColour
     std::uint8_t r, g, b, a;
 };
 GintColour gint_colour(GintShade shade);
-
-enum class GintProfile
-{
-    Mono = 0,      // layers: black
-    MonoAlpha = 1, // opaque, black
-    Gray = 2,      // light, dark
-    GrayAlpha = 3, // opaque, light, dark
-};
 
 // "mono", "mono_alpha", "gray", "gray_alpha", and back (false for any other name).
 const char* gint_profile_name(GintProfile profile);
@@ -178,12 +191,6 @@ bool gint_encode_one_bit(const GintOneBit& planes, std::optional<GintProfile> fo
 std::vector<GintShade> gint_shades(const GintImage& image);
 
 // ---- C text --------------------------------------------------------------------------
-
-enum class GintStruct
-{
-    Pointer, // gint 2.11 and later: the header, then a pointer to NAME_data
-    Inline,  // gint 2.10 and before: the header, then the data itself
-};
 
 // "pointer", "inline", and back.
 const char* gint_struct_name(GintStruct generation);

@@ -40,6 +40,29 @@ const NameRow<CommandBit> command_names[9] = {
     {"decode", DecodeCommand}, {"preview", PreviewCommand}, {"font", FontCommand},
 };
 
+const NameRow<Target> target_names[3] = {
+    {"ml", Target::Ml},
+    {"gint", Target::Gint},
+    {"gfx", Target::Gfx},
+};
+
+const NameRow<Target> picture_target_names[2] = {
+    {"ml", Target::Ml},
+    {"gint", Target::Gint},
+};
+
+const NameRow<GintProfile> gint_profile_names[4] = {
+    {"mono", GintProfile::Mono},
+    {"mono_alpha", GintProfile::MonoAlpha},
+    {"gray", GintProfile::Gray},
+    {"gray_alpha", GintProfile::GrayAlpha},
+};
+
+const NameRow<GintStruct> gint_struct_names[2] = {
+    {"pointer", GintStruct::Pointer},
+    {"inline", GintStruct::Inline},
+};
+
 std::string choice_list(const char* const* names, std::size_t count)
 {
     std::string text;

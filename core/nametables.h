@@ -41,6 +41,11 @@ extern const NameRow<Layout> layout_names[5];         // ml, variant, ml16, xbm,
 extern const NameRow<Dither> dither_names[4];         // floyd-steinberg ... bayer8
 extern const NameRow<MaskPolarity> polarity_names[2]; // and, opaque
 extern const NameRow<CommandBit> command_names[9];    // image ... font
+extern const NameRow<Target> target_names[3];         // ml, gint, gfx
+// The targets of images and sets: ml and gint (gfx writes only fonts).
+extern const NameRow<Target> picture_target_names[2];
+extern const NameRow<GintProfile> gint_profile_names[4]; // mono ... gray_alpha
+extern const NameRow<GintStruct> gint_struct_names[2];   // pointer, inline
 
 // The value that name names; false, leaving *value alone, for a name of no row.
 template <typename Value, std::size_t N>

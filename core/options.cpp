@@ -122,6 +122,48 @@ const NameRow<unsigned> gint_flag_names[4] = {
     {"mono", gint_flag_mono},
 };
 
+// Stores a --target value among those of the command's rows: images and sets take ml and
+// gint, a command of another kind may take another list.
+template <std::size_t N>
+std::string applyTarget(std::string_view option, std::string_view value,
+                        const NameRow<Target> (&rows)[N], Request* request)
+{
+    if (!value_named(rows, value, &request->settings.target))
+        return unexpected_name(option, value, rows);
+    return std::string();
+}
+
+bool wasGiven(const Request& request, const char* longName)
+{
+    return std::find(request.given.begin(), request.given.end(), longName) != request.given.end();
+}
+
+// What --target gint cannot take along, or gint's options without it.
+std::string gintConflict(const Request& request)
+{
+    const ConvertSettings& settings = request.settings;
+    if (settings.target != Target::Gint) {
+        for (const char* option : {"profile", "gint-struct", "no-include"})
+            if (wasGiven(request, option))
+                return std::string("--") + option + " needs --target gint";
+        return std::string();
+    }
+    // gint's text has its own layout, spacing and shades: these would be silently lost.
+    const struct
+    {
+        const char* option;
+        bool given;
+    } refused[] = {
+        {"variant", settings.variant},        {"layout", wasGiven(request, "layout")},
+        {"gray", settings.rules.gray},        {"mask-polarity", wasGiven(request, "mask-polarity")},
+        {"no-spaces", !settings.form.spaces}, {"wrap", settings.form.wrap},
+    };
+    for (const auto& option : refused)
+        if (option.given)
+            return std::string("--target gint and --") + option.option + ": one or the other";
+    return std::string();
+}
+
 // The message of an element size below 1, as the conversion gives it.
 const char elementSizeMessage[] = "Element size must be at least 1.";
 
@@ -267,6 +309,48 @@ const OptionRow option_rows[] = {
      "constants (at most 1024 frames).",
      ImageCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->settings.frames); }, nullptr},
+    {0, "target", "ml|gint",
+     "The C text: ml (the default: MonochromeLib's byte arrays) or gint (a bopti_image_t of "
+     "gint, the fx-9860G SDK, with the colours and profile its converter fxconv gives: alpha "
+     "below 128 transparent, then black, dark gray, light gray or white; a set's elements "
+     "NAME_0 ... and NAME pointing at them, --frames likewise). --threshold, --invert, "
+     "--dither and --mask give a mono image (mono_alpha with --mask) by the rules above.",
+     PictureCommands, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         return applyTarget("--target", value, picture_target_names, request);
+     },
+     nullptr},
+    {0, "profile", "mono|mono_alpha|gray|gray_alpha",
+     "With --target gint: this profile rather than the smallest that holds the picture; a "
+     "picture with a shade the profile cannot hold is refused.",
+     PictureCommands, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         GintProfile profile = GintProfile::Mono;
+         if (!value_named(gint_profile_names, value, &profile))
+             return unexpected_name("--profile", value, gint_profile_names);
+         request->settings.gint.profile = profile;
+         return std::string();
+     },
+     nullptr},
+    {0, "gint-struct", "pointer|inline",
+     "With --target gint: pointer (the default, gint 2.11 and later: the data in its own "
+     "array NAME_data, which the structure points at) or inline (gint 2.10 and before: the "
+     "data inside the structure, a GNU C extension).",
+     PictureCommands, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!value_named(gint_struct_names, value, &request->settings.gint.generation))
+             return unexpected_name("--gint-struct", value, gint_struct_names);
+         return std::string();
+     },
+     nullptr},
+    {0, "no-include", nullptr,
+     "With --target gint: no #include <gint/display.h> at the start of the text.", PictureCommands,
+     0, Scope::Picture, false,
+     [](std::string_view, Request* request) {
+         request->settings.gint.include = false;
+         return std::string();
+     },
+     nullptr},
     {0, "scale", "N", "With -o, write the preview as a PNG at N times the size (1 to 64).",
      PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
@@ -688,7 +772,7 @@ std::string conflict_of(const Request& request)
         return "--gray and --dither: one or the other";
     if (!settings.rules.mask && settings.rules.polarity != MaskPolarity::And)
         return "--mask-polarity needs --mask";
-    return std::string();
+    return gintConflict(request);
 }
 
 std::string index_problem(const ConvertSettings& settings)

@@ -75,7 +75,9 @@ std::string option_spelling(const OptionRow& option);
 bool read_qt_int(std::string_view text, int* value);
 
 // What is wrong with the options of an image or set taken together (--variant with
-// another --layout, --gray with --threshold or --dither, --mask-polarity without --mask);
+// another --layout, --gray with --threshold or --dither, --mask-polarity without --mask,
+// gint's options without --target gint, and --target gint with an option of the ML text's
+// layout or form: --variant, --layout, --gray, --mask-polarity, --no-spaces, --wrap);
 // empty when nothing.
 std::string conflict_of(const Request& request);
 // What is wrong with a map's index settings (an empty value out of range), or empty.

@@ -39,6 +39,8 @@ struct ConvertSettings
     PictureRules rules;
     bool frames = false; // image: every frame of the file, one array row each
     MapIndices indices;
+    Target target = Target::Ml; // image and set: whose C text
+    GintChoices gint;           // with Target::Gint
 
     // The layout the bytes are written in: variant, when set, wins.
     Layout chosenLayout() const { return variant ? Layout::Variant : layout; }
@@ -47,7 +49,7 @@ struct ConvertSettings
     {
         return layout != Layout::Ml || rules.mask || rules.gray ||
                rules.threshold != default_threshold || rules.invert ||
-               rules.dither != Dither::None || form.hex || frames;
+               rules.dither != Dither::None || form.hex || frames || target != Target::Ml;
     }
 };
 

@@ -52,11 +52,13 @@ struct Plan
 struct Input
 {
     std::string path;
-    bool frames = false; // every frame of the file, not only the first picture
+    bool frames = false;  // every frame of the file, not only the first picture
+    bool colours = false; // read as RGBA8 rows (gint's colours), not as cells
     std::mutex lock;
     bool loaded = false;
     SourceAnswer answer = SourceAnswer::Failed;
     std::vector<std::unique_ptr<PictureView>> views;
+    std::vector<std::unique_ptr<GintPictureView>> colourViews;
     std::string problem;
     std::atomic<int> uses{0};
 
@@ -64,7 +66,9 @@ struct Input
     bool acquire(const PictureSource& source)
     {
         if (!loaded) {
-            if (frames) {
+            if (colours) {
+                answer = source.readColours(path, frames, &colourViews, &problem);
+            } else if (frames) {
                 answer = source.readFrames(path, &views, &problem);
             } else {
                 std::unique_ptr<PictureView> view;
@@ -74,13 +78,14 @@ struct Input
             }
             loaded = true;
         }
-        return answer == SourceAnswer::Loaded && !views.empty();
+        return answer == SourceAnswer::Loaded && !(colours ? colourViews.empty() : views.empty());
     }
     void release()
     {
         if (--uses == 0) {
             std::lock_guard<std::mutex> guard(lock);
             views.clear();
+            colourViews.clear();
         }
     }
 };
@@ -347,9 +352,11 @@ Inputs inputsOf(const Plan& plan)
 {
     Inputs inputs;
     std::unordered_map<std::string, int> index;
-    const auto inputOf = [&](const std::string& path, bool frames) {
-        // A file read for its frames is another input than the same file read once.
-        const std::string key = frames ? "frames:" + path : path;
+    const auto inputOf = [&](const std::string& path, bool frames, bool colours) {
+        // A file read for its frames, or for its colours, is another input than the same
+        // file read once into cells.
+        const std::string key =
+            std::string(colours ? "colours:" : "") + (frames ? "frames:" : "") + path;
         const auto found = index.find(key);
         if (found != index.end()) {
             ++inputs.files[std::size_t(found->second)]->uses;
@@ -359,14 +366,17 @@ Inputs inputsOf(const Plan& plan)
         inputs.files.emplace_back(new Input);
         inputs.files.back()->path = path;
         inputs.files.back()->frames = frames;
+        inputs.files.back()->colours = colours;
         inputs.files.back()->uses = 1;
         index.emplace(key, at);
         return at;
     };
     for (const Job& job : plan.jobs) {
-        inputs.pictureOf.push_back(inputOf(job.request.picture, job.request.settings.frames));
+        const ConvertSettings& settings = job.request.settings;
+        inputs.pictureOf.push_back(
+            inputOf(job.request.picture, settings.frames, settings.target == Target::Gint));
         inputs.tilesetOf.push_back(
-            job.request.settings.kind == Kind::Map ? inputOf(job.request.tileset, false) : -1);
+            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false) : -1);
     }
     return inputs;
 }
@@ -527,6 +537,14 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
         return false;
     if (!havePicture || !haveTileset)
         return true;
+    if (picture.colours) {
+        std::vector<const GintPictureView*> pictures;
+        for (const auto& view : picture.colourViews)
+            pictures.push_back(view.get());
+        result->made = convert_gint(request.settings, pictures);
+        result->converted = true;
+        return true;
+    }
     const PictureView* tiles = tileset ? tileset->views.front().get() : nullptr;
     if (picture.frames) {
         std::vector<const PictureView*> frames;

@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include "gintrequest.h"
+
 #include "encoding.h"
 #include "generating.h"
 #include "indextext.h"
@@ -344,5 +346,20 @@ Conversion convert_image_record(const ConvertSettings& settings, const Image& re
     made.width = width;
     made.height = height;
     made.count = 1;
+    return made;
+}
+
+Conversion convert_gint(const ConvertSettings& settings,
+                        const std::vector<const GintPictureView*>& pictures)
+{
+    Conversion made;
+    const GintDeclaration gint = gint_declaration(settings, pictures, array_name(settings));
+    if (gint.text.empty())
+        return failedWith(made, gint.problem);
+    made.status = 0;
+    made.text = gint.text;
+    made.width = gint.width;
+    made.height = gint.height;
+    made.count = gint.count;
     return made;
 }

@@ -1,6 +1,7 @@
 #ifndef CONVERSION_H
 #define CONVERSION_H
 
+#include "gint.h"
 #include "picture.h"
 #include "records.h"
 #include "settings.h"
@@ -64,5 +65,10 @@ Conversion convert_image_record(const ConvertSettings& settings, const Image& re
 
 // The array's name: the settings' own, else the kind's.
 std::string array_name(const ConvertSettings& settings);
+
+// An image (its frames) or a set as gint's structures (settings.target gint), from the
+// pictures' colours.
+Conversion convert_gint(const ConvertSettings& settings,
+                        const std::vector<const GintPictureView*>& pictures);
 
 #endif // CONVERSION_H

@@ -1,6 +1,7 @@
 #ifndef PICTURESOURCE_H
 #define PICTURESOURCE_H
 
+#include "gint.h"
 #include "picture.h"
 
 #include <memory>
@@ -31,6 +32,18 @@ class PictureSource
     virtual SourceAnswer readFrames(const std::string& path,
                                     std::vector<std::unique_ptr<PictureView>>* frames,
                                     std::string* message) const = 0;
+    // The picture (or with frames, its frames) as RGBA8 rows, for gint's colours, which the
+    // cells' sums cannot tell apart. A source without colours declines.
+    virtual SourceAnswer readColours(const std::string& path, bool frames,
+                                     std::vector<std::unique_ptr<GintPictureView>>* pictures,
+                                     std::string* message) const
+    {
+        (void)path;
+        (void)frames;
+        (void)pictures;
+        (void)message;
+        return SourceAnswer::Declined;
+    }
 };
 
 #endif // PICTURESOURCE_H

@@ -1,5 +1,8 @@
 #include "pngsource.h"
 
+#include "outcomes.h"
+#include "pngcolours.h"
+
 #include "pngfile.h"
 
 namespace {
@@ -40,4 +43,23 @@ SourceAnswer PngPictureSource::readFrames(const std::string& path,
     (void)frames;
     (void)message;
     return SourceAnswer::Declined;
+}
+
+SourceAnswer PngPictureSource::readColours(const std::string& path, bool frames,
+                                           std::vector<std::unique_ptr<GintPictureView>>* pictures,
+                                           std::string* message) const
+{
+    if (frames)
+        return SourceAnswer::Declined;
+    std::unique_ptr<GintPictureView> view;
+    const int code = png_file_colour_view(path.c_str(), &view);
+    if (code == 1)
+        return SourceAnswer::Declined;
+    if (code != 0 || !view) {
+        *message = core::alloc_failure_message();
+        return SourceAnswer::Failed;
+    }
+    pictures->clear();
+    pictures->push_back(std::move(view));
+    return SourceAnswer::Loaded;
 }

@@ -1,5 +1,6 @@
 #include "qtpicturesource.h"
 
+#include "qimagecolours.h"
 #include "qimageview.h"
 #include "read.h"
 
@@ -67,5 +68,23 @@ SourceAnswer QtPictureSource::readFrames(const std::string& path,
     frames->clear();
     for (const QImage& image : images)
         frames->emplace_back(new QImageView(image));
+    return SourceAnswer::Loaded;
+}
+
+SourceAnswer QtPictureSource::readColours(const std::string& path, bool frames,
+                                          std::vector<std::unique_ptr<GintPictureView>>* pictures,
+                                          std::string* message) const
+{
+    QString problem;
+    const QtPath name(path);
+    const QVector<QImage> images = frames ? read_frames(name.name(), &problem)
+                                          : QVector<QImage>{read_picture(name.name(), &problem)};
+    if (images.isEmpty() || images.front().isNull()) {
+        *message = problem.toStdString();
+        return SourceAnswer::Failed;
+    }
+    pictures->clear();
+    for (const QImage& image : images)
+        pictures->emplace_back(new QImageColours(image));
     return SourceAnswer::Loaded;
 }

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,6 +96,9 @@ std::vector<std::string> manifestKeys(Kind kind)
     std::vector<std::string> keys{"file", "kind"};
     for (std::size_t i = 0; i < option_count; ++i) {
         const OptionRow& option = option_rows[i];
+        // An option of two rows (each command its own help) is one key.
+        if (std::find(keys.begin(), keys.end(), option.longName) != keys.end())
+            continue;
         Request request;
         const std::string answer =
             apply_key(kind, option.longName, option.value ? "" : "false", &request);

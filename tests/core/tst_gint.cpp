@@ -1,5 +1,10 @@
 #include "gint.h"
+#include "gintrequest.h"
+#include "loading.h"
+#include "options.h"
 #include "pixels.h"
+#include "pngcolours.h"
+#include "qimagecolours.h"
 #include "qtpictures.h"
 
 #include <QByteArray>
@@ -246,6 +251,8 @@ class TestGint : public QObject
     void hostCompilerReadsEveryFieldAndDraws();
     void superHObjectHoldsTheBytes_data();
     void superHObjectHoldsTheBytes();
+    void requestsGiveTheirText_data();
+    void requestsGiveTheirText();
 };
 
 // Every worked example of the format, with its profile chosen or forced, and the crop of
@@ -605,6 +612,22 @@ void TestGint::oneBitRulesGiveMonoImages()
                                                                      : GintShade::White;
                 QCOMPARE(shades[std::size_t(y) * width + x], expected);
             }
+        // A request with the same rules gives the same image from the picture's colours.
+        ConvertSettings settings;
+        settings.target = Target::Gint;
+        settings.rules.threshold = threshold;
+        settings.rules.invert = invert;
+        settings.rules.dither = dither;
+        settings.rules.mask = mask;
+        if (gint_one_bit(settings)) {
+            const QImageColours colours(picture);
+            const GintDeclaration declaration = gint_declaration(settings, {&colours}, "rules");
+            QVERIFY2(declaration.problem.empty(), declaration.problem.c_str());
+            const GintParsed parsed = parsedText(declaration.text);
+            QCOMPARE(int(parsed.images.size()), 1);
+            QCOMPARE(parsed.images[0].image.profile, image.profile);
+            QVERIFY(gint_shades(parsed.images[0].image) == shades);
+        }
         // Forced richer profiles hold it; mono cannot hold the mask's transparent pixels.
         GintImage gray;
         QVERIFY(gint_encode_one_bit(planes, GintProfile::GrayAlpha, &gray, &problem));
@@ -1037,6 +1060,219 @@ void TestGint::superHObjectHoldsTheBytes()
         QStringLiteral("^00000004\\s+\\S+\\s+R_SH_DIR32\\s+\\S+\\s+(\\.rodata\\.)?img_data \\+ 0"),
         QRegularExpression::MultilineOption);
     QVERIFY2(pointer.match(QString::fromUtf8(relocations)).hasMatch(), relocations.constData());
+}
+
+// A request's settings, its pictures and what the text must hold: each image's header and
+// data in hexadecimal ("00009003 aa800000 ..."), or "@x,y,w,h" for the bytes gint_encode
+// gives for that rectangle of the first picture (a set's element as Qt crops it), or the
+// refusal. The options are applied as a manifest's keys are.
+void TestGint::requestsGiveTheirText_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("keys"); // "key=value", kind image unless size is given
+    QTest::addColumn<QStringList>("images");
+    QTest::addColumn<QString>("problem");
+    const QStringList none;
+    QTest::newRow("mono") << QStringList{"ex_mono.png"} << QStringList{"target=gint"}
+                          << QStringList{"00009003 aa800000 00000000 f0800000"} << QString();
+    QTest::newRow("gray_alpha, inline, no include")
+        << QStringList{"ex_gray_alpha.png"}
+        << QStringList{"target=gint", "gint-struct=inline", "no-include=true"}
+        << QStringList{"83009003 f7800000 a5000000 c6000000 55000000 11000000 05000000 "
+                       "f0800000 a0000000 60800000"}
+        << QString();
+    QTest::newRow("two words a row")
+        << QStringList{"ex_wide_gray.png"} << QStringList{"target=gint"}
+        << QStringList{"82022002 80000000 80000000 80000000 40000000 00000001 80000000 "
+                       "80000000 80000000"}
+        << QString();
+    QTest::newRow("thresholds") << QStringList{"ex_thresholds.png"} << QStringList{"target=gint"}
+                                << QStringList{"83008001 fd000000 99000000 e1000000"} << QString();
+    QTest::newRow("forced gray_alpha")
+        << QStringList{"ex_bwb.png"} << QStringList{"target=gint", "profile=gray_alpha"}
+        << QStringList{"83003001 e0000000 a0000000 a0000000"} << QString();
+    QTest::newRow("forced mono, dark gray")
+        << QStringList{"ex_gray.png"} << QStringList{"target=gint", "profile=mono"} << none
+        << "The picture has dark gray at x 1, y 0, which the profile mono cannot hold.";
+    QTest::newRow("forced gray, transparent")
+        << QStringList{"ex_mono_alpha.png"} << QStringList{"target=gint", "profile=gray"} << none
+        << "The picture has transparent at x 2, y 0, which the profile gray cannot hold.";
+    QTest::newRow("set edge to edge")
+        << QStringList{"ex_gray.png"} << QStringList{"target=gint", "size=3x3", "borders=none"}
+        << QStringList{"@0,0,3,3", "@3,0,3,3", "@6,0,3,3"} << QString();
+    QTest::newRow("set with separation")
+        << QStringList{"ex_gray_alpha.png"}
+        << QStringList{"target=gint", "size=2x1", "borders=separation"}
+        << QStringList{"@0,0,2,1", "@3,0,2,1", "@6,0,2,1", "@0,2,2,1", "@3,2,2,1", "@6,2,2,1"}
+        << QString();
+    QTest::newRow("set with full borders")
+        << QStringList{"ex_gray.png"} << QStringList{"target=gint", "size=3x1", "borders=full"}
+        << QStringList{"@1,1,3,1", "@5,1,3,1"} << QString();
+    QTest::newRow("set, element forced too small")
+        << QStringList{"ex_gray.png"}
+        << QStringList{"target=gint", "size=3x3", "borders=none", "profile=mono"} << none
+        << "Element 0 has dark gray at x 1, y 0, which the profile mono cannot hold.";
+    QTest::newRow("set, no whole element")
+        << QStringList{"ex_gray.png"} << QStringList{"target=gint", "size=10x3", "borders=none"}
+        << none << "Empty set.";
+    QTest::newRow("set, element over 4095")
+        << QStringList{"ex_gray.png"} << QStringList{"target=gint", "size=4096x1"} << none
+        << "Each element is 4096 x 1 pixels, more than gint's 4095 x 4095.";
+    // Bitloom's own one-bit rules give mono, mono_alpha with a mask.
+    QTest::newRow("invert") << QStringList{"ex_mono.png"}
+                            << QStringList{"target=gint", "invert=true"}
+                            << QStringList{"00009003 55000000 ff800000 0f000000"} << QString();
+    QTest::newRow("threshold on grays")
+        << QStringList{"ex_gray.png"}
+        << QStringList{"target=gint", "threshold=300"}
+        // Black (0) and dark (85 x 3 = 255) are at most 300; light and white are not.
+        << QStringList{"00009003 cc800000 33000000 0f800000"} << QString();
+    QTest::newRow("mask") << QStringList{"ex_mono_alpha.png"}
+                          << QStringList{"target=gint", "mask=true"}
+                          << QStringList{"01009003 db000000 92000000 00800000 00800000 "
+                                         "ff800000 00000000"}
+                          << QString();
+    QTest::newRow("mask, forced mono")
+        << QStringList{"ex_mono_alpha.png"}
+        << QStringList{"target=gint", "mask=true", "profile=mono"} << none
+        << "The picture has transparent at x 2, y 0, which the profile mono cannot hold.";
+    QTest::newRow("set under a threshold")
+        << QStringList{"ex_gray.png"}
+        << QStringList{"target=gint", "size=3x3", "borders=none", "threshold=300"}
+        << QStringList{"00003003 c0000000 20000000 00000000", "00003003 60000000 80000000 60000000",
+                       "00003003 20000000 c0000000 e0000000"}
+        << QString();
+    QTest::newRow("frames") << QStringList{"ex_mono.png", "ex_gray.png"}
+                            << QStringList{"target=gint", "frames=true"}
+                            << QStringList{"00009003 aa800000 00000000 f0800000",
+                                           "82009003 aa800000 cc800000 55000000 33000000 "
+                                           "f0800000 0f800000"}
+                            << QString();
+    QTest::newRow("frames, one forced too small")
+        << QStringList{"ex_mono.png", "ex_gray.png"}
+        << QStringList{"target=gint", "frames=true", "profile=mono"} << none
+        << "Frame 1 has dark gray at x 1, y 0, which the profile mono cannot hold.";
+    QTest::newRow("frames of two sizes")
+        << QStringList{"ex_mono.png", "ex_bwb.png"} << QStringList{"target=gint", "frames=true"}
+        << none << "The frames differ in size.";
+    QTest::newRow("over 4095") << QStringList{"wide:4096x2"} << QStringList{"target=gint"} << none
+                               << "The picture is 4096 x 2 pixels, more than gint's 4095 x 4095.";
+    QTest::newRow("over 4095, one-bit rules")
+        << QStringList{"wide:2x4096"} << QStringList{"target=gint", "invert=true"} << none
+        << "The picture is 2 x 4096 pixels, more than gint's 4095 x 4095.";
+    QTest::newRow("4095 taken") << QStringList{"wide:4095x1"} << QStringList{"target=gint"}
+                                << QStringList{"@0,0,4095,1"} << QString();
+}
+
+void TestGint::requestsGiveTheirText()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, images);
+    QFETCH(QString, problem);
+
+    Request request;
+    const bool set = keys.filter(QRegularExpression("^size=")).size() > 0;
+    request.settings.kind = set ? Kind::Set : Kind::Image;
+    for (const QString& key : keys) {
+        const int equals = key.indexOf('=');
+        const std::string wrong = apply_key(request.settings.kind, key.left(equals).toStdString(),
+                                            key.mid(equals + 1).toStdString(), &request);
+        QVERIFY2(wrong.empty(), wrong.c_str());
+    }
+    QVERIFY2(conflict_of(request).empty(), conflict_of(request).c_str());
+    const ConvertSettings& settings = request.settings;
+
+    // Each picture read on the PNG road (its colours) and through Qt's loader.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::vector<std::unique_ptr<GintPictureView>> road, qt;
+    std::vector<QImage> originals;
+    for (int i = 0; i < files.size(); ++i) {
+        QString path = vector(files[i]);
+        if (files[i].startsWith("wide:")) { // a gray picture of that size, light on the left
+            const QStringList size = files[i].mid(5).split('x');
+            QImage wide(size[0].toInt(), size[1].toInt(), QImage::Format_RGB32);
+            wide.fill(Qt::white);
+            wide.setPixel(0, 0, qRgb(150, 150, 150));
+            path = dir.filePath(QStringLiteral("wide%1.png").arg(i));
+            QVERIFY(wide.save(path));
+        }
+        std::unique_ptr<GintPictureView> colours;
+        QCOMPARE(png_file_colour_view(QFile::encodeName(path).constData(), &colours), 0);
+        road.push_back(std::move(colours));
+        LoadOutcome outcome = LoadOutcome::Unreadable;
+        originals.push_back(load_picture(path, &outcome));
+        QCOMPARE(int(outcome), int(LoadOutcome::Loaded));
+        qt.push_back(std::make_unique<QImageColours>(originals.back()));
+    }
+    const auto pointers = [](const std::vector<std::unique_ptr<GintPictureView>>& views) {
+        std::vector<const GintPictureView*> list;
+        for (const auto& view : views)
+            list.push_back(view.get());
+        return list;
+    };
+    const GintDeclaration byRoad = gint_declaration(settings, pointers(road), "sprite");
+    const GintDeclaration byQt = gint_declaration(settings, pointers(qt), "sprite");
+    QCOMPARE(QString::fromStdString(byQt.text), QString::fromStdString(byRoad.text));
+    QCOMPARE(QString::fromStdString(byQt.problem), QString::fromStdString(byRoad.problem));
+    QCOMPARE(QString::fromStdString(byRoad.problem), problem);
+    if (!problem.isEmpty()) {
+        QVERIFY(byRoad.text.empty());
+        return;
+    }
+
+    // The images, in order, with their headers and bytes.
+    const GintParsed parsed = parsedText(byRoad.text);
+    QCOMPARE(int(parsed.images.size()), images.size());
+    QCOMPARE(byRoad.count, images.size());
+    for (int i = 0; i < images.size(); ++i) {
+        const GintParsedImage& image = parsed.images[std::size_t(i)];
+        QCOMPARE(image.generation, settings.gint.generation);
+        QByteArray want;
+        if (images[i].startsWith('@')) {
+            const QStringList r = images[i].mid(1).split(',');
+            const QImage part =
+                originals.front().copy(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+            const GintImage alone = encoded(rgbaOf(part));
+            want = headerOf(alone) + bytesOf(alone.data);
+        } else {
+            want = hexBytes(images[i].toLatin1().constData());
+        }
+        QCOMPARE(hexText(headerOf(image.image) + bytesOf(image.image.data)), hexText(want));
+    }
+    const bool several = set || settings.frames;
+    QCOMPARE(int(parsed.sets.size()), several ? 1 : 0);
+    const std::string text = byRoad.text;
+    if (several) {
+        QCOMPARE(parsed.sets[0].name, std::string("sprite"));
+        QCOMPARE(int(parsed.sets[0].members.size()), images.size());
+        const std::string count = std::string("#define sprite_") +
+                                  (settings.frames ? "FRAMES " : "COUNT ") +
+                                  std::to_string(images.size()) + "\n";
+        QVERIFY2(text.find(count) != std::string::npos, text.c_str());
+    } else {
+        QCOMPARE(parsed.images[0].name, std::string("sprite"));
+    }
+    QCOMPARE(text.rfind("#include <gint/display.h>\n", 0) == 0, settings.gint.include);
+
+    // The text compiles against the stand-in header of its generation.
+    const QString gcc = QStandardPaths::findExecutable(QStringLiteral("gcc"));
+    if (gcc.isEmpty())
+        return;
+    QFile source(dir.filePath("sprite.c"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    if (!settings.gint.include)
+        source.write("#include <gint/display.h>\n");
+    source.write(text.data(), qint64(text.size()));
+    source.close();
+    const bool inlined = settings.gint.generation == GintStruct::Inline;
+    QByteArray output;
+    QVERIFY2(run(gcc,
+                 {inlined ? "-std=gnu99" : "-std=c99", "-Wall", "-Wextra", "-Werror",
+                  "-fsyntax-only", "-I", standIn(settings.gint.generation), source.fileName()},
+                 &output),
+             output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestGint)

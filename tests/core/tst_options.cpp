@@ -179,6 +179,8 @@ class TestOptions : public QObject
 
     void manifestKeysAsToday_data();
     void manifestKeysAsToday();
+    void gintOptions_data();
+    void gintOptions();
     void missingKeysAsToday_data();
     void missingKeysAsToday();
     void integersReadAsQtReadsThem_data();
@@ -469,10 +471,27 @@ void TestOptions::sameAsTodaysProgram()
     }
     QVERIFY2(old.value(QLatin1String("result")).toInt(-1) != 0,
              qPrintable(oldFields.join(QLatin1Char('\n'))));
-    const Run expected = pinnedRun(old);
+    Run expected = pinnedRun(old);
     const Run run = printedBy(parsed);
+    // The help of image, set and the general one list gint's options, which today's program
+    // lacks: those are pinned by their files, which helpMatchesItsFile checks line by line.
+    const QByteArray usage("Usage: bitloom-convert ");
+    bool pinnedByFile = false;
+    if (expected.status == 0 && expected.out.startsWith(usage)) {
+        const QByteArray command =
+            expected.out.mid(usage.size(), expected.out.indexOf(' ', usage.size()) - usage.size());
+        const bool ofCommand = expected.out.contains("\nOptions:\n");
+        if (!ofCommand || command == "image" || command == "set") {
+            QFile pinned(QFINDTESTDATA(
+                QStringLiteral("help/%1.txt")
+                    .arg(QString::fromLatin1(ofCommand ? command : QByteArray("general")))));
+            QVERIFY(pinned.open(QIODevice::ReadOnly));
+            expected.out = pinned.readAll();
+            pinnedByFile = true;
+        }
+    }
     QCOMPARE(withoutFontCommand(run.err), expected.err);
-    QCOMPARE(withoutFontCommand(run.out), expected.out);
+    QCOMPARE(pinnedByFile ? run.out : withoutFontCommand(run.out), expected.out);
     QCOMPARE(run.status, expected.status);
 }
 
@@ -772,8 +791,120 @@ void TestOptions::manifestKeysAsToday()
     QCOMPARE(old.value(QLatin1String("kind")).toInt(-1), kind);
     QCOMPARE(old.value(QLatin1String("key")).toString(), key);
     QCOMPARE(old.value(QLatin1String("value")).toString(), value);
-    QCOMPARE(text(problem), old.value(QLatin1String("problem")).toString());
+    // An image's and a set's entries also take gint's keys, which today's list lacks.
+    QString told = text(problem);
+    const QString gintKeys = QStringLiteral(", target, profile, gint-struct, no-include");
+    if (kind != int(Kind::Map) && told.startsWith(QLatin1String("unknown key"))) {
+        QVERIFY2(told.contains(gintKeys), qPrintable(told));
+        told.remove(gintKeys);
+    }
+    QCOMPARE(told, old.value(QLatin1String("problem")).toString());
     QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
+}
+
+// gint's options: what they set, and the usage errors of those that cannot go together,
+// on the command line and as a manifest's keys alike.
+void TestOptions::gintOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("problem");  // empty: accepted
+    QTest::addColumn<QString>("settings"); // target, profile, generation, include
+    const auto row = [](const char* name, const QStringList& arguments, const char* problem,
+                        const char* settings = "") {
+        QTest::newRow(name) << arguments << QString::fromUtf8(problem)
+                            << QString::fromUtf8(settings);
+    };
+    row("default", {"image", "a.png"}, "", "ml none pointer include");
+    row("gint", {"image", "--target", "gint", "a.png"}, "", "gint none pointer include");
+    row("ml given", {"image", "--target", "ml", "a.png"}, "", "ml none pointer include");
+    row("every gint option on a set",
+        {"set", "--size", "8x8", "--target", "gint", "--profile", "gray_alpha", "--gint-struct",
+         "inline", "--no-include", "a.png"},
+        "", "gint gray_alpha inline none");
+    row("forced mono", {"image", "--target", "gint", "--profile", "mono", "a.png"}, "",
+        "gint mono pointer include");
+    row("one-bit rules and hex go along",
+        {"image", "--target", "gint", "--threshold", "200", "--invert", "--dither", "bayer4",
+         "--mask", "--hex", "--frames", "a.gif"},
+        "", "gint none pointer include");
+    row("gfx is for fonts", {"image", "--target", "gfx", "a.png"},
+        "--target \"gfx\": expected ml or gint");
+    row("unknown profile", {"image", "--target", "gint", "--profile", "grey", "a.png"},
+        "--profile \"grey\": expected mono, mono_alpha, gray or gray_alpha");
+    row("unknown generation", {"image", "--target", "gint", "--gint-struct", "flat", "a.png"},
+        "--gint-struct \"flat\": expected pointer or inline");
+    row("profile without gint", {"image", "--profile", "gray", "a.png"},
+        "--profile needs --target gint");
+    row("generation with ml",
+        {"set", "--size", "8x8", "--target", "ml", "--gint-struct", "inline", "a.png"},
+        "--gint-struct needs --target gint");
+    row("no include without gint", {"image", "--no-include", "a.png"},
+        "--no-include needs --target gint");
+    row("variant", {"image", "--target", "gint", "--variant", "a.png"},
+        "--target gint and --variant: one or the other");
+    row("layout", {"image", "--target", "gint", "--layout", "ml", "a.png"},
+        "--target gint and --layout: one or the other");
+    row("gray", {"set", "--size", "8x8", "--target", "gint", "--gray", "a.png"},
+        "--target gint and --gray: one or the other");
+    row("mask polarity",
+        {"image", "--target", "gint", "--mask", "--mask-polarity", "opaque", "a.png"},
+        "--target gint and --mask-polarity: one or the other");
+    row("no spaces", {"image", "--target", "gint", "--no-spaces", "a.png"},
+        "--target gint and --no-spaces: one or the other");
+    row("wrap", {"image", "--target", "gint", "--wrap", "a.png"},
+        "--target gint and --wrap: one or the other");
+    row("not for maps", {"map", "--tileset", "t.png", "--size", "8x8", "--target", "gint", "a.png"},
+        "Unknown option 'target'.");
+}
+
+void TestOptions::gintOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, problem);
+    QFETCH(QString, settings);
+
+    const auto told = [](const Request& request) {
+        const ConvertSettings& s = request.settings;
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(name_of(target_names, s.target))
+            .arg(s.gint.profile ? name_of(gint_profile_names, *s.gint.profile) : "none")
+            .arg(name_of(gint_struct_names, s.gint.generation))
+            .arg(s.gint.include ? "include" : "none");
+    };
+    const ParsedArguments parsed = parse_arguments(argvOf(arguments));
+    if (problem.isEmpty()) {
+        QCOMPARE(int(parsed.result), int(Parsed::Convert));
+        QCOMPARE(told(parsed.request), settings);
+    } else {
+        const Run run = printedBy(parsed);
+        QCOMPARE(run.status, int(exit_usage));
+        QCOMPARE(QString::fromUtf8(run.err.left(run.err.indexOf('\n'))),
+                 "bitloom-convert: " + problem);
+    }
+    if (arguments[0] == "map")
+        return;
+
+    // The same as a manifest's entry: its keys, then the conflicts of the whole entry.
+    Request entry;
+    const Kind kind = arguments[0] == "set" ? Kind::Set : Kind::Image;
+    entry.settings.kind = kind;
+    std::string wrong;
+    for (int i = 1; i < arguments.size() - 1 && wrong.empty(); ++i) {
+        const QString key = arguments[i].mid(2);
+        const OptionRow* option = find_option(key.toStdString());
+        QVERIFY(option);
+        const QString value = option->value ? arguments[++i] : QStringLiteral("true");
+        wrong = apply_key(kind, key.toStdString(), value.toStdString(), &entry);
+    }
+    if (wrong.empty())
+        wrong = conflict_of(entry);
+    // A key's message names the key without the dashes of its option.
+    QString expected = problem;
+    if (expected.startsWith(QLatin1String("--")) && expected.contains(QLatin1String("\": ")))
+        expected.remove(0, 2);
+    QCOMPARE(text(wrong), expected);
+    if (problem.isEmpty())
+        QCOMPARE(told(entry), settings);
 }
 
 void TestOptions::missingKeysAsToday_data()

@@ -1,16 +1,18 @@
-// The PNG road's cells against Qt's reader: wherever png_cells takes a file, loading it
-// (load_picture) and reading its pixels as the one-bit rules read them (the sum of red,
-// green and blue of QImage::pixel, the stored value of a premultiplied pixel; opaque
-// where alpha is at least 128 after a conversion to ARGB32, everywhere for a picture
-// without alpha) gives the same cells. The files are the seed corpus's PNGs and a table
-// written here: every colour type and bit depth, with and without tRNS, interlaced or
-// not, odd sizes, and 16-bit samples at the edges of their rounding to 8 bits.
+// The PNG road's cells and colours against Qt's reader: wherever png_cells takes a file,
+// loading it (load_picture) and reading its pixels as the one-bit rules read them (the sum
+// of red, green and blue of QImage::pixel, the stored value of a premultiplied pixel;
+// opaque where alpha is at least 128 after a conversion to ARGB32, everywhere for a
+// picture without alpha) gives the same cells, and png_colours gives the colours of the
+// conversion to ARGB32 (what gint's encoder reads). The files are the seed corpus's PNGs and a
+// table written here: every colour type and bit depth, with and without tRNS, interlaced or not,
+// odd sizes, and 16-bit samples at the edges of their rounding to 8 bits.
 #include "QtCells.h"
 #include "encoding.h"
 #include "loading.h"
 #include "picture.h"
 #include "pngcells.h"
 #include "pngchunks.h"
+#include "pngcolours.h"
 #include "pngroad.h"
 
 #include <QBuffer>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -157,13 +160,77 @@ QString describe(const Picture& picture, std::size_t i)
         .arg(cell & picture_opaque ? QString() : QStringLiteral(", transparent"));
 }
 
-// Where the road gives cells, Qt gives the same, and the road's one-bit bytes too.
-// Returns whether the road took the file.
+// Where the road gives colours (for gint), they are Qt's after a conversion to ARGB32,
+// alpha and the colour of transparent pixels too; the road takes the files png_cells takes.
+void compareColours(const unsigned char* data, std::size_t size, int cellsCode, const QImage& image)
+{
+    Rgba8Picture road;
+    const int code = png_colours(data, size, &road);
+    if (code != cellsCode) {
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("png_colours gives %1, png_cells %2").arg(code).arg(cellsCode)),
+            __FILE__, __LINE__);
+        return;
+    }
+    if (code != 0)
+        return;
+    std::unique_ptr<GintPictureView> lazy;
+    if (png_colour_view(data, size, &lazy) != 0 || !lazy) {
+        QTest::qFail("png_colour_view refuses what png_colours takes", __FILE__, __LINE__);
+        return;
+    }
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (road.width != argb.width() || road.height != argb.height() ||
+        lazy->width() != argb.width() || lazy->height() != argb.height()) {
+        QTest::qFail("another size than Qt's", __FILE__, __LINE__);
+        return;
+    }
+    // The view's rows are asked for last first, then in order: unfiltered once, in any order.
+    std::vector<std::uint8_t> buffer(4 * std::size_t(argb.width()));
+    const auto compareRow = [&](int y) {
+        const std::uint8_t* rows[2] = {road.pixels.data() + 4 * std::size_t(y) * road.width,
+                                       lazy->row(y, buffer.data())};
+        for (const std::uint8_t* row : rows)
+            for (int x = 0; x < argb.width(); ++x) {
+                const QRgb qt = argb.pixel(x, y);
+                const std::uint8_t* p = row + 4 * std::size_t(x);
+                const QRgb ours = qRgba(p[0], p[1], p[2], p[3]);
+                if (ours == qt)
+                    continue;
+                QTest::qFail(qPrintable(QStringLiteral("(%1, %2): %3 %4, Qt %5 (format %6)")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(row == rows[0] ? "road" : "view")
+                                            .arg(ours, 8, 16, QLatin1Char('0'))
+                                            .arg(qt, 8, 16, QLatin1Char('0'))
+                                            .arg(int(image.format()))),
+                             __FILE__, __LINE__);
+                return false;
+            }
+        return true;
+    };
+    if (!compareRow(argb.height() - 1))
+        return;
+    for (int y = 0; y < argb.height(); ++y)
+        if (!compareRow(y))
+            return;
+}
+
+// Where the road gives cells, Qt gives the same, and the road's one-bit bytes and colours
+// too. Returns whether the road took the file.
 bool compareCells(const QByteArray& file)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
     Picture road;
     const int code = png_cells(data, std::size_t(file.size()), &road);
+    if (code != 0) {
+        Rgba8Picture colours;
+        std::unique_ptr<GintPictureView> view;
+        if (png_colours(data, std::size_t(file.size()), &colours) != code ||
+            png_colour_view(data, std::size_t(file.size()), &view) != code)
+            QTest::qFail("png_colours and png_cells take different files", __FILE__, __LINE__);
+    }
     Image ml{0, nullptr};
     const int oneBit = encode_png(data, std::size_t(file.size()), &ml, nullptr, nullptr);
     release_image(&ml);
@@ -201,6 +268,7 @@ bool compareCells(const QByteArray& file)
     }
     if (road.hasAlpha != qt.hasAlpha)
         QTest::qFail("hasAlpha differs from Qt's", __FILE__, __LINE__);
+    compareColours(data, std::size_t(file.size()), code, image);
     return true;
 }
 
