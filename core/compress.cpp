@@ -1,0 +1,259 @@
+#include "compress.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr std::uint8_t rleMethod = 1;
+constexpr std::uint8_t lzssMethod = 2;
+// Sizes are written in at most four 7-bit groups.
+constexpr std::size_t sizeLimit = std::size_t(1) << 28;
+
+constexpr std::size_t shortestMatch = 3;
+constexpr unsigned fewestDistanceBits = 8;
+constexpr unsigned mostDistanceBits = 15;
+constexpr unsigned distanceChoices = mostDistanceBits - fewestDistanceBits + 1;
+// Candidates tried at each position, nearest first: screens of 1 KiB never reach it.
+constexpr unsigned chainLimit = 512;
+
+void putSize(std::vector<std::uint8_t>& out, std::size_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(std::uint8_t(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(std::uint8_t(value));
+}
+
+std::vector<std::uint8_t> framed(std::uint8_t method, std::size_t size,
+                                 const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() + 9);
+    out.push_back(method);
+    putSize(out, size);
+    putSize(out, data.size());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// The longest repeat of each position within each window of 2^bits bytes, with the nearest
+// distance that gives it.
+struct Matches
+{
+    std::size_t size = 0;
+    std::vector<std::uint16_t> length; // [choice * size + position], 0 where none
+    std::vector<std::uint16_t> distance;
+};
+
+std::size_t longestLength(unsigned distanceBits)
+{
+    return shortestMatch + ((std::size_t(1) << (16 - distanceBits)) - 1) + 255;
+}
+
+Matches findMatches(const std::uint8_t* data, std::size_t size, unsigned choices)
+{
+    Matches m;
+    m.size = size;
+    m.length.assign(std::size_t(choices) * size, 0);
+    m.distance.assign(std::size_t(choices) * size, 0);
+    const std::size_t cap = longestLength(fewestDistanceBits);
+    const std::size_t farthest = std::size_t(1) << (fewestDistanceBits + choices - 1);
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> head(std::size_t(1) << 16, none);
+    std::vector<std::size_t> previous(size, none);
+    auto hash = [data](std::size_t i) {
+        const std::uint32_t v = std::uint32_t(data[i]) | std::uint32_t(data[i + 1]) << 8 |
+                                std::uint32_t(data[i + 2]) << 16;
+        return (v * 2654435761u) >> 16;
+    };
+    for (std::size_t i = 0; i + shortestMatch <= size; ++i) {
+        const std::uint32_t h = hash(i);
+        std::array<std::size_t, distanceChoices> bestLength{};
+        std::array<std::size_t, distanceChoices> bestDistance{};
+        const std::size_t room = std::min(cap, size - i);
+        unsigned tried = 0;
+        for (std::size_t j = head[h]; j != none && i - j <= farthest && tried < chainLimit;
+             j = previous[j], ++tried) {
+            std::size_t n = 0;
+            while (n < room && data[j + n] == data[i + n])
+                ++n;
+            if (n < shortestMatch)
+                continue;
+            const std::size_t d = i - j;
+            unsigned choice = 0;
+            while ((std::size_t(1) << (fewestDistanceBits + choice)) < d)
+                ++choice;
+            if (n > bestLength[choice]) {
+                bestLength[choice] = n;
+                bestDistance[choice] = d;
+            }
+            if (n == room)
+                break;
+        }
+        previous[i] = head[h];
+        head[h] = i;
+        // A wider window sees every nearer repeat too.
+        std::size_t length = 0, distance = 0;
+        for (unsigned c = 0; c < choices; ++c) {
+            if (bestLength[c] > length) {
+                length = bestLength[c];
+                distance = bestDistance[c];
+            }
+            const std::size_t capped = std::min(length, longestLength(fewestDistanceBits + c));
+            m.length[c * size + i] = std::uint16_t(capped);
+            m.distance[c * size + i] = std::uint16_t(distance);
+        }
+    }
+    return m;
+}
+
+// The parse of least size for one window, from the end back: a byte costs 9 bits, a match
+// 17, or 25 with its extra length byte.
+std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m, unsigned choice)
+{
+    const std::size_t size = m.size;
+    const unsigned distanceBits = fewestDistanceBits + choice;
+    const std::size_t longValue = (std::size_t(1) << (16 - distanceBits)) - 1;
+    const std::uint16_t* lengths = m.length.data() + std::size_t(choice) * size;
+    const std::uint16_t* distances = m.distance.data() + std::size_t(choice) * size;
+    std::vector<std::size_t> cost(size + 1, 0);
+    std::vector<std::uint16_t> step(size, 0); // 0: one byte as it is
+    for (std::size_t i = size; i-- > 0;) {
+        std::size_t best = 9 + cost[i + 1];
+        std::uint16_t taken = 0;
+        for (std::size_t n = shortestMatch; n <= lengths[i]; ++n) {
+            const std::size_t c = (n - shortestMatch >= longValue ? 25 : 17) + cost[i + n];
+            if (c <= best) {
+                best = c;
+                taken = std::uint16_t(n);
+            }
+        }
+        cost[i] = best;
+        step[i] = taken;
+    }
+
+    std::vector<std::uint8_t> out;
+    out.reserve(cost[0] / 8 + 2);
+    std::size_t flagAt = 0;
+    unsigned items = 8;
+    for (std::size_t i = 0; i < size;) {
+        if (items == 8) {
+            flagAt = out.size();
+            out.push_back(0);
+            items = 0;
+        }
+        const std::size_t n = step[i];
+        if (n == 0) {
+            out.push_back(data[i]);
+            ++i;
+        } else {
+            out[flagAt] |= std::uint8_t(1u << items);
+            const std::size_t value = n - shortestMatch;
+            const std::size_t word = (std::min(value, longValue) << distanceBits) |
+                                     (std::size_t(distances[i]) - 1);
+            out.push_back(std::uint8_t(word));
+            out.push_back(std::uint8_t(word >> 8));
+            if (value >= longValue)
+                out.push_back(std::uint8_t(value - longValue));
+            i += n;
+        }
+        ++items;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Compression> compressionNamed(std::string_view name)
+{
+    if (name == "rle")
+        return Compression::Rle;
+    if (name == "lzss")
+        return Compression::Lzss;
+    if (name == "auto")
+        return Compression::Auto;
+    return std::nullopt;
+}
+
+const char* compressionName(Compression compression)
+{
+    switch (compression) {
+    case Compression::Rle:
+        return "rle";
+    case Compression::Lzss:
+        return "lzss";
+    case Compression::Auto:
+        break;
+    }
+    return "auto";
+}
+
+std::vector<std::uint8_t> packRle(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(size + size / 128 + 1);
+    std::size_t literalsFrom = 0;
+    auto flushLiterals = [&](std::size_t to) {
+        while (literalsFrom < to) {
+            const std::size_t n = std::min<std::size_t>(128, to - literalsFrom);
+            out.push_back(std::uint8_t(n - 1));
+            out.insert(out.end(), data + literalsFrom, data + literalsFrom + n);
+            literalsFrom += n;
+        }
+    };
+    for (std::size_t i = 0; i < size;) {
+        std::size_t run = 1;
+        while (i + run < size && run < 130 && data[i + run] == data[i])
+            ++run;
+        if (run < 3) {
+            i += run;
+            continue;
+        }
+        flushLiterals(i);
+        out.push_back(std::uint8_t(run + 125));
+        out.push_back(data[i]);
+        i += run;
+        literalsFrom = i;
+    }
+    flushLiterals(size);
+    return framed(rleMethod, size, out);
+}
+
+std::vector<std::uint8_t> packLzss(const std::uint8_t* data, std::size_t size)
+{
+    // Windows wider than twice the data find nothing more.
+    unsigned choices = 1;
+    while (choices < distanceChoices &&
+           (std::size_t(1) << (fewestDistanceBits + choices - 1)) < size)
+        ++choices;
+    const Matches m = findMatches(data, size, choices);
+    std::vector<std::uint8_t> best;
+    unsigned bestChoice = 0;
+    for (unsigned c = 0; c < choices; ++c) {
+        std::vector<std::uint8_t> d = lzssData(data, m, c);
+        if (c == 0 || d.size() < best.size()) {
+            best = std::move(d);
+            bestChoice = c;
+        }
+    }
+    return framed(std::uint8_t(lzssMethod | bestChoice << 4), size, best);
+}
+
+std::optional<Packed> pack(Compression compression, const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || size >= sizeLimit)
+        return std::nullopt;
+    if (compression == Compression::Rle)
+        return Packed{Compression::Rle, packRle(data, size)};
+    if (compression == Compression::Lzss)
+        return Packed{Compression::Lzss, packLzss(data, size)};
+    Packed rle{Compression::Rle, packRle(data, size)};
+    Packed lzss{Compression::Lzss, packLzss(data, size)};
+    Packed& smaller = lzss.bytes.size() < rle.bytes.size() ? lzss : rle;
+    if (smaller.bytes.size() >= size)
+        return std::nullopt;
+    return std::move(smaller);
+}
