@@ -49,9 +49,9 @@ QImage titleScreen(const QImage& art, const char* title, int scale)
     QPainter p(&screen);
     p.setPen(Qt::black);
     p.drawRect(1, 1, 125, 61);
-    p.drawImage(QRect(4, 64 / 2 - art.height() * scale / 2, art.width() * scale,
-                      art.height() * scale),
-                art);
+    p.drawImage(
+        QRect(4, 64 / 2 - art.height() * scale / 2, art.width() * scale, art.height() * scale),
+        art);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     font.setBold(true);
@@ -78,8 +78,8 @@ std::vector<Screen> screens(const QString& source)
         const QImage art(source + QLatin1Char('/') + QLatin1String(t.file));
         if (art.isNull())
             continue;
-        out.push_back({std::string("title ") + t.file, mlBytes(titleScreen(art, t.title, t.scale),
-                                                                 Dither::None)});
+        out.push_back({std::string("title ") + t.file,
+                       mlBytes(titleScreen(art, t.title, t.scale), Dither::None)});
     }
     const char* photos[] = {"docs/dither-original.png", "docs/screenshot.png",
                             "docs/image-page.png", "docs/preview-image.png"};
@@ -87,15 +87,16 @@ std::vector<Screen> screens(const QString& source)
     {
         const char* name;
         Dither dither;
-    } rules[] = {{"threshold", Dither::None}, {"bayer4", Dither::Bayer4}, {"bayer8", Dither::Bayer8}};
+    } rules[] = {
+        {"threshold", Dither::None}, {"bayer4", Dither::Bayer4}, {"bayer8", Dither::Bayer8}};
     for (const auto& rule : rules)
         for (const char* file : photos) {
             const QImage photo(source + QLatin1Char('/') + QLatin1String(file));
             if (photo.isNull())
                 continue;
-            const QImage small = photo.convertToFormat(QImage::Format_RGB32)
-                                     .scaled(128, 64, Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation);
+            const QImage small =
+                photo.convertToFormat(QImage::Format_RGB32)
+                    .scaled(128, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             out.push_back({std::string(rule.name) + " " + file, mlBytes(small, rule.dither)});
         }
     return out;
@@ -125,8 +126,8 @@ double seconds(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const std::vector<Screen> all = screens(source);
@@ -136,8 +137,8 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::vector<unsigned char>> lzss, zlibStreams;
-    std::printf("%-36s %5s %5s %5s %5s %6s %6s\n", "screen (1024 bytes)", "lzss", "rle",
-                "defl", "zlib", "l/defl", "l/zlib");
+    std::printf("%-36s %5s %5s %5s %5s %6s %6s\n", "screen (1024 bytes)", "lzss", "rle", "defl",
+                "zlib", "l/defl", "l/zlib");
     double worst = 0;
     bool sameBytes = true;
     for (const Screen& s : all) {
@@ -146,7 +147,8 @@ int main(int argc, char** argv)
         const auto raw = deflated(s.ml, -15);
         const auto z = deflated(s.ml, 15);
         std::vector<unsigned char> back(s.ml.size());
-        sameBytes = sameBytes && bitloom_unpack(l.data(), back.data(), back.size()) == back.size() &&
+        sameBytes = sameBytes &&
+                    bitloom_unpack(l.data(), back.data(), back.size()) == back.size() &&
                     back == s.ml;
         const double ratio = double(l.size()) / double(raw.size());
         worst = std::max(worst, ratio);

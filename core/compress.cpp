@@ -152,8 +152,8 @@ std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m, u
         } else {
             out[flagAt] |= std::uint8_t(1u << items);
             const std::size_t value = n - shortestMatch;
-            const std::size_t word = (std::min(value, longValue) << distanceBits) |
-                                     (std::size_t(distances[i]) - 1);
+            const std::size_t word =
+                (std::min(value, longValue) << distanceBits) | (std::size_t(distances[i]) - 1);
             out.push_back(std::uint8_t(word));
             out.push_back(std::uint8_t(word >> 8));
             if (value >= longValue)
