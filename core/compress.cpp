@@ -62,12 +62,16 @@ Matches findMatches(const std::uint8_t* data, std::size_t size, unsigned choices
     const std::size_t cap = longestLength(fewestDistanceBits);
     const std::size_t farthest = std::size_t(1) << (fewestDistanceBits + choices - 1);
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> head(std::size_t(1) << 16, none);
+    // A table of heads about twice the data, so that a sprite does not clear 512 KiB.
+    unsigned hashBits = 10;
+    while (hashBits < 16 && (std::size_t(1) << hashBits) < 2 * size)
+        ++hashBits;
+    std::vector<std::size_t> head(std::size_t(1) << hashBits, none);
     std::vector<std::size_t> previous(size, none);
-    auto hash = [data](std::size_t i) {
+    auto hash = [data, hashBits](std::size_t i) {
         const std::uint32_t v = std::uint32_t(data[i]) | std::uint32_t(data[i + 1]) << 8 |
                                 std::uint32_t(data[i + 2]) << 16;
-        return (v * 2654435761u) >> 16;
+        return (v * 2654435761u) >> (32 - hashBits);
     };
     for (std::size_t i = 0; i + shortestMatch <= size; ++i) {
         const std::uint32_t h = hash(i);

@@ -2,7 +2,7 @@
 # Builds the fuzzers in their own clang tree, replays every input kept under
 # tests/fuzz/regressions/, then fuzzes for a bounded time from the seed corpus: the road
 # for three quarters of SECONDS, the PNG road alone for half, the reader of declarations
-# for a quarter.
+# for a quarter, the BDF reader and the unpack header each for a quarter too.
 #
 #   sh tests/fuzz/run.sh [SECONDS]      (make fuzz; FUZZ_BUILD picks the tree, build-fuzz)
 #
@@ -16,7 +16,8 @@ regressions=tests/fuzz/regressions
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations fuzz_bdf
+cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations fuzz_bdf \
+    fuzz_unpack
 
 options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
 log="$build/fuzz.log"
@@ -83,6 +84,19 @@ if ! "$build/fuzz_bdf" $options -max_total_time="$((seconds / 4))" \
     -artifact_prefix="$regressions/bdf-" "$build/bdfcorpus" tests/fuzz/bdfcorpus >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "The BDF fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
+
+# The unpack header and the packing from their own seeds, for a quarter as long.
+mkdir -p "$build/unpackcorpus"
+echo "Fuzzing the unpack header for $((seconds / 4)) seconds (log in $log)"
+# shellcheck disable=SC2086
+if ! "$build/fuzz_unpack" $options -max_total_time="$((seconds / 4))" \
+    -artifact_prefix="$regressions/unpack-" "$build/unpackcorpus" tests/fuzz/unpackcorpus \
+    >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "The unpack fuzzer found a failing input; it is kept in $regressions/." >&2
     exit 1
 fi
 grep -e '^stat::' "$log"
