@@ -12,8 +12,13 @@ constexpr std::uint8_t lzssMethod = 2;
 constexpr std::size_t sizeLimit = std::size_t(1) << 28;
 
 constexpr std::size_t shortestMatch = 3;
-constexpr unsigned fewestDistanceBits = 8;
-constexpr unsigned mostDistanceBits = 15;
+constexpr unsigned fewestDistanceBits = 7;
+constexpr unsigned mostDistanceBits = 14;
+// The one-byte match: 1 to 16 bytes back (a byte, or a row of a 128-pixel screen), 2 to 9
+// bytes long.
+constexpr std::size_t nearestReach = 16;
+constexpr std::size_t shortestNear = 2;
+constexpr std::size_t longestNear = 9;
 constexpr unsigned distanceChoices = mostDistanceBits - fewestDistanceBits + 1;
 // Candidates tried at each position, nearest first: screens of 1 KiB never reach it.
 constexpr unsigned chainLimit = 512;
@@ -50,7 +55,7 @@ struct Matches
 
 std::size_t longestLength(unsigned distanceBits)
 {
-    return shortestMatch + ((std::size_t(1) << (16 - distanceBits)) - 1) + 255;
+    return shortestMatch + ((std::size_t(1) << (15 - distanceBits)) - 1) + 255;
 }
 
 Matches findMatches(const std::uint8_t* data, std::size_t size, unsigned choices)
@@ -114,29 +119,61 @@ Matches findMatches(const std::uint8_t* data, std::size_t size, unsigned choices
     return m;
 }
 
-// The parse of least size for one window, from the end back: a byte costs 9 bits, a match
-// 17, or 25 with its extra length byte.
-std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m, unsigned choice)
+// The longest repeat of each position 1 to 16 bytes back, up to 9 bytes, with its distance.
+void findNearMatches(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* length,
+                     std::vector<std::uint8_t>* distance)
+{
+    length->assign(size, 0);
+    distance->assign(size, 0);
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::size_t room = std::min(longestNear, size - i);
+        for (std::size_t d = 1; d <= std::min(nearestReach, i); ++d) {
+            std::size_t n = 0;
+            while (n < room && data[i - d + n] == data[i + n])
+                ++n;
+            if (n > (*length)[i]) {
+                (*length)[i] = std::uint8_t(n);
+                (*distance)[i] = std::uint8_t(d);
+            }
+        }
+    }
+}
+
+// The parse of least size for one window, from the end back: a byte costs 9 bits, a near
+// match 9, a match 17, or 25 with its extra length byte.
+std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m,
+                                   const std::vector<std::uint8_t>& nearLength,
+                                   const std::vector<std::uint8_t>& nearDistance, unsigned choice)
 {
     const std::size_t size = m.size;
     const unsigned distanceBits = fewestDistanceBits + choice;
-    const std::size_t longValue = (std::size_t(1) << (16 - distanceBits)) - 1;
+    const std::size_t longValue = (std::size_t(1) << (15 - distanceBits)) - 1;
     const std::uint16_t* lengths = m.length.data() + std::size_t(choice) * size;
     const std::uint16_t* distances = m.distance.data() + std::size_t(choice) * size;
     std::vector<std::size_t> cost(size + 1, 0);
     std::vector<std::uint16_t> step(size, 0); // 0: one byte as it is
+    std::vector<bool> near(size, false);
     for (std::size_t i = size; i-- > 0;) {
         std::size_t best = 9 + cost[i + 1];
         std::uint16_t taken = 0;
+        bool takenNear = false;
+        for (std::size_t n = shortestNear; n <= nearLength[i]; ++n)
+            if (9 + cost[i + n] <= best) {
+                best = 9 + cost[i + n];
+                taken = std::uint16_t(n);
+                takenNear = true;
+            }
         for (std::size_t n = shortestMatch; n <= lengths[i]; ++n) {
             const std::size_t c = (n - shortestMatch >= longValue ? 25 : 17) + cost[i + n];
-            if (c <= best) {
+            if (c < best) {
                 best = c;
                 taken = std::uint16_t(n);
+                takenNear = false;
             }
         }
         cost[i] = best;
         step[i] = taken;
+        near[i] = takenNear;
     }
 
     std::vector<std::uint8_t> out;
@@ -153,13 +190,17 @@ std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m, u
         if (n == 0) {
             out.push_back(data[i]);
             ++i;
+        } else if (near[i]) {
+            out[flagAt] |= std::uint8_t(1u << items);
+            out.push_back(std::uint8_t((n - shortestNear) << 4 | (nearDistance[i] - 1u)));
+            i += n;
         } else {
             out[flagAt] |= std::uint8_t(1u << items);
             const std::size_t value = n - shortestMatch;
             const std::size_t word =
                 (std::min(value, longValue) << distanceBits) | (std::size_t(distances[i]) - 1);
+            out.push_back(std::uint8_t(0x80 | word >> 8));
             out.push_back(std::uint8_t(word));
-            out.push_back(std::uint8_t(word >> 8));
             if (value >= longValue)
                 out.push_back(std::uint8_t(value - longValue));
             i += n;
@@ -234,10 +275,12 @@ std::vector<std::uint8_t> packLzss(const std::uint8_t* data, std::size_t size)
            (std::size_t(1) << (fewestDistanceBits + choices - 1)) < size)
         ++choices;
     const Matches m = findMatches(data, size, choices);
+    std::vector<std::uint8_t> nearLength, nearDistance;
+    findNearMatches(data, size, &nearLength, &nearDistance);
     std::vector<std::uint8_t> best;
     unsigned bestChoice = 0;
     for (unsigned c = 0; c < choices; ++c) {
-        std::vector<std::uint8_t> d = lzssData(data, m, c);
+        std::vector<std::uint8_t> d = lzssData(data, m, nearLength, nearDistance, c);
         if (c == 0 || d.size() < best.size()) {
             best = std::move(d);
             bestChoice = c;

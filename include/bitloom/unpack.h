@@ -9,16 +9,19 @@
  *
  * A packed stream records its own method, the unpacked size and its own length:
  *
- *     byte 0       method: 1 run lengths; 2 LZSS, with the bits of a distance in bits 4-6
- *                  (8 + value; a match word holds the remaining 16 - that bits of length)
+ *     byte 0       method: 1 run lengths; 2 LZSS, with the bits of a far match's distance
+ *                  in bits 4-6 (7 + their value)
  *     1 to 4 bytes the unpacked size, 7 bits a byte, low first, bit 7 set where more follow
  *     1 to 4 bytes the length of the data that follows, written the same way
  *     data         run lengths: a byte c < 128 is followed by c + 1 bytes to copy; a byte
  *                  c >= 128 by one byte to repeat c - 125 times.
  *                  LZSS: a flag byte, then 8 items, one for each flag bit from the lowest:
- *                  0 one byte to copy; 1 a match, a 16-bit word low byte first whose low
- *                  bits are the distance back less one and whose high bits are the length
- *                  less 3; where those high bits are all ones, one byte more adds to it.
+ *                  0 one byte to copy; 1 a match. A match byte m below 128 repeats
+ *                  (m >> 4) + 2 bytes from (m & 15) + 1 back (a row of a 128-pixel screen is
+ *                  16 back). From 128 up, m and the next byte are a 15-bit word, high byte
+ *                  first: its low bits (as many as the method says) are the distance back
+ *                  less one, its high bits the length less 3; where those are all ones,
+ *                  one byte more adds to the length.
  *
  * Every function returns the number of bytes it wrote, or 0 for a damaged stream or one that
  * does not fit. None writes past the room it is given or reads past the stream's recorded
@@ -143,9 +146,9 @@ static size_t bitloom_unpack_rows(const unsigned char *packed, size_t packed_siz
             }
         }
     } else if ((method & 0x8F) == 2) {
-        unsigned distance_bits = 8 + ((method >> 4) & 7);
+        unsigned distance_bits = 7 + ((method >> 4) & 7);
         size_t distance_mask = ((size_t)1 << distance_bits) - 1;
-        size_t long_length = ((size_t)1 << (16 - distance_bits)) - 1;
+        size_t long_length = ((size_t)1 << (15 - distance_bits)) - 1;
         unsigned flags = 0;
         int left = 0;
         while (in != end) {
@@ -159,18 +162,23 @@ static size_t bitloom_unpack_rows(const unsigned char *packed, size_t packed_siz
                 size_t word, distance, n, back_row, back_col;
                 const unsigned char *src;
                 size_t src_col;
-                if (end - in < 2)
-                    return 0;
-                word = (size_t)in[0] | ((size_t)in[1] << 8);
-                in += 2;
-                distance = (word & distance_mask) + 1;
-                n = word >> distance_bits;
-                if (n == long_length) {
+                word = *in++;
+                if (!(word & 0x80)) {
+                    distance = (word & 15) + 1;
+                    n = (word >> 4) + 2;
+                } else {
                     if (in == end)
                         return 0;
-                    n += *in++;
+                    word = ((word & 0x7F) << 8) | *in++;
+                    distance = (word & distance_mask) + 1;
+                    n = word >> distance_bits;
+                    if (n == long_length) {
+                        if (in == end)
+                            return 0;
+                        n += *in++;
+                    }
+                    n += 3;
                 }
-                n += 3;
                 if (distance > done || n > unpacked - done)
                     return 0;
                 /* Where the byte distance back lies among the rows written. */

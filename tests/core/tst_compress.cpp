@@ -122,16 +122,38 @@ void TestCompress::handWorkedStreams_data()
     literalStream.push_back(128);
     QTest::newRow("rle 129 bytes, two counts, sizes in two groups")
         << Compression::Rle << literal << literalStream;
-    // a b c as they are (flags 0, 1, 2 clear), then distance 3 length 6: the word
-    // (6 - 3) << 8 | (3 - 1), low byte first.
-    QTest::newRow("lzss bytes then an overlapping match")
+    // a b c as they are (flags 0, 1, 2 clear), then a near match 3 back, 6 long:
+    // (6 - 2) << 4 | (3 - 1).
+    QTest::newRow("lzss bytes then an overlapping near match")
         << Compression::Lzss << bytesOf({'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'})
-        << bytesOf({2, 9, 6, 0x08, 'a', 'b', 'c', 0x02, 0x03});
-    // 300 zeros (size 300 in two groups: 0xAC 0x02): one byte, then distance 1 and 299 bytes
-    // = 3 + 255 (all 8 length bits set) + 41 more, in the narrowest window.
-    QTest::newRow("lzss long match with its extra byte")
+        << bytesOf({2, 9, 5, 0x08, 'a', 'b', 'c', 0x42});
+    // 300 zeros (size 300 in two groups: 0xAC 0x02): one byte, then a far match 1 back, 299
+    // long = 3 + 255 (all 8 length bits of the narrowest window set) + 41 more: the word
+    // 255 << 7 | 0, high byte first with its top bit set.
+    QTest::newRow("lzss far match with its extra byte")
         << Compression::Lzss << Bytes(300, 0)
-        << bytesOf({2, 0xAC, 0x02, 5, 0x02, 0x00, 0x00, 0xFF, 41});
+        << bytesOf({2, 0xAC, 0x02, 5, 0x02, 0x00, 0xFF, 0x80, 41});
+    // Noise, then the same 40 bytes 200 back: a far match in a window of 256 (method
+    // 2 | 1 << 4), the word (40 - 3) << 8 | (200 - 1).
+    Bytes far = noise(240, 11);
+    std::copy(far.begin(), far.begin() + 40, far.begin() + 200);
+    Bytes farStream = bytesOf({2 | 1 << 4, 240, 1, 0, 0});
+    std::size_t payload = 0;
+    for (std::size_t i = 0; i < 200; ++i) {
+        if (i % 8 == 0) {
+            farStream.push_back(0);
+            ++payload;
+        }
+        farStream.push_back(far[i]);
+        ++payload;
+    }
+    farStream.push_back(0x01);
+    farStream.push_back(0x80 | 37);
+    farStream.push_back(199);
+    payload += 3;
+    farStream[3] = std::uint8_t(payload & 0x7F) | 0x80;
+    farStream[4] = std::uint8_t(payload >> 7);
+    QTest::newRow("lzss far match in a wider window") << Compression::Lzss << far << farStream;
 }
 
 void TestCompress::handWorkedStreams()
@@ -235,11 +257,13 @@ void TestCompress::damagedStreamsGiveZero_data()
     QTest::newRow("rle makes too few") << bytesOf({1, 5, 2, 129, 9}) << 5;
     QTest::newRow("rle makes too many") << bytesOf({1, 3, 2, 129, 9}) << 8;
     QTest::newRow("rle bytes after the end") << bytesOf({1, 4, 4, 129, 9, 0, 1}) << 8;
-    QTest::newRow("lzss match before the start") << bytesOf({2, 4, 4, 0x02, 'a', 0x01, 0x00}) << 4;
-    QTest::newRow("lzss match past the end") << bytesOf({2, 4, 4, 0x02, 'a', 0x00, 0x01}) << 4;
-    QTest::newRow("lzss match cut") << bytesOf({2, 4, 3, 0x02, 'a', 0x00}) << 4;
-    QTest::newRow("lzss extra byte missing")
-        << bytesOf({2 | 7 << 4, 9, 4, 0x02, 'a', 0x00, 0x80}) << 9;
+    QTest::newRow("lzss near match before the start") << bytesOf({2, 4, 3, 0x02, 'a', 0x11}) << 4;
+    QTest::newRow("lzss near match past the end") << bytesOf({2, 4, 3, 0x02, 'a', 0x30}) << 4;
+    QTest::newRow("lzss far match cut") << bytesOf({2, 4, 3, 0x02, 'a', 0x80}) << 4;
+    QTest::newRow("lzss far match before the start")
+        << bytesOf({2, 4, 4, 0x02, 'a', 0x80, 0x01}) << 4;
+    QTest::newRow("lzss far match past the end") << bytesOf({2, 4, 4, 0x02, 'a', 0x80, 0x80}) << 4;
+    QTest::newRow("lzss extra byte missing") << bytesOf({2, 9, 4, 0x02, 'a', 0xFF, 0x80}) << 9;
     QTest::newRow("lzss flag byte alone") << bytesOf({2, 1, 3, 0x00, 'a', 0x00}) << 1;
     QTest::newRow("lzss byte past the end") << bytesOf({2, 1, 3, 0x00, 'a', 'b'}) << 1;
 }
