@@ -4,7 +4,8 @@
 // LZSS and run-length streams against deflate at level 9 (the raw stream, and zlib's with its
 // header and checksum), then the time to unpack every screen against zlib's inflate of the
 // same screens (one z_stream reset between screens, as a game would keep it). The rounds
-// alternate and the fastest of each is kept. Prints the ratios and the core count.
+// alternate and the fastest of each is kept; last, the time --compress auto spends packing
+// a screen. Prints the ratios and the core count.
 //   compress_vs_zlib [SOURCE_DIR]
 #include "compress.h"
 #include "layouts.h"
@@ -185,6 +186,16 @@ int main(int argc, char** argv)
         bestInflate = std::min(bestInflate, seconds(start));
     }
     inflateEnd(&z);
+    // What --compress auto adds to a conversion: both encoders on every screen.
+    double bestPack = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const Screen& s : all)
+            check += pack(Compression::Auto, s.ml.data(), s.ml.size())->bytes.size();
+        bestPack = std::min(bestPack, seconds(start));
+    }
+    std::printf("auto packing %.1f us a screen (%.2f ms for 50 screens)\n",
+                bestPack / double(all.size()) * 1e6, bestPack / double(all.size()) * 50e3);
     const double per = double(repeats) * double(lzss.size());
     std::printf("unpack %.0f ns a screen, inflate %.0f ns: inflate / unpack %.2fx (wanted at "
                 "least 1x)\n",
