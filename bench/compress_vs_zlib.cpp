@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     inflateEnd(&z);
     // What --compress auto adds to a conversion: both encoders on every screen.
     double bestPack = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 20; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (const Screen& s : all)
             check += pack(Compression::Auto, s.ml.data(), s.ml.size())->bytes.size();

@@ -21,7 +21,7 @@ constexpr std::size_t shortestNear = 2;
 constexpr std::size_t longestNear = 9;
 constexpr unsigned distanceChoices = mostDistanceBits - fewestDistanceBits + 1;
 // Candidates tried at each position, nearest first.
-constexpr unsigned chainLimit = 128;
+constexpr unsigned chainLimit = 64;
 // After a match this long, the next position takes the same match one shorter instead of
 // searching, and the parse weighs only the whole match and the longest without the extra
 // byte: a white screen would otherwise compare every byte against every earlier one. With
@@ -97,13 +97,18 @@ Matches findMatches(const std::uint8_t* data, std::size_t size, unsigned choices
                 bestDistance[c] = distance[c];
             }
         unsigned tried = 0;
+        // Candidates come nearest first: one counts only where it is longer than all before.
+        std::size_t longestYet = shortestMatch - 1;
         for (std::size_t j = inherit ? none : head[h];
              j != none && i - j <= farthest && tried < chainLimit; j = previous[j], ++tried) {
+            if (data[j + longestYet] != data[i + longestYet])
+                continue;
             std::size_t n = 0;
             while (n < room && data[j + n] == data[i + n])
                 ++n;
-            if (n < shortestMatch)
+            if (n <= longestYet)
                 continue;
+            longestYet = n;
             const std::size_t d = i - j;
             unsigned choice = 0;
             while ((std::size_t(1) << (fewestDistanceBits + choice)) < d)
@@ -143,6 +148,9 @@ void findNearMatches(const std::uint8_t* data, std::size_t size, std::vector<std
     for (std::size_t i = 1; i < size; ++i) {
         const std::size_t room = std::min(longestNear, size - i);
         for (std::size_t d = 1; d <= std::min(nearestReach, i); ++d) {
+            const std::size_t yet = (*length)[i];
+            if (data[i - d + yet] != data[i + yet])
+                continue;
             std::size_t n = 0;
             while (n < room && data[i - d + n] == data[i + n])
                 ++n;
@@ -188,12 +196,14 @@ std::vector<std::uint8_t> lzssData(const std::uint8_t* data, const Matches& m,
                 takenNear = false;
             }
         };
-        // Every length up to niceLength; past it only the whole match and the longest
-        // without the extra byte.
+        // Every length of a match up to niceLength; of a longer one only the whole and the
+        // longest without the extra byte. A far match no longer than a near one costs more.
         const std::size_t longest = lengths[i];
-        for (std::size_t n = shortestMatch; n <= std::min(longest, niceLength); ++n)
-            consider(n);
-        if (longest > niceLength) {
+        if (longest <= niceLength) {
+            for (std::size_t n = std::max<std::size_t>(shortestMatch, nearLength[i] + 1);
+                 n <= longest; ++n)
+                consider(n);
+        } else {
             consider(std::max(niceLength, std::min(longest, shortestMatch + longValue - 1)));
             consider(longest);
         }
@@ -306,6 +316,11 @@ std::vector<std::uint8_t> packLzss(const std::uint8_t* data, std::size_t size)
     std::vector<std::uint8_t> best;
     unsigned bestChoice = 0;
     for (unsigned c = 0; c < choices; ++c) {
+        // A wider window that finds no longer match anywhere only shortens the lengths.
+        if (c > 0 && std::equal(m.length.begin() + std::ptrdiff_t(c * size),
+                                m.length.begin() + std::ptrdiff_t((c + 1) * size),
+                                m.length.begin() + std::ptrdiff_t((c - 1) * size)))
+            continue;
         std::vector<std::uint8_t> d = lzssData(data, m, nearLength, nearDistance, c);
         if (c == 0 || d.size() < best.size()) {
             best = std::move(d);
