@@ -25,8 +25,9 @@ constexpr unsigned chainLimit = 64;
 // After a match this long, the next position takes the same match one shorter instead of
 // searching, and the parse weighs only the whole match and the longest without the extra
 // byte: a white screen would otherwise compare every byte against every earlier one. With
-// both, the bench's 16 screens pack 8x faster in streams 0.6% larger.
-constexpr std::size_t niceLength = 32;
+// both, and the chain above instead of 512, the bench's screens pack over 20 times faster
+// in streams 1% larger.
+constexpr std::size_t niceLength = 16;
 
 void putSize(std::vector<std::uint8_t>& out, std::size_t value)
 {
