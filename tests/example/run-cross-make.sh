@@ -1,10 +1,12 @@
 #!/bin/sh
-# Builds the example game with Make through a toolchain file like a calculator SDK's, which
-# confines find_package to CMAKE_FIND_ROOT_PATH, finding the installed package by Bitloom_DIR
-# as BitloomConfig.cmake says, then checks Make's rebuilds: nothing converted after nothing
-# changed; a tileset saved again with the same pixels converted once and nothing compiled; a
-# changed bitloom-convert or picture reader converts once more; a changed tileset rebuilds
-# the header and the program.
+# Builds the example game's code with Make through a toolchain file like a calculator SDK's:
+# the SuperH compiler in big-endian mode where gcc-sh4-linux-gnu is installed (host gcc
+# otherwise), a static library as its try-compile target, and find_package confined to
+# CMAKE_FIND_ROOT_PATH. The installed package is found by Bitloom_DIR, as BitloomConfig.cmake
+# says, and the game also compiles the installed unpack header through Bitloom::unpack. Then
+# checks Make's rebuilds: nothing converted after nothing changed; a tileset saved again with
+# the same pixels converted once and nothing compiled; a changed bitloom-convert or picture
+# reader converts once more; a changed tileset rebuilds the header and the code using it.
 #   sh tests/example/run-cross-make.sh BUILD_DIR
 set -eu
 build=$1
@@ -21,11 +23,59 @@ cmake --install "$build" --prefix "$work/prefix" --component convert >/dev/null
 package=$(dirname "$(find "$work/prefix" -name BitloomConfig.cmake)")
 helper=$(find "$work/prefix" -path '*/bitloom/bitloom-convert-qt' -type f)
 cp -R "$here" "$work/example"
+# The game as a calculator add-in is built: a static library of freestanding code (no C
+# library for the calculator) that reads every asset, the decoder's code in a file of its own.
+cat >"$work/example/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.20)
+project(CalculatorGame C)
+
+find_package(Bitloom REQUIRED)
+
+add_library(game STATIC game.c unpack.c)
+bitloom_add_assets(game MANIFEST assets.yaml)
+target_link_libraries(game PRIVATE Bitloom::unpack)
+
+set_target_properties(game PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(game PRIVATE -Wall -Wextra -pedantic -Werror)
+PROJECT
+printf '#define BITLOOM_UNPACK_IMPLEMENTATION\n#include <bitloom/unpack.h>\n' \
+    >"$work/example/unpack.c"
+cat >"$work/example/game.c" <<'GAME'
+#include "assets.h"
+
+#include <bitloom/unpack.h>
+
+int game_sum(void);
+
+int game_sum(void)
+{
+    int sum = TILES_COUNT + LEVEL_WIDTH * LEVEL_HEIGHT;
+    unsigned i;
+    for (i = 0; i < sizeof player; ++i)
+        sum += player[i];
+    for (i = 0; i < sizeof heart; ++i)
+        sum += heart[i];
+    for (i = 0; i < sizeof tiles; ++i)
+        sum += tiles[i / sizeof tiles[0]][i % sizeof tiles[0]];
+    for (i = 0; i < sizeof level; ++i)
+        sum += level[i];
+    return sum;
+}
+GAME
+
+compiler=$(command -v sh4-linux-gnu-gcc || true)
+flags="-mb -ffreestanding"
+if [ -z "$compiler" ]; then
+    compiler=gcc
+    flags=
+fi
 mkdir -p "$work/sysroot/usr/include"
 cat >"$work/calculator.cmake" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR sh3)
-set(CMAKE_C_COMPILER gcc)
+set(CMAKE_C_COMPILER "$compiler")
+set(CMAKE_C_FLAGS_INIT "$flags")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_FIND_ROOT_PATH "$work/sysroot")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -55,8 +105,12 @@ compiled() {
 
 again
 [ "$(conversions)" = 1 ] || fail "first build converted $(conversions) times: $(cat "$work/log.txt")"
-"$work/build/sprite_demo" >"$work/drawn.txt" || fail "sprite_demo failed"
-diff -u "$here/expected.txt" "$work/drawn.txt" || fail "sprite_demo drew something else"
+[ "$(compiled)" = 2 ] || fail "first build compiled $(compiled) files: $(cat "$work/log.txt")"
+if [ "$compiler" != gcc ]; then
+    object=$(find "$work/build" -name 'unpack.c.o' -o -name 'unpack.c.obj')
+    sh4-linux-gnu-readelf -h "$object" | grep -q 'SuperH' || fail "unpack.c.o is no SuperH object"
+    sh4-linux-gnu-readelf -h "$object" | grep -q 'big endian' || fail "unpack.c.o is not big-endian"
+fi
 
 again
 [ "$(conversions)" = 0 ] || fail "converted again with nothing changed: $(cat "$work/log.txt")"
@@ -86,6 +140,6 @@ magick=/usr/bin/convert-im6.q16
     -type truecolor "PNG24:$work/example/tiles.png"
 again
 [ "$(conversions)" = 1 ] || fail "changed tileset converted $(conversions) times"
-[ "$(compiled)" = 1 ] || fail "changed tileset did not rebuild the program"
+[ "$(compiled)" = 1 ] || fail "changed tileset compiled $(compiled) files: $(cat "$work/log.txt")"
 grep -q 'level\[8\] = { 1, 0, 1, 0, 0, 0, 0, 0 };' "$header" || fail "level not made again"
 echo "run-cross-make: ok"
