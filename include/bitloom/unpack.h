@@ -37,22 +37,22 @@ extern "C" {
 #endif
 
 /* Unpacks the stream into out, which has room for size bytes. */
-size_t bitloom_unpack(const unsigned char *packed, unsigned char *out, size_t size);
+size_t bitloom_unpack(const unsigned char* packed, unsigned char* out, size_t size);
 
 /* The same, reading no more than packed_size bytes of packed (sizeof NAME_packed). */
-size_t bitloom_unpack_bounded(const unsigned char *packed, size_t packed_size,
-                              unsigned char *out, size_t size);
+size_t bitloom_unpack_bounded(const unsigned char* packed, size_t packed_size, unsigned char* out,
+                              size_t size);
 
 /* Unpacks a picture of width x height pixels in ML bytes ((width + 7) / 8 bytes a row, the
  * leftmost pixel in the high bit) row by row into a 128 x 64 VRAM of 16 bytes a row, with
  * its top left corner at pixel (x, y). x must be a multiple of 8 and the picture must lie
  * inside the screen; it replaces the whole bytes it covers. Returns the picture's bytes. */
-size_t bitloom_unpack_vram(const unsigned char *packed, unsigned char *vram, int x, int y,
+size_t bitloom_unpack_vram(const unsigned char* packed, unsigned char* vram, int x, int y,
                            int width, int height);
 
 /* The same, reading no more than packed_size bytes of packed. */
-size_t bitloom_unpack_vram_bounded(const unsigned char *packed, size_t packed_size,
-                                   unsigned char *vram, int x, int y, int width, int height);
+size_t bitloom_unpack_vram_bounded(const unsigned char* packed, size_t packed_size,
+                                   unsigned char* vram, int x, int y, int width, int height);
 
 #ifdef __cplusplus
 }
@@ -69,9 +69,9 @@ extern "C" {
 #endif
 
 /* Reads one size field at *at, of the *room bytes left; 0 where it is cut short or too long. */
-static int bitloom_unpack_size_field(const unsigned char **at, size_t *room, size_t *value)
+static int bitloom_unpack_size_field(const unsigned char** at, size_t* room, size_t* value)
 {
-    const unsigned char *p = *at;
+    const unsigned char* p = *at;
     size_t v = 0;
     int shift;
     for (shift = 0; shift < 28; shift += 7) {
@@ -92,25 +92,25 @@ static int bitloom_unpack_size_field(const unsigned char **at, size_t *room, siz
  * The one decoder: unpacks exactly want bytes into rows of row_bytes bytes that lie stride
  * bytes apart from out (row_bytes == stride for plain memory). Returns want, or 0.
  */
-static size_t bitloom_unpack_rows(const unsigned char *packed, size_t packed_size,
-                                  unsigned char *out, size_t want, size_t row_bytes,
-                                  size_t stride, int exact)
+static size_t bitloom_unpack_rows(const unsigned char* packed, size_t packed_size,
+                                  unsigned char* out, size_t want, size_t row_bytes, size_t stride,
+                                  int exact)
 {
-    const unsigned char *in = packed;
-    const unsigned char *end;
-    unsigned char *dst = out;
+    const unsigned char* in = packed;
+    const unsigned char* end;
+    unsigned char* dst = out;
     size_t unpacked, length, room, done = 0, col = 0;
     unsigned method;
     /* A plain output is one long row: the column reaches its end only after the last byte. */
-#define BITLOOM_UNPACK_PUT(b)                                                                  \
-    do {                                                                                       \
-        if (col == row_bytes) {                                                                \
-            col = 0;                                                                           \
-            dst += stride - row_bytes;                                                         \
-        }                                                                                      \
-        *dst++ = (b);                                                                          \
-        ++col;                                                                                 \
-        ++done;                                                                                \
+#define BITLOOM_UNPACK_PUT(b)                                                                      \
+    do {                                                                                           \
+        if (col == row_bytes) {                                                                    \
+            col = 0;                                                                               \
+            dst += stride - row_bytes;                                                             \
+        }                                                                                          \
+        *dst++ = (b);                                                                              \
+        ++col;                                                                                     \
+        ++done;                                                                                    \
     } while (0)
 
     if (packed_size < 3)
@@ -160,7 +160,7 @@ static size_t bitloom_unpack_rows(const unsigned char *packed, size_t packed_siz
             }
             if (flags & 1) {
                 size_t word, distance, n, back_row, back_col;
-                const unsigned char *src;
+                const unsigned char* src;
                 size_t src_col;
                 word = *in++;
                 if (!(word & 0x80)) {
@@ -211,22 +211,22 @@ static size_t bitloom_unpack_rows(const unsigned char *packed, size_t packed_siz
     return done == unpacked ? unpacked : 0;
 }
 
-size_t bitloom_unpack_bounded(const unsigned char *packed, size_t packed_size,
-                              unsigned char *out, size_t size)
+size_t bitloom_unpack_bounded(const unsigned char* packed, size_t packed_size, unsigned char* out,
+                              size_t size)
 {
     if (!packed || !out || size == 0)
         return 0;
     return bitloom_unpack_rows(packed, packed_size, out, size, size, size, 0);
 }
 
-size_t bitloom_unpack(const unsigned char *packed, unsigned char *out, size_t size)
+size_t bitloom_unpack(const unsigned char* packed, unsigned char* out, size_t size)
 {
     /* The stream's own length fields bound what is read. */
     return bitloom_unpack_bounded(packed, (size_t)-1, out, size);
 }
 
-size_t bitloom_unpack_vram_bounded(const unsigned char *packed, size_t packed_size,
-                                   unsigned char *vram, int x, int y, int width, int height)
+size_t bitloom_unpack_vram_bounded(const unsigned char* packed, size_t packed_size,
+                                   unsigned char* vram, int x, int y, int width, int height)
 {
     size_t row_bytes;
     if (!packed || !vram || width <= 0 || height <= 0 || x < 0 || y < 0 || x % 8 != 0 ||
@@ -237,7 +237,7 @@ size_t bitloom_unpack_vram_bounded(const unsigned char *packed, size_t packed_si
                                row_bytes * (size_t)height, row_bytes, 16, 1);
 }
 
-size_t bitloom_unpack_vram(const unsigned char *packed, unsigned char *vram, int x, int y,
+size_t bitloom_unpack_vram(const unsigned char* packed, unsigned char* vram, int x, int y,
                            int width, int height)
 {
     return bitloom_unpack_vram_bounded(packed, (size_t)-1, vram, x, y, width, height);
