@@ -7,3 +7,8 @@ for program in "$build"/bin/bench_*; do
     echo "== $(basename "$program")"
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$program" --benchmark_min_time=0.2
 done
+# The packed screens against zlib, from the pictures of the source tree.
+if [ -x "$build/bin/compress_vs_zlib" ]; then
+    echo "== compress_vs_zlib"
+    "$build/bin/compress_vs_zlib" "$(cd "$(dirname "$0")/.." && pwd)"
+fi

@@ -3,14 +3,23 @@
 # Converts every picture that the manifest FILE lists into one header, DIR/NAME.h for a
 # manifest NAME.yaml (DIR defaults to bitloom/ in the current binary folder), adds it to
 # TARGET's sources and DIR to its include folders. The header is made again when the
-# manifest, a picture, a tileset or bitloom-convert changes: bitloom-convert writes a
-# depfile of everything it read. A header whose text would not change is left untouched,
-# so that Ninja's restat rebuilds nothing that includes it.
+# manifest, a picture, a tileset, bitloom-convert or a program it hands requests on to
+# changes: bitloom-convert writes a depfile of everything it read. A header whose text would
+# not change is left untouched, so that nothing that includes it is compiled again.
+#
+# The rule's output is a stamp beside the header (NAME.h.stamp), touched by every
+# conversion, and the header is its by-product: Make, which has no restat, then sees the
+# rule done once it ran, and does not convert an unchanged header again and again; Ninja
+# reads the header's unchanged time as before.
 
 # Policies recorded with the function: 3.20 transforms the depfile's paths for Ninja
 # (CMP0116) and takes DEPFILE with the Makefile generators.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.20...3.28)
+
+# The folder of this file, for the depfile script beside it: a function's
+# CMAKE_CURRENT_LIST_DIR is its caller's.
+set_property(GLOBAL PROPERTY BITLOOM_PACKAGE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(bitloom_add_assets target)
     cmake_parse_arguments(PARSE_ARGV 1 BITLOOM "" "MANIFEST;OUTPUT" "")
@@ -35,15 +44,23 @@ function(bitloom_add_assets target)
     set(header "${output}/${stem}.h")
     file(MAKE_DIRECTORY "${output}")
 
+    get_property(package_dir GLOBAL PROPERTY BITLOOM_PACKAGE_DIR)
+    get_property(helpers GLOBAL PROPERTY BITLOOM_HELPER_PROGRAMS)
+
     add_custom_command(
-        OUTPUT "${header}"
+        OUTPUT "${header}.stamp"
+        BYPRODUCTS "${header}"
         COMMAND Bitloom::bitloom-convert manifest -o "${header}" --depfile "${header}.d"
                 "${manifest}"
-        DEPENDS "${manifest}" "$<TARGET_FILE:Bitloom::bitloom-convert>"
+        COMMAND "${CMAKE_COMMAND}" "-DDEPFILE=${header}.d"
+                -P "${package_dir}/BitloomDepfile.cmake"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${header}.stamp"
+        DEPENDS "${manifest}" "$<TARGET_FILE:Bitloom::bitloom-convert>" ${helpers}
+                "${package_dir}/BitloomDepfile.cmake"
         DEPFILE "${header}.d"
         COMMENT "Converting the pictures of ${BITLOOM_MANIFEST}"
         VERBATIM)
-    target_sources(${target} PRIVATE "${header}")
+    target_sources(${target} PRIVATE "${header}" "${header}.stamp")
     target_include_directories(${target} PRIVATE "${output}")
 endfunction()
 
