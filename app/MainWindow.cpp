@@ -33,8 +33,8 @@
 #include "encoding.h"
 #include "generating.h"
 #include "outcomes.h"
-#include "qttext.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 namespace {
 
@@ -243,12 +243,20 @@ void MainWindow::help()
             "Set: type the element width and height and choose the borders before adding "
             "a tileset.\n"
             "Map: click a tileset in the Set page's list before adding a map.\n"
+            "Ctrl+1, Ctrl+2 and Ctrl+3 show the Image, Set and Map pages.\n"
+            "Enter or a double click on a row opens its preview: the picture on the "
+            "calculator's screen and the text it copies. There the arrow keys move a map's "
+            "screen frame, and Escape closes it.\n"
             "F1 shows this help."),
         &dialog);
     pages->setWordWrap(true);
     layout->addWidget(pages);
     layout->addWidget(buttons);
     dialog.setFixedWidth(400);
+    // A top-level dialog does not take its height from its word-wrapped labels' height for
+    // its width, so that height is made its least one, under the fonts it is shown with.
+    dialog.ensurePolished();
+    dialog.setMinimumHeight(dialog.heightForWidth(dialog.width()));
     dialog.exec();
 }
 
