@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -437,6 +438,14 @@ void MainWindow::copyMap(void* map)
     const QString text = map_declaration(*static_cast<Map*>(map));
     if (putOnClipboard(text))
         confirmCopy(sender(), false, text);
+}
+
+void MainWindow::openPictures(const QStringList& paths)
+{
+    // A drop names its file by an absolute URL; a relative path is taken from where the
+    // program was started.
+    for (const QString& path : paths)
+        imageArea->loadFile(QFileInfo(path).absoluteFilePath());
 }
 
 void MainWindow::preview(QListWidgetItem* item)

@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 class DropArea;
@@ -32,6 +33,8 @@ class MainWindow : public QWidget
     void copySet(void* set);
     void encodeMap(QImage image);
     void copyMap(void* map);
+    // Converts each picture file on the Image page, in order, as if dropped there.
+    void openPictures(const QStringList& paths);
 
   private slots:
     void updateSelectedTileset(QListWidgetItem* item);

@@ -137,8 +137,9 @@ class Context:
         desktop.run("convert", pbm, *options, path)
         return path
 
-    def start(self, cwd=None, executable=None):
-        app = Bitloom(executable or self.bitloom_executable, cwd or self.source, self.dragsource)
+    def start(self, cwd=None, executable=None, arguments=()):
+        app = Bitloom(executable or self.bitloom_executable, cwd or self.source, self.dragsource,
+                      arguments)
         self.running.append(app)
         return app
 
@@ -396,6 +397,17 @@ def desktop_entry(path):
     return keys
 
 
+# The types of the formats Help names, as "Open with" offers the program for them.
+ENTRY_MIME_TYPES = ("image/bmp;image/gif;image/jpeg;image/png;image/x-portable-bitmap;"
+                    "image/x-portable-graymap;image/x-portable-pixmap;image/tiff;"
+                    "image/x-xbitmap;image/x-xpixmap;")
+
+
+def entry_program(entry):
+    """The program of an entry's Exec, without its field codes."""
+    return " ".join(word for word in entry["Exec"].split(" ") if not word.startswith("%"))
+
+
 def mode_icons_shown(app, source):
     """Whether each mode button shows its icon file, drawn unscaled over its background."""
     shot = desktop.screenshot()
@@ -438,12 +450,14 @@ def installed_entry_starts_bitloom(context):
         expect_equal("desktop-file-validate's report", report.decode(), "")
     entry = desktop_entry(entry_path)
     expect_equal("the entry's Path", entry.get("Path"), share)
-    expect_equal("the entry's Exec", entry.get("Exec"), os.path.join(prefix, "bin", "bitloom"))
+    expect_equal("the entry's Exec", entry.get("Exec"),
+                 os.path.join(prefix, "bin", "bitloom") + " %F")
     expect_equal("the entry's Icon", entry.get("Icon"), "bitloom")
+    expect_equal("the entry's MimeType", entry.get("MimeType"), ENTRY_MIME_TYPES)
 
     # Keep the pointer off the buttons, so that none is drawn lit.
     desktop.move(*desktop.OUT_OF_THE_WAY)
-    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    app = context.start(cwd=entry["Path"], executable=entry_program(entry))
     icons = os.path.join(share, "images")
     wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
     expect_colour("the side bar under the installed style sheet", app.side_bar(),
@@ -454,7 +468,7 @@ def installed_entry_starts_bitloom(context):
     elsewhere = os.path.join(context.work, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy(os.path.join(share, "Bitloom.style"), elsewhere)
-    app = context.start(cwd=elsewhere, executable=entry["Exec"])
+    app = context.start(cwd=elsewhere, executable=entry_program(entry))
     expect_colour("the side bar started elsewhere", app.side_bar(), PROJECT_BACKGROUND)
     wait_until("the mode buttons' icons started elsewhere",
                lambda: mode_icons_shown(app, icons), timeout=5)
@@ -499,7 +513,7 @@ def installed_starts_anywhere(context):
     icons = os.path.join(prefix, "share", "bitloom", "images")
 
     desktop.move(*desktop.OUT_OF_THE_WAY)
-    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    app = context.start(cwd=entry["Path"], executable=entry_program(entry))
     wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
     expect_colour("the side bar started from the entry", app.side_bar(), PROJECT_BACKGROUND)
     from_entry = desktop.Picture.load(context.save_page(app, "started-from-entry"))
@@ -520,6 +534,28 @@ def installed_starts_anywhere(context):
     ratio = text_contrast(app.drop_area())
     if ratio < 4.5:
         raise Failure("the prompt's contrast is %.2f:1, below 4.5:1" % ratio)
+    app.close()
+
+
+def pictures_on_the_command_line(context):
+    """bitloom a.png b.png, as a launcher runs the entry's Exec with %F: two rows, in order,
+    whose copies are bitloom-convert's texts; a file that fails shows on the drop area."""
+    first = context.picture("first", FIGURE)
+    second = context.picture("second", ["#" * 16, "." * 16])
+    convert = os.path.join(context.build, "bin", "bitloom-convert")
+    app = context.start(arguments=[first, second])
+    rows = app.wait_rows(2)
+    for row, path in zip(rows, (second, first)):
+        expected = desktop.run(convert, "image", path).decode("ascii")
+        expect_equal("the copy of %s" % os.path.basename(path),
+                     context.copy(lambda: app.press_row_button(row, 0)), expected)
+    expect_equal("the Image page's status", app.drop_area().name, "Drag and drop an image here.")
+    app.close()
+
+    missing = os.path.join(context.work, "missing.png")
+    app = context.start(arguments=[first, missing])
+    app.wait_rows(1)
+    app.wait_status("No image could be loaded.")
     app.close()
 
 
@@ -764,6 +800,7 @@ CASES = {case.__name__: case for case in (
     open_dialog_by_keys,
     previews_by_keys,
     escape_closes_open_dialog_at_once,
+    pictures_on_the_command_line,
 )}
 
 
