@@ -52,13 +52,18 @@ class MainWindow : public QWidget
     DropArea* imageArea;
     QCheckBox* spacesCheck;
     QCheckBox* wrapCheck;
+    QLineEdit* imageNameEdit;
     QButtonGroup* borderGroup;
     DropArea* setArea;
     QLineEdit* widthEdit;
     QLineEdit* heightEdit;
+    QLineEdit* setNameEdit;
     QListWidget* setList;
     QLabel* tilesetLabel;
     DropArea* mapArea;
+    QCheckBox* flipsCheck;
+    QCheckBox* twoByteCheck;
+    QLineEdit* mapNameEdit;
     QListWidget* mapList;
 };
 

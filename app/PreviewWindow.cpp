@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -21,8 +22,9 @@
 #include "generating.h"
 #include "layouts.h"
 #include "matching.h"
-#include "qttext.h"
+#include "qtnames.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 namespace {
 
@@ -70,6 +72,19 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name)
 }
 
 } // namespace
+
+QString indexed_map_declaration(const CellMatches& matches, const QString& name, bool flips,
+                                int indexBytes)
+{
+    const IndexFormat format{indexBytes, -1};
+    QByteArray text = index_declaration_bytes(matches.indices, matches.count, name, format);
+    if (flips && !text.isEmpty()) {
+        const QByteArray flipText = array_declaration_bytes(
+            matches.flips, matches.count, name + QStringLiteral("_flips"), ArrayFormat());
+        text = flipText.isEmpty() ? QByteArray() : text + flipText;
+    }
+    return QString::fromUtf8(text);
+}
 
 QString shell_quoted(const QString& word)
 {
@@ -150,6 +165,22 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     textLabel->setBuddy(text);
     right->addWidget(textLabel);
     right->addWidget(text, 1);
+
+    // In a box of its own, after the rules' box: the rules stay the first check boxes.
+    auto* nameBox = new QWidget(this);
+    auto* nameLayout = new QHBoxLayout(nameBox);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    fileNameCheck = named(new QCheckBox(QStringLiteral("Use &file name"), nameBox),
+                          QStringLiteral("Use file name"));
+    nameLayout->addWidget(fileNameCheck);
+    nameLayout->addStretch(1);
+    const bool fromFile = QFileInfo(subject.source).isAbsolute();
+    fileNameCheck->setEnabled(fromFile);
+    fileNameCheck->setToolTip(fromFile ? QStringLiteral("Name the arrays %1, after the file")
+                                             .arg(name_from_file(subject.source))
+                                       : QStringLiteral("The picture came from no file"));
+    connect(fileNameCheck, &QCheckBox::toggled, this, [this] { showText(); });
+    right->addWidget(nameBox);
 
     auto* buttons = new QHBoxLayout();
     copyButton = named(new QPushButton(QStringLiteral("&Copy"), this), QStringLiteral("Copy"));
@@ -250,6 +281,16 @@ void PreviewWindow::rulesChanged()
     retune();
 }
 
+QString PreviewWindow::arrayName() const
+{
+    if (fileNameCheck && fileNameCheck->isChecked())
+        return name_from_file(subject.source);
+    if (!subject.name.isEmpty())
+        return subject.name;
+    const char* kinds[] = {"image", "set", "map"};
+    return QLatin1String(kinds[subject.kind]);
+}
+
 const Set* PreviewWindow::shownSet() const
 {
     return rules().isDefault() ? static_cast<const Set*>(subject.record) : &tunedSet;
@@ -311,10 +352,18 @@ void PreviewWindow::showMap()
     const int w = set->width;
     const int h = set->height;
     CellMatches matches = {};
-    match_map(subject.picture, set, false, nullptr, &matches);
+    match_map(subject.picture, set, subject.flips, nullptr, &matches);
+    if (!subject.mapText.isEmpty() && matches.indices) {
+        cellIndices = QVector<int>(matches.indices, matches.indices + matches.count);
+        if (matches.flips)
+            cellFlips = QByteArray(reinterpret_cast<const char*>(matches.flips), matches.count);
+    }
     QVector<BitPlane> elements(set->count);
     for (int i = 0; i < set->count; ++i)
         elements[i] = mlPlane(set->elements[i], set->size, w, h);
+    // Each element in each orientation the cells show, turned once.
+    QHash<qint64, BitPlane> turned;
+    QVector<unsigned char> turning(set->size);
 
     BitPlane plane(map->width * w, map->height * h);
     QVector<QRect> marks;
@@ -329,10 +378,16 @@ void PreviewWindow::showMap()
                 unmatchedList->addItem(QStringLiteral("row %1, column %2").arg(row).arg(column));
                 continue;
             }
-            const int index = map->data[cell];
+            const int index =
+                matches.indices && cell < matches.count ? matches.indices[cell] : map->data[cell];
             if (index >= elements.size() || elements[index].width != w)
                 continue;
-            const BitPlane& element = elements[index];
+            const int flips = matches.flips && cell < matches.count ? matches.flips[cell] : 0;
+            if (flips && !turned.contains(qint64(index) * 8 + flips)) {
+                orient_element(set->elements[index], w, h, flips, turning.data());
+                turned.insert(qint64(index) * 8 + flips, mlPlane(turning.data(), set->size, w, h));
+            }
+            const BitPlane& element = flips ? turned[qint64(index) * 8 + flips] : elements[index];
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     if (element.bit(x, y))
@@ -376,19 +431,31 @@ QString PreviewWindow::declaration() const
         const int spaces = subject.spaces ? subject.spaces() : 1;
         const int wrap = subject.wrap ? subject.wrap() : 0;
         if (!now.isDefault())
-            return tuned_image_declaration(tunedImage, spaces, wrap);
+            return tuned_image_declaration(tunedImage, spaces, wrap, arrayName());
         const auto* image = static_cast<const Image*>(subject.record);
-        return image ? image_declaration(*image, spaces, wrap) : QString();
+        return image ? image_declaration(*image, spaces, wrap, arrayName()) : QString();
     }
     case PreviewSubject::SetRow:
         if (!now.isDefault())
-            return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr);
-        return subject.record ? set_declaration(*static_cast<const Set*>(subject.record))
-                              : QString();
+            return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr, arrayName());
+        return subject.record
+                   ? set_declaration(*static_cast<const Set*>(subject.record), arrayName())
+                   : QString();
     case PreviewSubject::MapRow:
         break;
     }
-    return subject.record ? map_declaration(*static_cast<const Map*>(subject.record)) : QString();
+    if (!subject.mapText.isEmpty()) {
+        const bool renamed = fileNameCheck && fileNameCheck->isChecked();
+        if (!renamed || cellIndices.isEmpty())
+            return subject.mapText;
+        CellMatches matches = {};
+        matches.count = cellIndices.size();
+        matches.indices = const_cast<int*>(cellIndices.constData());
+        matches.flips = reinterpret_cast<unsigned char*>(const_cast<char*>(cellFlips.constData()));
+        return indexed_map_declaration(matches, arrayName(), subject.flips, subject.indexBytes);
+    }
+    return subject.record ? map_declaration(*static_cast<const Map*>(subject.record), arrayName())
+                          : QString();
 }
 
 QString PreviewWindow::command() const
@@ -408,6 +475,9 @@ QString PreviewWindow::command() const
               << QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight)
               << QStringLiteral("--borders") << QLatin1String(bordersOption(subject.borders));
     }
+    const QString name = arrayName();
+    if (name != QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"))
+        words << QStringLiteral("--name") << shell_quoted(name);
     const PictureRules now = rules();
     if (now.threshold != default_threshold)
         words << QStringLiteral("--threshold") << QString::number(now.threshold);

@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class ScreenView;
+struct CellMatches;
 
 // What a row of a result list is, for its preview: the row's records (not owned; they
 // live as long as the row) and what they were made from.
@@ -39,6 +40,12 @@ struct PreviewSubject
     int elementHeight = 0;
     BorderKind borders = NoBorders;
     QString source; // the file the picture came from, or "pasted picture"...
+    QString name;   // the array's name typed on the page; empty for image, set or map
+    // For a map: flipped elements matched too, and indices of two bytes; with either, the
+    // whole text the row copies, made when it was matched.
+    bool flips = false;
+    int indexBytes = 1;
+    QString mapText;
     // For an image: the Image page's spaces and wrap at the moment of a copy.
     std::function<int()> spaces;
     std::function<int()> wrap;
@@ -80,6 +87,9 @@ class PreviewWindow : public QWidget
     void showText();
     void showText(const QString& whole);
     const Set* shownSet() const;
+    // The name the shown text gives its arrays: the file's with "Use file name", else the
+    // row's, else the page's own.
+    QString arrayName() const;
 
     PreviewSubject subject;
     ScreenView* screen = nullptr;
@@ -96,13 +106,24 @@ class PreviewWindow : public QWidget
     QComboBox* ditherBox = nullptr;
     QCheckBox* maskCheck = nullptr;
     QComboBox* polarityBox = nullptr;
+    QCheckBox* fileNameCheck = nullptr;
 
     // Under rules other than the defaults: the bytes shown and copied, owned here.
     TunedImage tunedImage;
     Set tunedSet = {};
     Set tunedMask = {};
     QVector<QPoint> unmatched;
+    // For a map matched with flips or two-byte indices: what the matcher found, for its text
+    // under another name.
+    QVector<int> cellIndices;
+    QByteArray cellFlips;
 };
+
+// The text of a map matched with flips or into two-byte indices, as bitloom-convert map
+// writes it with --flips and --index-bytes 2: the indices, then NAME_flips with flips.
+// Empty when the text would be too long for one string.
+QString indexed_map_declaration(const CellMatches& matches, const QString& name, bool flips,
+                                int indexBytes);
 
 // A word quoted for a POSIX shell: as it is when it needs no quoting, else in single quotes.
 QString shell_quoted(const QString& word);

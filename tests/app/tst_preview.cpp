@@ -126,6 +126,7 @@ class PreviewTest : public QObject
     void largePictureScrolls();
     void setElementsStepByIndex();
     void mapMarksAndListsUnmatchedCells();
+    void flippedCellsAreDrawnTurned();
     void copyEqualsTheRowsCopy_data();
     void copyEqualsTheRowsCopy();
     void rulesChangePreviewAndCopy_data();
@@ -358,6 +359,25 @@ void PreviewTest::mapMarksAndListsUnmatchedCells()
     const QPoint corner =
         screen->pixelCentre(6, 2) - QPoint(screen->zoom() / 2, screen->zoom() / 2);
     QCOMPARE(QColor(shot.pixel(corner + QPoint(1, screen->zoom()))).red(), 0xe0);
+}
+
+void PreviewTest::flippedCellsAreDrawnTurned()
+{
+    // One 3 x 3 element that no flip or turn leaves as it is, and a dot; the level holds it
+    // as it is, mirrored left-right, mirrored top-bottom and transposed, then the dot.
+    addSet(writePicture(dir, "turned", fromRows({"##....", "#.#.#.", "#....."})), 3, 3);
+    QVERIFY(choose(resultList(*window, SetPage), 0));
+    const QStringList level = {"##..###..###...", "#.##.##.##...#.", "#....###..#...."};
+    QVERIFY(showPage(*window, "Map"));
+    QVERIFY(click(buttonWithText<QCheckBox>(window.get(), "Match flipped tiles")));
+    dropFile(dropArea(*window, MapPage), writePicture(dir, "level", fromRows(level)));
+    QListWidget* maps = resultList(*window, MapPage);
+    QCOMPARE(maps->count(), 1);
+    PreviewWindow* preview = openByEnter(maps, 0);
+    QVERIFY(preview);
+    QCOMPARE(preview->unmatchedCells(), QVector<QPoint>());
+    QCOMPARE(drawn(preview->findChild<ScreenView*>(), 15, 3), level);
+    QVERIFY(preview->declaration().contains(QStringLiteral("map_flips[5] = { 0, 1, 2, 4, 0 }")));
 }
 
 void PreviewTest::copyEqualsTheRowsCopy_data()

@@ -148,7 +148,8 @@ void StartupTest::namedPicturesBecomeRowsInOrder()
                                    {QStringLiteral("image"), expected[row]});
         QCOMPARE(run.status, 0);
         QCOMPARE(copy(list, row, QStringLiteral("ML code")), QString::fromUtf8(run.out));
-        QCOMPARE(list->item(row)->toolTip(), dir.filePath(expected[row]));
+        QCOMPARE(list->item(row)->toolTip(),
+                 fileRowToolTip(dir.filePath(expected[row]), expected[row].left(1)));
     }
 }
 

@@ -353,7 +353,8 @@ void WindowInputTest::pasteTakesTheRoadOfADrop()
     QCOMPARE(list->count(), 1);
     QCOMPARE(copy(list, 0, "ML code"),
              QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
-    const QString expected = tooltip == "path" ? path : tooltip;
+    const QString expected =
+        tooltip == "path" ? fileRowToolTip(path, QStringLiteral("top_row_1")) : tooltip;
     QCOMPARE(list->item(0)->toolTip(), expected);
     QCOMPARE(hoverToolTip(list, 0), expected);
 }
@@ -519,7 +520,7 @@ void WindowInputTest::openDialogChoiceGoesToCurrentPage()
     }
     QListWidget* list = resultList(*window, ImagePage);
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->toolTip(), path);
+    QCOMPARE(list->item(0)->toolTip(), fileRowToolTip(path, QStringLiteral("chosen")));
     QCOMPARE(copy(list, 0, "ML code"),
              QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
     QCOMPARE(dropArea(*window, ImagePage)->text(), prompt);
@@ -650,13 +651,13 @@ void WindowInputTest::ctrlDigitShowsPage()
 
 void WindowInputTest::droppedRowsNameTheirSource()
 {
-    const QString path = writePicture(dir, QStringLiteral("named"), topRow());
+    const QString path = writePicture(dir, QStringLiteral("player-run"), topRow());
     dropFile(dropArea(*window, ImagePage), path);
     dropImageData(dropArea(*window, ImagePage), topRow());
     QListWidget* list = resultList(*window, ImagePage);
     QCOMPARE(list->count(), 2);
     QCOMPARE(hoverToolTip(list, 0), QStringLiteral("dropped picture"));
-    QCOMPARE(hoverToolTip(list, 1), path);
+    QCOMPARE(hoverToolTip(list, 1), fileRowToolTip(path, QStringLiteral("player_run")));
 }
 
 void WindowInputTest::copyIsConfirmedAtItsButton_data()
