@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,6 +17,8 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
@@ -140,6 +143,10 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
                 &PreviewWindow::showElement);
     }
     if (subject.kind == PreviewSubject::MapRow) {
+        frameLabel = named(new QLabel(this), QStringLiteral("Screen frame"));
+        left->addWidget(frameLabel);
+        scroll->installEventFilter(this);
+        connect(screen, &ScreenView::pulled, this, &PreviewWindow::pullFrame);
         unmatchedList = named(new QListWidget(this), QStringLiteral("Cells that matched nothing"));
         unmatchedList->setMaximumHeight(120);
         auto* label = new QLabel(QStringLiteral("Cells that matched &nothing"), this);
@@ -399,7 +406,65 @@ void PreviewWindow::showMap()
         unmatchedList->addItem(QStringLiteral("none: every cell matched an element"));
     screen->setPlane(plane);
     screen->setMarks(marks);
+    placeFrame(QPoint(0, 0));
     showText();
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // On a map's screen the arrow keys move the frame a cell; other keys scroll as ever.
+    if (watched == scroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QPoint steps[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        if (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            placeFrame(frameAt + steps[key->key() - Qt::Key_Left]);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::placeFrame(QPoint cell)
+{
+    const auto* map = static_cast<const Map*>(subject.record);
+    const Set* set = subject.tileset;
+    if (!frameLabel || !map || !set || set->width < 1 || set->height < 1)
+        return;
+    const int w = set->width;
+    const int h = set->height;
+    // The last cell the frame may start at leaves it inside the map, or at 0 for a map
+    // not larger than the screen.
+    const int lastColumn = std::max(0, (map->width * w - ScreenView::screenWidth + w - 1) / w);
+    const int lastRow = std::max(0, (map->height * h - ScreenView::screenHeight + h - 1) / h);
+    frameAt = QPoint(qBound(0, cell.x(), lastColumn), qBound(0, cell.y(), lastRow));
+    // Within the map when the last step is less than a cell.
+    const int x = std::min(frameAt.x() * w, std::max(0, map->width * w - ScreenView::screenWidth));
+    const int y =
+        std::min(frameAt.y() * h, std::max(0, map->height * h - ScreenView::screenHeight));
+    const QRect frame(x, y, ScreenView::screenWidth, ScreenView::screenHeight);
+    screen->setFrame(frame);
+    const int columns = (ScreenView::screenWidth + w - 1) / w;
+    const int rows = (ScreenView::screenHeight + h - 1) / h;
+    frameLabel->setText(QStringLiteral("Screen at column %1, row %2: cells %1 to %3 across, "
+                                       "%2 to %4 down (arrow keys or drag to move)")
+                            .arg(frameAt.x())
+                            .arg(frameAt.y())
+                            .arg(std::min(frameAt.x() + columns, map->width) - 1)
+                            .arg(std::min(frameAt.y() + rows, map->height) - 1));
+    const int z = screen->zoom();
+    scroll->ensureVisible(ScreenView::border + (x + frame.width() / 2) * z,
+                          ScreenView::border + (y + frame.height() / 2) * z, frame.width() * z / 2,
+                          frame.height() * z / 2);
+}
+
+void PreviewWindow::pullFrame(QPoint pixel)
+{
+    const Set* set = subject.tileset;
+    if (!set || set->width < 1 || set->height < 1)
+        return;
+    placeFrame(QPoint((pixel.x() - ScreenView::screenWidth / 2 + set->width / 2) / set->width,
+                      (pixel.y() - ScreenView::screenHeight / 2 + set->height / 2) / set->height));
 }
 
 void PreviewWindow::showText()

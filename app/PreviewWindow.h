@@ -72,13 +72,24 @@ class PreviewWindow : public QWidget
     // The cells of a map that matched nothing, as (column, row).
     QVector<QPoint> unmatchedCells() const { return unmatched; }
 
+    // For a map: the cell at the top left of the screen frame, the 128 x 64 pixels the
+    // calculator shows at once, as (column, row).
+    QPoint frameCell() const { return frameAt; }
+
   public slots:
     void copy();
     void copyCommand();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private slots:
     void rulesChanged();
     void showElement(int index);
+    // Puts the screen frame's top left at the cell, kept within the map.
+    void placeFrame(QPoint cell);
+    // Centres the screen frame at the map's pixel, at the cell that holds it best.
+    void pullFrame(QPoint pixel);
 
   private:
     void buildRules(QWidget* box);
@@ -98,6 +109,8 @@ class PreviewWindow : public QWidget
     QSpinBox* elementBox = nullptr;
     QLabel* elementLabel = nullptr;
     QListWidget* unmatchedList = nullptr;
+    QLabel* frameLabel = nullptr;
+    QPoint frameAt;
     QPlainTextEdit* text = nullptr;
     QPushButton* copyButton = nullptr;
     QPushButton* commandButton = nullptr;

@@ -1,5 +1,6 @@
 #include "ScreenView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -49,6 +50,30 @@ void ScreenView::setMarks(QVector<QRect> newMarks)
 {
     marks = std::move(newMarks);
     update();
+}
+
+void ScreenView::setFrame(const QRect& frame)
+{
+    screenFrame = frame;
+    update();
+}
+
+void ScreenView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
+}
+
+void ScreenView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
 }
 
 void ScreenView::setZoom(int zoom)
@@ -119,5 +144,14 @@ void ScreenView::paintEvent(QPaintEvent* event)
                        mark.height() * z);
         if (at.intersects(exposed))
             painter.drawRect(at.adjusted(1, 1, -1, -1));
+    }
+
+    if (!screenFrame.isEmpty()) {
+        QPen blue{QColor(0x20, 0x60, 0xe0)};
+        blue.setWidth(2);
+        painter.setPen(blue);
+        const QRect at(border + screenFrame.x() * z, border + screenFrame.y() * z,
+                       screenFrame.width() * z, screenFrame.height() * z);
+        painter.drawRect(at.adjusted(-1, -1, 1, 1));
     }
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -127,6 +128,7 @@ class PreviewTest : public QObject
     void setElementsStepByIndex();
     void mapMarksAndListsUnmatchedCells();
     void flippedCellsAreDrawnTurned();
+    void mapScreenFrameMovesByKeysAndDrag();
     void copyEqualsTheRowsCopy_data();
     void copyEqualsTheRowsCopy();
     void rulesChangePreviewAndCopy_data();
@@ -378,6 +380,79 @@ void PreviewTest::flippedCellsAreDrawnTurned()
     QCOMPARE(preview->unmatchedCells(), QVector<QPoint>());
     QCOMPARE(drawn(preview->findChild<ScreenView*>(), 15, 3), level);
     QVERIFY(preview->declaration().contains(QStringLiteral("map_flips[5] = { 0, 1, 2, 4, 0 }")));
+}
+
+void PreviewTest::mapScreenFrameMovesByKeysAndDrag()
+{
+    // A blank and a dark 8 x 8 element; a level of 32 x 10 cells (256 x 80 pixels), dark in
+    // a diagonal pattern, so that the frame has 16 cells to go across and 2 down.
+    addSet(writePicture(dir, "two", picture(16, 8, [](int x, int) { return x >= 8; })), 8, 8);
+    QVERIFY(choose(resultList(*window, SetPage), 0));
+    QVERIFY(showPage(*window, "Map"));
+    dropFile(dropArea(*window, MapPage),
+             writePicture(dir, "wide",
+                          picture(256, 80, [](int x, int y) { return (x / 8 + y / 8) % 3 == 0; })));
+    PreviewWindow* preview = openByEnter(resultList(*window, MapPage), 0);
+    QVERIFY(preview);
+    auto* screen = preview->findChild<ScreenView*>();
+    QLabel* where = nullptr;
+    for (QLabel* label : preview->findChildren<QLabel*>())
+        if (accessibleName(label) == QStringLiteral("Screen frame"))
+            where = label;
+    QVERIFY(where);
+
+    const QColor blue(0x20, 0x60, 0xe0);
+    // Whether the frame's left edge is drawn at plane column x, halfway down the frame.
+    const auto leftEdgeAt = [screen, blue](int x, int y) {
+        const QImage shot = screen->grab().toImage();
+        const int z = screen->zoom();
+        return QColor(shot.pixel(ScreenView::border + x * z - 1,
+                                 ScreenView::border + (y + 32) * z)) == blue;
+    };
+    QCOMPARE(preview->frameCell(), QPoint(0, 0));
+    QCOMPARE(screen->frame(), QRect(0, 0, 128, 64));
+    QCOMPARE(where->text().left(60),
+             QStringLiteral("Screen at column 0, row 0: cells 0 to 15 across, 0 to 7 down"));
+    QVERIFY(leftEdgeAt(0, 0));
+
+    auto* scroll = preview->findChild<QScrollArea*>();
+    scroll->setFocus(Qt::TabFocusReason);
+    struct Step
+    {
+        Qt::Key key;
+        int times;
+        QPoint cell;
+    };
+    const Step steps[] = {{Qt::Key_Right, 3, {3, 0}},
+                          {Qt::Key_Down, 5, {3, 2}}, // two rows down at the most
+                          {Qt::Key_Right, 20, {16, 2}},
+                          {Qt::Key_Up, 1, {16, 1}},
+                          {Qt::Key_Left, 30, {0, 1}}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.times; ++i)
+            QTest::keyClick(scroll, step.key);
+        QCOMPARE(preview->frameCell(), step.cell);
+        QCOMPARE(screen->frame().topLeft(), QPoint(step.cell.x() * 8, step.cell.y() * 8));
+        QVERIFY(leftEdgeAt(step.cell.x() * 8, step.cell.y() * 8));
+    }
+    QVERIFY(where->text().startsWith(
+        QStringLiteral("Screen at column 0, row 1: cells 0 to 15 across, 1 to 8 down")));
+
+    // Arrow keys elsewhere keep to their widget.
+    auto* zoom = preview->findChild<QSpinBox*>();
+    zoom->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(zoom, Qt::Key_Right);
+    QCOMPARE(preview->frameCell(), QPoint(0, 1));
+
+    // Dragging centres the frame on the pointer, within the map.
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(200, 40));
+    QCOMPARE(preview->frameCell(), QPoint(16, 1));
+    QMouseEvent move(QEvent::MouseMove, screen->pixelCentre(104, 36), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(screen, &move);
+    QCOMPARE(preview->frameCell(), QPoint(5, 1));
+    QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(104, 36));
+    QVERIFY(leftEdgeAt(40, 8));
 }
 
 void PreviewTest::copyEqualsTheRowsCopy_data()
