@@ -559,6 +559,51 @@ def pictures_on_the_command_line(context):
     app.close()
 
 
+def keys_names_and_flips(context):
+    """Ctrl+1/2/3 from a focused field; a Map page's name and flips give bitloom-convert's
+    text for a mirrored level; a name that is no C name is refused on the drop area."""
+    app = context.start()
+    app.fill("Name", "hero")
+    desktop.press_keys("ctrl+2")
+    width = find(app.window, "text", "Element width", timeout=5)
+    app.fill("Element width", "3")
+    app.fill("Element height", "3")
+    desktop.press_keys("ctrl+3")
+    find(app.window, "label", "Selected tileset:", timeout=5)
+    expect_equal("the width field after Ctrl+3", width.queryText().getText(0, -1), "3")
+    desktop.press_keys("ctrl+1")
+    find(app.window, "check box", "Add spaces between values", timeout=5)
+    expect_equal("the Image page's name after the page keys",
+                 find(app.window, "text", "Name").queryText().getText(0, -1), "hero")
+
+    # One 3 x 3 tile that no flip leaves as it is, and a dot; the level holds the tile as it
+    # is, mirrored left-right, mirrored top-bottom and transposed, then the dot.
+    tiles = context.picture("tiles", ["##....", "#.#.#.", "#....."])
+    level = context.picture("level", ["##..###..###...", "#.##.##.##...#.", "#....###..#...."])
+    desktop.press_keys("ctrl+2")
+    app.fill("Element height", "3")
+    app.set_checked("radio button", "No borders", True)
+    app.drop("file", tiles)
+    app.choose_row(app.wait_rows(1)[0])
+    desktop.press_keys("ctrl+3")
+    app.set_checked("check box", "Match flipped tiles", True)
+    app.fill("Name", "for")
+    app.drop("file", level)
+    app.wait_status('The name "for" cannot be used: not a C identifier, or a C keyword.')
+    expect_equal("the Map page's rows after a refused name", app.rows(), [])
+    app.fill("Name", "level")
+    app.drop("file", level)
+    row = app.wait_rows(1)[0]
+    expected = desktop.run(os.path.join(context.build, "bin", "bitloom-convert"), "map", level,
+                           "--tileset", tiles, "--size", "3x3", "--borders", "none", "--flips",
+                           "--name", "level").decode("ascii")
+    expect_equal("the Map page's status with every cell matched", app.drop_area().name,
+                 "Drag and drop an image here.")
+    expect_equal("the mirrored level's copy", context.copy(lambda: app.press_row_button(row, None)),
+                 expected)
+    app.close()
+
+
 def serve_clipboard(context, target, path):
     """Has another program (xclip) own the CLIPBOARD with the file's bytes as target."""
     holder = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-t", target,
@@ -801,6 +846,7 @@ CASES = {case.__name__: case for case in (
     previews_by_keys,
     escape_closes_open_dialog_at_once,
     pictures_on_the_command_line,
+    keys_names_and_flips,
 )}
 
 
