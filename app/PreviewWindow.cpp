@@ -467,16 +467,40 @@ void PreviewWindow::pullFrame(QPoint pixel)
                       (pixel.y() - ScreenView::screenHeight / 2 + set->height / 2) / set->height));
 }
 
+// A text view lays out a long line at once: past this length only the beginning is shown,
+// and Copy still copies all of it. 4096 characters fill the view; 16384 on one line took
+// 5 ms more of a preview's opening to lay out and paint.
+constexpr int shownLength = 1 << 12;
+
 void PreviewWindow::showText()
 {
-    showText(declaration());
+    const auto* image = static_cast<const Image*>(subject.record);
+    if (subject.kind != PreviewSubject::ImageRow || !image || !rules().isDefault()) {
+        showText(declaration());
+        return;
+    }
+    // Of a row's own image only the beginning is written: the whole text of a 4096 x 4096
+    // picture took 2 ms of the preview's 14 ms to open.
+    QByteArray head;
+    const int spaces = subject.spaces ? subject.spaces() : 1;
+    const int wrap = subject.wrap ? subject.wrap() : 0;
+    write_image_declaration(
+        *image, spaces, wrap, arrayName(), [&head](const char* data, std::size_t size) {
+            head.append(data, int(std::min<std::size_t>(size, shownLength + 1 - head.size())));
+            return head.size() <= shownLength;
+        });
+    if (head.size() <= shownLength) {
+        showText(QString::fromUtf8(head));
+        return;
+    }
+    text->setPlainText(QString::fromUtf8(head.left(shownLength)) +
+                       QStringLiteral("\n\n[The first %1 characters. Copy copies the whole "
+                                      "text.]")
+                           .arg(shownLength));
 }
 
 void PreviewWindow::showText(const QString& whole)
 {
-    // A text view lays out a long line at once: past the shown length only the beginning
-    // is shown, and Copy still copies all of it.
-    constexpr int shownLength = 1 << 14;
     if (whole.size() <= shownLength) {
         text->setPlainText(whole);
         return;

@@ -54,6 +54,8 @@ class ScreenView : public QWidget
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    QImage shownPart(const QRect& source) const;
+
     QImage shown; // the plane as Format_Mono: its bytes are the plane's rows
     QVector<QRect> marks;
     QRect screenFrame;

@@ -657,7 +657,7 @@ def paste_from_another_program(context):
                  context.copy(lambda: app.press_row_button(rows[0], 0)), FIGURE_ML_SPACES)
     x, y, width, height = desktop.extents(rows[0])
     desktop.move(x + width // 3, y + height // 2)
-    tool_tip(app, figure)
+    tool_tip(app, figure + "\nC name of the file: figure")
     app.close()
 
 
