@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
@@ -259,6 +260,18 @@ void PreviewWindow::buildRules(QWidget* box)
     polarityBox->setEnabled(false);
     form->addRow(QStringLiteral("Mask &polarity"), polarityBox);
 
+    // The row's rules from its last preview, set before the changes are followed.
+    if (const PictureRules* kept = subject.keptRules.get()) {
+        thresholdBox->setValue(kept->threshold);
+        invertCheck->setChecked(kept->invert);
+        for (int i = 0; i < int(std::size(ditherChoices)); ++i)
+            if (ditherChoices[i].dither == kept->dither)
+                ditherBox->setCurrentIndex(i);
+        maskCheck->setChecked(kept->mask);
+        polarityBox->setEnabled(kept->mask);
+        polarityBox->setCurrentIndex(kept->polarity == MaskPolarity::Opaque ? 1 : 0);
+    }
+
     connect(thresholdBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &PreviewWindow::rulesChanged);
     connect(invertCheck, &QCheckBox::toggled, this, &PreviewWindow::rulesChanged);
@@ -285,6 +298,8 @@ PictureRules PreviewWindow::rules() const
 
 void PreviewWindow::rulesChanged()
 {
+    if (subject.keptRules)
+        *subject.keptRules = rules();
     retune();
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "encoding.h"
 #include "tuning.h"
@@ -46,6 +47,9 @@ struct PreviewSubject
     bool flips = false;
     int indexBytes = 1;
     QString mapText;
+    // For an image or a set: the rules its last preview showed, kept with the row for the
+    // next one while the program runs (shared by every copy of the subject).
+    std::shared_ptr<PictureRules> keptRules = std::make_shared<PictureRules>();
     // For an image: the Image page's spaces and wrap at the moment of a copy.
     std::function<int()> spaces;
     std::function<int()> wrap;

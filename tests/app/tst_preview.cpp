@@ -129,6 +129,8 @@ class PreviewTest : public QObject
     void mapMarksAndListsUnmatchedCells();
     void flippedCellsAreDrawnTurned();
     void mapScreenFrameMovesByKeysAndDrag();
+    void rulesStayWithTheRow_data();
+    void rulesStayWithTheRow();
     void copyEqualsTheRowsCopy_data();
     void copyEqualsTheRowsCopy();
     void rulesChangePreviewAndCopy_data();
@@ -453,6 +455,83 @@ void PreviewTest::mapScreenFrameMovesByKeysAndDrag()
     QCOMPARE(preview->frameCell(), QPoint(5, 1));
     QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(104, 36));
     QVERIFY(leftEdgeAt(40, 8));
+}
+
+void PreviewTest::rulesStayWithTheRow_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("image") << int(ImagePage);
+    QTest::newRow("set") << int(SetPage);
+}
+
+void PreviewTest::rulesStayWithTheRow()
+{
+    QFETCH(int, page);
+
+    const QString path = dir.filePath("grays.png");
+    QVERIFY(grays().save(path));
+    QListWidget* list = resultList(*window, Page(page));
+    if (page == SetPage) {
+        addSet(path, 2, 2);
+        addSet(path, 2, 2);
+    } else {
+        dropFile(dropArea(*window, ImagePage), path);
+        dropFile(dropArea(*window, ImagePage), path);
+    }
+    QCOMPARE(list->count(), 2);
+
+    const auto find = [](PreviewWindow* preview, const QString& name) -> QWidget* {
+        for (QWidget* widget : preview->findChildren<QWidget*>())
+            if (widget->accessibleName() == name)
+                return widget;
+        return nullptr;
+    };
+    PreviewWindow* preview = openByEnter(list, 1);
+    QVERIFY(preview);
+    const QString plain = preview->declaration();
+    auto* threshold = qobject_cast<QSpinBox*>(find(preview, "Threshold"));
+    threshold->setFocus();
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "600");
+    QTest::keyClick(find(preview, "Invert"), Qt::Key_Space);
+    QWidget* dither = find(preview, "Dithering");
+    dither->setFocus();
+    QTest::keyClick(dither, Qt::Key_Down);
+    QTest::keyClick(find(preview, "Mask"), Qt::Key_Space);
+    QWidget* polarity = find(preview, "Mask polarity");
+    polarity->setFocus();
+    QTest::keyClick(polarity, Qt::Key_Down);
+    const PictureRules chosen = preview->rules();
+    QCOMPARE(chosen.threshold, 600);
+    QVERIFY(chosen.invert && chosen.mask);
+    QCOMPARE(chosen.dither, Dither::FloydSteinberg);
+    QCOMPARE(chosen.polarity, MaskPolarity::Opaque);
+    const QString tuned = preview->declaration();
+    const QString command = preview->command();
+    QVERIFY(tuned != plain);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([this] { return !window->findChild<PreviewWindow*>(); }));
+
+    // Opened again, the row's preview shows what it showed when it closed.
+    preview = openByEnter(list, 1);
+    QVERIFY(preview);
+    const PictureRules kept = preview->rules();
+    QCOMPARE(kept.threshold, chosen.threshold);
+    QCOMPARE(kept.invert, chosen.invert);
+    QCOMPARE(kept.dither, chosen.dither);
+    QCOMPARE(kept.mask, chosen.mask);
+    QCOMPARE(kept.polarity, chosen.polarity);
+    QVERIFY(find(preview, "Mask polarity")->isEnabled());
+    QCOMPARE(preview->declaration(), tuned);
+    QCOMPARE(preview->command(), command);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([this] { return !window->findChild<PreviewWindow*>(); }));
+
+    // The other row keeps its own, the defaults.
+    preview = openByEnter(list, 0);
+    QVERIFY(preview);
+    QVERIFY(preview->rules().isDefault());
+    QCOMPARE(preview->declaration(), plain);
 }
 
 void PreviewTest::copyEqualsTheRowsCopy_data()
