@@ -201,6 +201,11 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         // A pasted or dropped picture has no file for the command to read.
         commandButton->setEnabled(!command().isEmpty());
         buttons->addWidget(commandButton);
+        manifestButton = named(new QPushButton(QStringLiteral("Copy ma&nifest entry"), this),
+                               QStringLiteral("Copy manifest entry"));
+        connect(manifestButton, &QPushButton::clicked, this, &PreviewWindow::copyManifestEntry);
+        manifestButton->setEnabled(commandButton->isEnabled());
+        buttons->addWidget(manifestButton);
     }
     buttons->addStretch(1);
     right->addLayout(buttons);
@@ -562,40 +567,94 @@ QString PreviewWindow::declaration() const
                           : QString();
 }
 
+QVector<QPair<QString, QString>> PreviewWindow::options() const
+{
+    QVector<QPair<QString, QString>> chosen;
+    if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
+        !QFileInfo(subject.source).isFile())
+        return chosen;
+    // Flags have no value.
+    const auto flag = [&chosen](const char* option) {
+        chosen.append({QLatin1String(option), QString()});
+    };
+    const auto with = [&chosen](const char* option, const QString& value) {
+        chosen.append({QLatin1String(option), value});
+    };
+    if (subject.kind == PreviewSubject::ImageRow) {
+        if (subject.spaces && !subject.spaces())
+            flag("no-spaces");
+        if (subject.wrap && subject.wrap())
+            flag("wrap");
+    } else {
+        with("size", QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight));
+        with("borders", QLatin1String(bordersOption(subject.borders)));
+    }
+    const QString name = arrayName();
+    if (name != QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"))
+        with("name", name);
+    const PictureRules now = rules();
+    if (now.threshold != default_threshold)
+        with("threshold", QString::number(now.threshold));
+    if (now.invert)
+        flag("invert");
+    for (const DitherChoice& choice : ditherChoices)
+        if (choice.dither == now.dither && choice.option)
+            with("dither", QLatin1String(choice.option));
+    if (now.mask) {
+        flag("mask");
+        if (now.polarity == MaskPolarity::Opaque)
+            with("mask-polarity", QStringLiteral("opaque"));
+    }
+    return chosen;
+}
+
 QString PreviewWindow::command() const
 {
     if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
         !QFileInfo(subject.source).isFile())
         return QString();
-    QStringList words{QStringLiteral("bitloom-convert")};
-    if (subject.kind == PreviewSubject::ImageRow) {
-        words << QStringLiteral("image") << shell_quoted(subject.source);
-        if (subject.spaces && !subject.spaces())
-            words << QStringLiteral("--no-spaces");
-        if (subject.wrap && subject.wrap())
-            words << QStringLiteral("--wrap");
-    } else {
-        words << QStringLiteral("set") << shell_quoted(subject.source) << QStringLiteral("--size")
-              << QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight)
-              << QStringLiteral("--borders") << QLatin1String(bordersOption(subject.borders));
-    }
-    const QString name = arrayName();
-    if (name != QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"))
-        words << QStringLiteral("--name") << shell_quoted(name);
-    const PictureRules now = rules();
-    if (now.threshold != default_threshold)
-        words << QStringLiteral("--threshold") << QString::number(now.threshold);
-    if (now.invert)
-        words << QStringLiteral("--invert");
-    for (const DitherChoice& choice : ditherChoices)
-        if (choice.dither == now.dither && choice.option)
-            words << QStringLiteral("--dither") << QLatin1String(choice.option);
-    if (now.mask) {
-        words << QStringLiteral("--mask");
-        if (now.polarity == MaskPolarity::Opaque)
-            words << QStringLiteral("--mask-polarity") << QStringLiteral("opaque");
+    QStringList words{QStringLiteral("bitloom-convert"),
+                      QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"),
+                      shell_quoted(subject.source)};
+    for (const auto& option : options()) {
+        words << QStringLiteral("--") + option.first;
+        if (!option.second.isEmpty())
+            words << shell_quoted(option.second);
     }
     return words.join(QLatin1Char(' '));
+}
+
+QString PreviewWindow::manifestEntry() const
+{
+    if (command().isEmpty())
+        return QString();
+    // The path in double quotes, the only YAML scalar that holds any file name.
+    QString path = subject.source;
+    path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    path.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    QString entry =
+        QStringLiteral("  - file: \"%1\"\n    kind: %2\n")
+            .arg(path, QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"));
+    // A manifest names an array after its file unless told: the name is always given.
+    bool named = false;
+    for (const auto& option : options()) {
+        named = named || option.first == QLatin1String("name");
+        entry += QStringLiteral("    %1: %2\n")
+                     .arg(option.first,
+                          option.second.isEmpty() ? QStringLiteral("true") : option.second);
+    }
+    if (!named)
+        entry += QStringLiteral("    name: %1\n").arg(arrayName());
+    return entry;
+}
+
+void PreviewWindow::copyManifestEntry()
+{
+    const QString entry = manifestEntry();
+    if (entry.isEmpty())
+        return;
+    putOnClipboard(entry);
+    showAtButton(manifestButton, QStringLiteral("manifest entry copied"));
 }
 
 void PreviewWindow::copy()

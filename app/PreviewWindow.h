@@ -3,7 +3,9 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +73,9 @@ class PreviewWindow : public QWidget
     // (empty when the row came from no file).
     QString declaration() const;
     QString command() const;
+    // The same as an entry of a manifest's assets list, to paste under "assets:" (empty when
+    // the row came from no file); bitloom-convert manifest writes the text Copy gives.
+    QString manifestEntry() const;
     PictureRules rules() const;
 
     // The cells of a map that matched nothing, as (column, row).
@@ -83,6 +88,7 @@ class PreviewWindow : public QWidget
   public slots:
     void copy();
     void copyCommand();
+    void copyManifestEntry();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +111,9 @@ class PreviewWindow : public QWidget
     // The name the shown text gives its arrays: the file's with "Use file name", else the
     // row's, else the page's own.
     QString arrayName() const;
+    // The command line's options for the text shown, as (long option, value), the value
+    // empty for a flag; none for a map or a row of no file.
+    QVector<QPair<QString, QString>> options() const;
 
     PreviewSubject subject;
     ScreenView* screen = nullptr;
@@ -118,6 +127,7 @@ class PreviewWindow : public QWidget
     QPlainTextEdit* text = nullptr;
     QPushButton* copyButton = nullptr;
     QPushButton* commandButton = nullptr;
+    QPushButton* manifestButton = nullptr;
     QSpinBox* thresholdBox = nullptr;
     QCheckBox* invertCheck = nullptr;
     QComboBox* ditherBox = nullptr;

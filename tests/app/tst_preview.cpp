@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -857,6 +858,8 @@ void PreviewTest::commandWritesTheCopiedText_data()
     QTest::newRow("set") << int(SetPage) << "";
     QTest::newRow("image, rules") << int(ImagePage) << "rules";
     QTest::newRow("set, rules") << int(SetPage) << "rules";
+    QTest::newRow("image, file name") << int(ImagePage) << "file name";
+    QTest::newRow("set, file name") << int(SetPage) << "file name";
 }
 
 // The copied command line, run by sh with the built bitloom-convert, writes the very text
@@ -915,6 +918,8 @@ void PreviewTest::commandWritesTheCopiedText()
         }
         QVERIFY(!preview->rules().isDefault());
     }
+    if (change == "file name")
+        QVERIFY(click(buttonWithText<QCheckBox>(preview, "Use &file name")));
     QGuiApplication::clipboard()->clear();
     QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
     const QString copied = QGuiApplication::clipboard()->text();
@@ -923,6 +928,22 @@ void PreviewTest::commandWritesTheCopiedText()
     QByteArray written;
     QCOMPARE(shell(line, &written), 0);
     QCOMPARE(QString::fromUtf8(written), copied);
+
+    // The manifest entry, under "assets:", gives the same text after the array's sizes.
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "Copy ma&nifest entry")));
+    const QString entry = QGuiApplication::clipboard()->text();
+    QVERIFY2(entry.startsWith(QStringLiteral("  - file: ")), qPrintable(entry));
+    QFile manifest(dir.filePath(QStringLiteral("assets.yaml")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifest.write("# pasted from the preview\nassets:\n" + entry.toUtf8());
+    manifest.close();
+    QByteArray converted;
+    QCOMPARE(shell(QStringLiteral("bitloom-convert manifest ") + shell_quoted(manifest.fileName()),
+                   &converted),
+             0);
+    QVERIFY2(QString::fromUtf8(converted).endsWith(copied),
+             qPrintable(QString::fromUtf8(converted) + QStringLiteral("\n--- from ---\n") + entry));
+    QVERIFY(converted.startsWith("#define "));
 #endif
 }
 
