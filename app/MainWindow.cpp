@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -32,9 +33,11 @@
 #include "WindowInput.h"
 #include "encoding.h"
 #include "generating.h"
+#include "matching.h"
 #include "outcomes.h"
-#include "qttext.h"
+#include "qtnames.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 namespace {
 
@@ -58,11 +61,14 @@ void confirmCopy(QObject* sender, bool rightHalf, const QString& declaration)
 }
 
 // Puts a new entry at the top of a result list; its tooltip names where the picture
-// came from.
+// came from and, for a file, the array name the file gives.
 void insertEntry(QListWidget* list, ImageEntry* entry, const PreviewSubject& subject)
 {
     auto* item = new QListWidgetItem();
-    item->setToolTip(subject.source);
+    const bool fromFile = QFileInfo(subject.source).isAbsolute();
+    item->setToolTip(fromFile ? subject.source + QStringLiteral("\nC name of the file: ") +
+                                    name_from_file(subject.source)
+                              : subject.source);
     item->setData(Qt::UserRole, QVariant::fromValue(subject));
     list->insertItem(0, item);
     list->setItemWidget(item, entry);
@@ -78,6 +84,56 @@ QHBoxLayout* newPageFrame(QStackedLayout* stack, QWidget* window, QVBoxLayout** 
     *column = new QVBoxLayout();
     layout->addLayout(*column, 1);
     return layout;
+}
+
+// The row of a result list that shows entry, as its preview sees it; an empty one when
+// none does.
+PreviewSubject rowOf(const QListWidget* list, const QObject* entry)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (list->itemWidget(item) == entry)
+            return item->data(Qt::UserRole).value<PreviewSubject>();
+    }
+    return PreviewSubject();
+}
+
+QString nameOr(const QString& name, const char* pageName)
+{
+    return name.isEmpty() ? QString::fromLatin1(pageName) : name;
+}
+
+// Adds a page's "Name" field below its options: the name of the arrays of the rows made
+// from then on, the page's own name while it is empty.
+QLineEdit* addNameField(QVBoxLayout* column, QWidget* window)
+{
+    // In a box of its own, so that the page's own labels stay its only direct ones.
+    auto* box = new QWidget(window);
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    auto* edit = new QLineEdit(box);
+    edit->setPlaceholderText(QStringLiteral("the page's own"));
+    edit->setToolTip(QStringLiteral("The C name of the arrays of the next rows"));
+    form->addRow(QStringLiteral("Name"), edit);
+    column->addSpacing(8);
+    column->addWidget(box);
+    return edit;
+}
+
+// Refuses a drop whose page names its arrays with a word that is no usable C name,
+// before anything is converted; returns whether it did.
+bool refuseName(const QLineEdit* edit, DropArea* area)
+{
+    const QString name = edit->text();
+    if (name.isEmpty())
+        return false;
+    const QString problem = c_name_problem(name);
+    if (problem.isEmpty())
+        return false;
+    area->setResult(DropArea::Error,
+                    QStringLiteral("The name \"%1\" cannot be used: %2.").arg(name, problem));
+    return true;
 }
 
 } // namespace
@@ -152,6 +208,7 @@ void MainWindow::setupImageInterface()
     wrapCheck = new QCheckBox(QStringLiteral("Wrap at 80 characters"), this);
     column->addWidget(spacesCheck);
     column->addWidget(wrapCheck);
+    imageNameEdit = addNameField(column, this);
 
     imageList = new QListWidget(this);
     imageList->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -190,6 +247,7 @@ void MainWindow::setupSetInterface()
         column->addWidget(radio);
     }
     borderGroup->button(FullBorders)->setChecked(true);
+    setNameEdit = addNameField(column, this);
 
     setList = new QListWidget(this);
     connect(setList, &QListWidget::itemActivated, this, &MainWindow::preview);
@@ -215,6 +273,20 @@ void MainWindow::setupMapInterface()
     column->addWidget(new QLabel(QStringLiteral("Selected tileset:"), this));
     tilesetLabel = new QLabel(QStringLiteral("None"), this);
     column->addWidget(tilesetLabel);
+
+    // Read at each drop: a row keeps the options it was matched with.
+    column->addSpacing(8);
+    flipsCheck = new QCheckBox(QStringLiteral("Match flipped tiles"), this);
+    flipsCheck->setToolTip(QStringLiteral(
+        "A cell also matches a tile mirrored or turned; the row copies map_flips after "
+        "the map, one byte a cell: 1 mirrored left-right, 2 top-bottom, 4 transposed"));
+    twoByteCheck = new QCheckBox(QStringLiteral("Two-byte indices"), this);
+    twoByteCheck->setToolTip(QStringLiteral(
+        "unsigned short indices, for tilesets of more than 255 tiles; 65535 where none "
+        "matched"));
+    column->addWidget(flipsCheck);
+    column->addWidget(twoByteCheck);
+    mapNameEdit = addNameField(column, this);
 
     mapList = new QListWidget(this);
     page->addWidget(mapList, 2);
@@ -243,12 +315,20 @@ void MainWindow::help()
             "Set: type the element width and height and choose the borders before adding "
             "a tileset.\n"
             "Map: click a tileset in the Set page's list before adding a map.\n"
+            "Ctrl+1, Ctrl+2 and Ctrl+3 show the Image, Set and Map pages.\n"
+            "Enter or a double click on a row opens its preview: the picture on the "
+            "calculator's screen and the text it copies. There the arrow keys move a map's "
+            "screen frame, and Escape closes it.\n"
             "F1 shows this help."),
         &dialog);
     pages->setWordWrap(true);
     layout->addWidget(pages);
     layout->addWidget(buttons);
     dialog.setFixedWidth(400);
+    // A top-level dialog does not take its height from its word-wrapped labels' height for
+    // its width, so that height is made its least one, under the fonts it is shown with.
+    dialog.ensurePolished();
+    dialog.setMinimumHeight(dialog.heightForWidth(dialog.width()));
     dialog.exec();
 }
 
@@ -269,6 +349,8 @@ void MainWindow::modeMap()
 
 void MainWindow::encodeImage(QImage image)
 {
+    if (refuseName(imageNameEdit, imageArea))
+        return;
     auto* ml = newRecord<Image>();
     auto* variant = newRecord<Image>();
     if (!ml || !variant) {
@@ -297,6 +379,7 @@ void MainWindow::encodeImage(QImage image)
     subject.picture = image;
     subject.record = ml;
     subject.source = imageArea->source();
+    subject.name = imageNameEdit->text();
     subject.spaces = [this] { return int(spacesCheck->checkState()); };
     subject.wrap = [this] { return int(wrapCheck->checkState()); };
     insertEntry(imageList, entry, subject);
@@ -307,15 +390,18 @@ void MainWindow::copyImage(void* image)
     if (!image)
         return;
     // The check boxes are read at the click, so they apply to old entries too.
-    const QString text = image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
-                                           wrapCheck->checkState());
     auto* entry = qobject_cast<ImageEntry*>(sender());
+    const QString text =
+        image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
+                          wrapCheck->checkState(), nameOr(rowOf(imageList, entry).name, "image"));
     if (putOnClipboard(text))
         confirmCopy(entry, entry && entry->variant() == image, text);
 }
 
 void MainWindow::encodeSet(QImage image)
 {
+    if (refuseName(setNameEdit, setArea))
+        return;
     auto* ml = newRecord<Set>();
     auto* variant = newRecord<Set>();
 
@@ -363,6 +449,7 @@ void MainWindow::encodeSet(QImage image)
     subject.elementHeight = height;
     subject.borders = borders;
     subject.source = setArea->source();
+    subject.name = setNameEdit->text();
     insertEntry(setList, entry, subject);
 }
 
@@ -370,8 +457,9 @@ void MainWindow::copySet(void* set)
 {
     if (!set)
         return;
-    const QString text = set_declaration(*static_cast<Set*>(set));
     auto* entry = qobject_cast<ImageEntry*>(sender());
+    const QString text =
+        set_declaration(*static_cast<Set*>(set), nameOr(rowOf(setList, entry).name, "set"));
     if (putOnClipboard(text))
         confirmCopy(entry, entry && entry->variant() == set, text);
 }
@@ -383,6 +471,9 @@ void MainWindow::encodeMap(QImage image)
     if (!tileset)
         return;
 
+    if (refuseName(mapNameEdit, mapArea))
+        return;
+
     auto* map = newRecord<Map>();
     if (!map) {
         mapArea->setResult(DropArea::Error, alloc_failure_message());
@@ -390,7 +481,26 @@ void MainWindow::encodeMap(QImage image)
     }
     auto* set = static_cast<Set*>(tileset->ml_code());
 
-    switch (encode_map(image, set, map)) {
+    PreviewSubject subject;
+    subject.name = mapNameEdit->text();
+    subject.flips = flipsCheck->isChecked();
+    subject.indexBytes = twoByteCheck->isChecked() ? 2 : 1;
+    int code = 0;
+    if (!subject.flips && subject.indexBytes == 1) {
+        code = encode_map(image, set, map);
+    } else {
+        CellMatches matches = {};
+        code = match_map(image, set, subject.flips, map, &matches);
+        if (code == 0 || code == 2) {
+            subject.mapText = indexed_map_declaration(matches, nameOr(subject.name, "map"),
+                                                      subject.flips, subject.indexBytes);
+            if (subject.mapText.isEmpty())
+                code = -1;
+        }
+        release_matches(&matches);
+    }
+
+    switch (code) {
     case 0:
         mapArea->setResult(DropArea::Ok, QString());
         break;
@@ -410,10 +520,11 @@ void MainWindow::encodeMap(QImage image)
                                 .arg(map->height)
                                 .arg(map->width * set->width)
                                 .arg(map->height * set->height);
-    const QString size = QStringLiteral("%1 bytes").arg(map->count);
+    // Each index in its bytes, and one byte a cell of flips.
+    const qint64 bytes = qint64(map->count) * (subject.indexBytes + (subject.flips ? 1 : 0));
+    const QString size = QStringLiteral("%1 bytes").arg(bytes);
     auto* entry = new ImageEntry(image, map, nullptr, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyMap);
-    PreviewSubject subject;
     subject.kind = PreviewSubject::MapRow;
     subject.picture = image;
     subject.record = map;
@@ -426,9 +537,20 @@ void MainWindow::copyMap(void* map)
 {
     if (!map)
         return;
-    const QString text = map_declaration(*static_cast<Map*>(map));
+    const PreviewSubject row = rowOf(mapList, sender());
+    const QString text = row.mapText.isEmpty()
+                             ? map_declaration(*static_cast<Map*>(map), nameOr(row.name, "map"))
+                             : row.mapText;
     if (putOnClipboard(text))
         confirmCopy(sender(), false, text);
+}
+
+void MainWindow::openPictures(const QStringList& paths)
+{
+    // A drop names its file by an absolute URL; a relative path is taken from where the
+    // program was started.
+    for (const QString& path : paths)
+        imageArea->loadFile(QFileInfo(path).absoluteFilePath());
 }
 
 void MainWindow::preview(QListWidgetItem* item)

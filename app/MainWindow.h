@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 class DropArea;
@@ -32,6 +33,8 @@ class MainWindow : public QWidget
     void copySet(void* set);
     void encodeMap(QImage image);
     void copyMap(void* map);
+    // Converts each picture file on the Image page, in order, as if dropped there.
+    void openPictures(const QStringList& paths);
 
   private slots:
     void updateSelectedTileset(QListWidgetItem* item);
@@ -49,13 +52,18 @@ class MainWindow : public QWidget
     DropArea* imageArea;
     QCheckBox* spacesCheck;
     QCheckBox* wrapCheck;
+    QLineEdit* imageNameEdit;
     QButtonGroup* borderGroup;
     DropArea* setArea;
     QLineEdit* widthEdit;
     QLineEdit* heightEdit;
+    QLineEdit* setNameEdit;
     QListWidget* setList;
     QLabel* tilesetLabel;
     DropArea* mapArea;
+    QCheckBox* flipsCheck;
+    QCheckBox* twoByteCheck;
+    QLineEdit* mapNameEdit;
     QListWidget* mapList;
 };
 

@@ -6,6 +6,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,13 +18,17 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
 #include "generating.h"
 #include "layouts.h"
 #include "matching.h"
-#include "qttext.h"
+#include "qtnames.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 namespace {
 
@@ -70,6 +76,19 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name)
 }
 
 } // namespace
+
+QString indexed_map_declaration(const CellMatches& matches, const QString& name, bool flips,
+                                int indexBytes)
+{
+    const IndexFormat format{indexBytes, -1};
+    QByteArray text = index_declaration_bytes(matches.indices, matches.count, name, format);
+    if (flips && !text.isEmpty()) {
+        const QByteArray flipText = array_declaration_bytes(
+            matches.flips, matches.count, name + QStringLiteral("_flips"), ArrayFormat());
+        text = flipText.isEmpty() ? QByteArray() : text + flipText;
+    }
+    return QString::fromUtf8(text);
+}
 
 QString shell_quoted(const QString& word)
 {
@@ -125,6 +144,10 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
                 &PreviewWindow::showElement);
     }
     if (subject.kind == PreviewSubject::MapRow) {
+        frameLabel = named(new QLabel(this), QStringLiteral("Screen frame"));
+        left->addWidget(frameLabel);
+        scroll->installEventFilter(this);
+        connect(screen, &ScreenView::pulled, this, &PreviewWindow::pullFrame);
         unmatchedList = named(new QListWidget(this), QStringLiteral("Cells that matched nothing"));
         unmatchedList->setMaximumHeight(120);
         auto* label = new QLabel(QStringLiteral("Cells that matched &nothing"), this);
@@ -151,6 +174,22 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     right->addWidget(textLabel);
     right->addWidget(text, 1);
 
+    // In a box of its own, after the rules' box: the rules stay the first check boxes.
+    auto* nameBox = new QWidget(this);
+    auto* nameLayout = new QHBoxLayout(nameBox);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    fileNameCheck = named(new QCheckBox(QStringLiteral("Use &file name"), nameBox),
+                          QStringLiteral("Use file name"));
+    nameLayout->addWidget(fileNameCheck);
+    nameLayout->addStretch(1);
+    const bool fromFile = QFileInfo(subject.source).isAbsolute();
+    fileNameCheck->setEnabled(fromFile);
+    fileNameCheck->setToolTip(fromFile ? QStringLiteral("Name the arrays %1, after the file")
+                                             .arg(name_from_file(subject.source))
+                                       : QStringLiteral("The picture came from no file"));
+    connect(fileNameCheck, &QCheckBox::toggled, this, [this] { showText(); });
+    right->addWidget(nameBox);
+
     auto* buttons = new QHBoxLayout();
     copyButton = named(new QPushButton(QStringLiteral("&Copy"), this), QStringLiteral("Copy"));
     connect(copyButton, &QPushButton::clicked, this, &PreviewWindow::copy);
@@ -162,6 +201,11 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         // A pasted or dropped picture has no file for the command to read.
         commandButton->setEnabled(!command().isEmpty());
         buttons->addWidget(commandButton);
+        manifestButton = named(new QPushButton(QStringLiteral("Copy ma&nifest entry"), this),
+                               QStringLiteral("Copy manifest entry"));
+        connect(manifestButton, &QPushButton::clicked, this, &PreviewWindow::copyManifestEntry);
+        manifestButton->setEnabled(commandButton->isEnabled());
+        buttons->addWidget(manifestButton);
     }
     buttons->addStretch(1);
     right->addLayout(buttons);
@@ -221,6 +265,18 @@ void PreviewWindow::buildRules(QWidget* box)
     polarityBox->setEnabled(false);
     form->addRow(QStringLiteral("Mask &polarity"), polarityBox);
 
+    // The row's rules from its last preview, set before the changes are followed.
+    if (const PictureRules* kept = subject.keptRules.get()) {
+        thresholdBox->setValue(kept->threshold);
+        invertCheck->setChecked(kept->invert);
+        for (int i = 0; i < int(std::size(ditherChoices)); ++i)
+            if (ditherChoices[i].dither == kept->dither)
+                ditherBox->setCurrentIndex(i);
+        maskCheck->setChecked(kept->mask);
+        polarityBox->setEnabled(kept->mask);
+        polarityBox->setCurrentIndex(kept->polarity == MaskPolarity::Opaque ? 1 : 0);
+    }
+
     connect(thresholdBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &PreviewWindow::rulesChanged);
     connect(invertCheck, &QCheckBox::toggled, this, &PreviewWindow::rulesChanged);
@@ -247,7 +303,19 @@ PictureRules PreviewWindow::rules() const
 
 void PreviewWindow::rulesChanged()
 {
+    if (subject.keptRules)
+        *subject.keptRules = rules();
     retune();
+}
+
+QString PreviewWindow::arrayName() const
+{
+    if (fileNameCheck && fileNameCheck->isChecked())
+        return name_from_file(subject.source);
+    if (!subject.name.isEmpty())
+        return subject.name;
+    const char* kinds[] = {"image", "set", "map"};
+    return QLatin1String(kinds[subject.kind]);
 }
 
 const Set* PreviewWindow::shownSet() const
@@ -311,10 +379,18 @@ void PreviewWindow::showMap()
     const int w = set->width;
     const int h = set->height;
     CellMatches matches = {};
-    match_map(subject.picture, set, false, nullptr, &matches);
+    match_map(subject.picture, set, subject.flips, nullptr, &matches);
+    if (!subject.mapText.isEmpty() && matches.indices) {
+        cellIndices = QVector<int>(matches.indices, matches.indices + matches.count);
+        if (matches.flips)
+            cellFlips = QByteArray(reinterpret_cast<const char*>(matches.flips), matches.count);
+    }
     QVector<BitPlane> elements(set->count);
     for (int i = 0; i < set->count; ++i)
         elements[i] = mlPlane(set->elements[i], set->size, w, h);
+    // Each element in each orientation the cells show, turned once.
+    QHash<qint64, BitPlane> turned;
+    QVector<unsigned char> turning(set->size);
 
     BitPlane plane(map->width * w, map->height * h);
     QVector<QRect> marks;
@@ -329,10 +405,16 @@ void PreviewWindow::showMap()
                 unmatchedList->addItem(QStringLiteral("row %1, column %2").arg(row).arg(column));
                 continue;
             }
-            const int index = map->data[cell];
+            const int index =
+                matches.indices && cell < matches.count ? matches.indices[cell] : map->data[cell];
             if (index >= elements.size() || elements[index].width != w)
                 continue;
-            const BitPlane& element = elements[index];
+            const int flips = matches.flips && cell < matches.count ? matches.flips[cell] : 0;
+            if (flips && !turned.contains(qint64(index) * 8 + flips)) {
+                orient_element(set->elements[index], w, h, flips, turning.data());
+                turned.insert(qint64(index) * 8 + flips, mlPlane(turning.data(), set->size, w, h));
+            }
+            const BitPlane& element = flips ? turned[qint64(index) * 8 + flips] : elements[index];
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     if (element.bit(x, y))
@@ -344,19 +426,101 @@ void PreviewWindow::showMap()
         unmatchedList->addItem(QStringLiteral("none: every cell matched an element"));
     screen->setPlane(plane);
     screen->setMarks(marks);
+    placeFrame(QPoint(0, 0));
     showText();
 }
 
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // On a map's screen the arrow keys move the frame a cell; other keys scroll as ever.
+    if (watched == scroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QPoint steps[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        if (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            placeFrame(frameAt + steps[key->key() - Qt::Key_Left]);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::placeFrame(QPoint cell)
+{
+    const auto* map = static_cast<const Map*>(subject.record);
+    const Set* set = subject.tileset;
+    if (!frameLabel || !map || !set || set->width < 1 || set->height < 1)
+        return;
+    const int w = set->width;
+    const int h = set->height;
+    // The last cell the frame may start at leaves it inside the map, or at 0 for a map
+    // not larger than the screen.
+    const int lastColumn = std::max(0, (map->width * w - ScreenView::screenWidth + w - 1) / w);
+    const int lastRow = std::max(0, (map->height * h - ScreenView::screenHeight + h - 1) / h);
+    frameAt = QPoint(qBound(0, cell.x(), lastColumn), qBound(0, cell.y(), lastRow));
+    // Within the map when the last step is less than a cell.
+    const int x = std::min(frameAt.x() * w, std::max(0, map->width * w - ScreenView::screenWidth));
+    const int y =
+        std::min(frameAt.y() * h, std::max(0, map->height * h - ScreenView::screenHeight));
+    const QRect frame(x, y, ScreenView::screenWidth, ScreenView::screenHeight);
+    screen->setFrame(frame);
+    const int columns = (ScreenView::screenWidth + w - 1) / w;
+    const int rows = (ScreenView::screenHeight + h - 1) / h;
+    frameLabel->setText(QStringLiteral("Screen at column %1, row %2: cells %1 to %3 across, "
+                                       "%2 to %4 down (arrow keys or drag to move)")
+                            .arg(frameAt.x())
+                            .arg(frameAt.y())
+                            .arg(std::min(frameAt.x() + columns, map->width) - 1)
+                            .arg(std::min(frameAt.y() + rows, map->height) - 1));
+    const int z = screen->zoom();
+    scroll->ensureVisible(ScreenView::border + (x + frame.width() / 2) * z,
+                          ScreenView::border + (y + frame.height() / 2) * z, frame.width() * z / 2,
+                          frame.height() * z / 2);
+}
+
+void PreviewWindow::pullFrame(QPoint pixel)
+{
+    const Set* set = subject.tileset;
+    if (!set || set->width < 1 || set->height < 1)
+        return;
+    placeFrame(QPoint((pixel.x() - ScreenView::screenWidth / 2 + set->width / 2) / set->width,
+                      (pixel.y() - ScreenView::screenHeight / 2 + set->height / 2) / set->height));
+}
+
+// A text view lays out a long line at once: past this length only the beginning is shown,
+// and Copy still copies all of it. 4096 characters fill the view; 16384 on one line took
+// 5 ms more of a preview's opening to lay out and paint.
+constexpr int shownLength = 1 << 12;
+
 void PreviewWindow::showText()
 {
-    showText(declaration());
+    const auto* image = static_cast<const Image*>(subject.record);
+    if (subject.kind != PreviewSubject::ImageRow || !image || !rules().isDefault()) {
+        showText(declaration());
+        return;
+    }
+    // Of a row's own image only the beginning is written: the whole text of a 4096 x 4096
+    // picture took 2 ms of the preview's 14 ms to open.
+    QByteArray head;
+    const int spaces = subject.spaces ? subject.spaces() : 1;
+    const int wrap = subject.wrap ? subject.wrap() : 0;
+    write_image_declaration(
+        *image, spaces, wrap, arrayName(), [&head](const char* data, std::size_t size) {
+            head.append(data, int(std::min<std::size_t>(size, shownLength + 1 - head.size())));
+            return head.size() <= shownLength;
+        });
+    if (head.size() <= shownLength) {
+        showText(QString::fromUtf8(head));
+        return;
+    }
+    text->setPlainText(QString::fromUtf8(head.left(shownLength)) +
+                       QStringLiteral("\n\n[The first %1 characters. Copy copies the whole "
+                                      "text.]")
+                           .arg(shownLength));
 }
 
 void PreviewWindow::showText(const QString& whole)
 {
-    // A text view lays out a long line at once: past the shown length only the beginning
-    // is shown, and Copy still copies all of it.
-    constexpr int shownLength = 1 << 14;
     if (whole.size() <= shownLength) {
         text->setPlainText(whole);
         return;
@@ -376,19 +540,72 @@ QString PreviewWindow::declaration() const
         const int spaces = subject.spaces ? subject.spaces() : 1;
         const int wrap = subject.wrap ? subject.wrap() : 0;
         if (!now.isDefault())
-            return tuned_image_declaration(tunedImage, spaces, wrap);
+            return tuned_image_declaration(tunedImage, spaces, wrap, arrayName());
         const auto* image = static_cast<const Image*>(subject.record);
-        return image ? image_declaration(*image, spaces, wrap) : QString();
+        return image ? image_declaration(*image, spaces, wrap, arrayName()) : QString();
     }
     case PreviewSubject::SetRow:
         if (!now.isDefault())
-            return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr);
-        return subject.record ? set_declaration(*static_cast<const Set*>(subject.record))
-                              : QString();
+            return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr, arrayName());
+        return subject.record
+                   ? set_declaration(*static_cast<const Set*>(subject.record), arrayName())
+                   : QString();
     case PreviewSubject::MapRow:
         break;
     }
-    return subject.record ? map_declaration(*static_cast<const Map*>(subject.record)) : QString();
+    if (!subject.mapText.isEmpty()) {
+        const bool renamed = fileNameCheck && fileNameCheck->isChecked();
+        if (!renamed || cellIndices.isEmpty())
+            return subject.mapText;
+        CellMatches matches = {};
+        matches.count = cellIndices.size();
+        matches.indices = const_cast<int*>(cellIndices.constData());
+        matches.flips = reinterpret_cast<unsigned char*>(const_cast<char*>(cellFlips.constData()));
+        return indexed_map_declaration(matches, arrayName(), subject.flips, subject.indexBytes);
+    }
+    return subject.record ? map_declaration(*static_cast<const Map*>(subject.record), arrayName())
+                          : QString();
+}
+
+QVector<QPair<QString, QString>> PreviewWindow::options() const
+{
+    QVector<QPair<QString, QString>> chosen;
+    if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
+        !QFileInfo(subject.source).isFile())
+        return chosen;
+    // Flags have no value.
+    const auto flag = [&chosen](const char* option) {
+        chosen.append({QLatin1String(option), QString()});
+    };
+    const auto with = [&chosen](const char* option, const QString& value) {
+        chosen.append({QLatin1String(option), value});
+    };
+    if (subject.kind == PreviewSubject::ImageRow) {
+        if (subject.spaces && !subject.spaces())
+            flag("no-spaces");
+        if (subject.wrap && subject.wrap())
+            flag("wrap");
+    } else {
+        with("size", QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight));
+        with("borders", QLatin1String(bordersOption(subject.borders)));
+    }
+    const QString name = arrayName();
+    if (name != QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"))
+        with("name", name);
+    const PictureRules now = rules();
+    if (now.threshold != default_threshold)
+        with("threshold", QString::number(now.threshold));
+    if (now.invert)
+        flag("invert");
+    for (const DitherChoice& choice : ditherChoices)
+        if (choice.dither == now.dither && choice.option)
+            with("dither", QLatin1String(choice.option));
+    if (now.mask) {
+        flag("mask");
+        if (now.polarity == MaskPolarity::Opaque)
+            with("mask-polarity", QStringLiteral("opaque"));
+    }
+    return chosen;
 }
 
 QString PreviewWindow::command() const
@@ -396,32 +613,48 @@ QString PreviewWindow::command() const
     if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
         !QFileInfo(subject.source).isFile())
         return QString();
-    QStringList words{QStringLiteral("bitloom-convert")};
-    if (subject.kind == PreviewSubject::ImageRow) {
-        words << QStringLiteral("image") << shell_quoted(subject.source);
-        if (subject.spaces && !subject.spaces())
-            words << QStringLiteral("--no-spaces");
-        if (subject.wrap && subject.wrap())
-            words << QStringLiteral("--wrap");
-    } else {
-        words << QStringLiteral("set") << shell_quoted(subject.source) << QStringLiteral("--size")
-              << QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight)
-              << QStringLiteral("--borders") << QLatin1String(bordersOption(subject.borders));
-    }
-    const PictureRules now = rules();
-    if (now.threshold != default_threshold)
-        words << QStringLiteral("--threshold") << QString::number(now.threshold);
-    if (now.invert)
-        words << QStringLiteral("--invert");
-    for (const DitherChoice& choice : ditherChoices)
-        if (choice.dither == now.dither && choice.option)
-            words << QStringLiteral("--dither") << QLatin1String(choice.option);
-    if (now.mask) {
-        words << QStringLiteral("--mask");
-        if (now.polarity == MaskPolarity::Opaque)
-            words << QStringLiteral("--mask-polarity") << QStringLiteral("opaque");
+    QStringList words{QStringLiteral("bitloom-convert"),
+                      QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"),
+                      shell_quoted(subject.source)};
+    for (const auto& option : options()) {
+        words << QStringLiteral("--") + option.first;
+        if (!option.second.isEmpty())
+            words << shell_quoted(option.second);
     }
     return words.join(QLatin1Char(' '));
+}
+
+QString PreviewWindow::manifestEntry() const
+{
+    if (command().isEmpty())
+        return QString();
+    // The path in double quotes, the only YAML scalar that holds any file name.
+    QString path = subject.source;
+    path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    path.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    QString entry =
+        QStringLiteral("  - file: \"%1\"\n    kind: %2\n")
+            .arg(path, QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"));
+    // A manifest names an array after its file unless told: the name is always given.
+    bool named = false;
+    for (const auto& option : options()) {
+        named = named || option.first == QLatin1String("name");
+        entry += QStringLiteral("    %1: %2\n")
+                     .arg(option.first,
+                          option.second.isEmpty() ? QStringLiteral("true") : option.second);
+    }
+    if (!named)
+        entry += QStringLiteral("    name: %1\n").arg(arrayName());
+    return entry;
+}
+
+void PreviewWindow::copyManifestEntry()
+{
+    const QString entry = manifestEntry();
+    if (entry.isEmpty())
+        return;
+    putOnClipboard(entry);
+    showAtButton(manifestButton, QStringLiteral("manifest entry copied"));
 }
 
 void PreviewWindow::copy()

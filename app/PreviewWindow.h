@@ -3,10 +3,13 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "encoding.h"
 #include "tuning.h"
@@ -20,6 +23,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class ScreenView;
+struct CellMatches;
 
 // What a row of a result list is, for its preview: the row's records (not owned; they
 // live as long as the row) and what they were made from.
@@ -39,6 +43,15 @@ struct PreviewSubject
     int elementHeight = 0;
     BorderKind borders = NoBorders;
     QString source; // the file the picture came from, or "pasted picture"...
+    QString name;   // the array's name typed on the page; empty for image, set or map
+    // For a map: flipped elements matched too, and indices of two bytes; with either, the
+    // whole text the row copies, made when it was matched.
+    bool flips = false;
+    int indexBytes = 1;
+    QString mapText;
+    // For an image or a set: the rules its last preview showed, kept with the row for the
+    // next one while the program runs (shared by every copy of the subject).
+    std::shared_ptr<PictureRules> keptRules = std::make_shared<PictureRules>();
     // For an image: the Image page's spaces and wrap at the moment of a copy.
     std::function<int()> spaces;
     std::function<int()> wrap;
@@ -60,18 +73,33 @@ class PreviewWindow : public QWidget
     // (empty when the row came from no file).
     QString declaration() const;
     QString command() const;
+    // The same as an entry of a manifest's assets list, to paste under "assets:" (empty when
+    // the row came from no file); bitloom-convert manifest writes the text Copy gives.
+    QString manifestEntry() const;
     PictureRules rules() const;
 
     // The cells of a map that matched nothing, as (column, row).
     QVector<QPoint> unmatchedCells() const { return unmatched; }
 
+    // For a map: the cell at the top left of the screen frame, the 128 x 64 pixels the
+    // calculator shows at once, as (column, row).
+    QPoint frameCell() const { return frameAt; }
+
   public slots:
     void copy();
     void copyCommand();
+    void copyManifestEntry();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private slots:
     void rulesChanged();
     void showElement(int index);
+    // Puts the screen frame's top left at the cell, kept within the map.
+    void placeFrame(QPoint cell);
+    // Centres the screen frame at the map's pixel, at the cell that holds it best.
+    void pullFrame(QPoint pixel);
 
   private:
     void buildRules(QWidget* box);
@@ -80,6 +108,12 @@ class PreviewWindow : public QWidget
     void showText();
     void showText(const QString& whole);
     const Set* shownSet() const;
+    // The name the shown text gives its arrays: the file's with "Use file name", else the
+    // row's, else the page's own.
+    QString arrayName() const;
+    // The command line's options for the text shown, as (long option, value), the value
+    // empty for a flag; none for a map or a row of no file.
+    QVector<QPair<QString, QString>> options() const;
 
     PreviewSubject subject;
     ScreenView* screen = nullptr;
@@ -88,21 +122,35 @@ class PreviewWindow : public QWidget
     QSpinBox* elementBox = nullptr;
     QLabel* elementLabel = nullptr;
     QListWidget* unmatchedList = nullptr;
+    QLabel* frameLabel = nullptr;
+    QPoint frameAt;
     QPlainTextEdit* text = nullptr;
     QPushButton* copyButton = nullptr;
     QPushButton* commandButton = nullptr;
+    QPushButton* manifestButton = nullptr;
     QSpinBox* thresholdBox = nullptr;
     QCheckBox* invertCheck = nullptr;
     QComboBox* ditherBox = nullptr;
     QCheckBox* maskCheck = nullptr;
     QComboBox* polarityBox = nullptr;
+    QCheckBox* fileNameCheck = nullptr;
 
     // Under rules other than the defaults: the bytes shown and copied, owned here.
     TunedImage tunedImage;
     Set tunedSet = {};
     Set tunedMask = {};
     QVector<QPoint> unmatched;
+    // For a map matched with flips or two-byte indices: what the matcher found, for its text
+    // under another name.
+    QVector<int> cellIndices;
+    QByteArray cellFlips;
 };
+
+// The text of a map matched with flips or into two-byte indices, as bitloom-convert map
+// writes it with --flips and --index-bytes 2: the indices, then NAME_flips with flips.
+// Empty when the text would be too long for one string.
+QString indexed_map_declaration(const CellMatches& matches, const QString& name, bool flips,
+                                int indexBytes);
 
 // A word quoted for a POSIX shell: as it is when it needs no quoting, else in single quotes.
 QString shell_quoted(const QString& word);

@@ -1,5 +1,6 @@
 #include "ScreenView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -51,6 +52,30 @@ void ScreenView::setMarks(QVector<QRect> newMarks)
     update();
 }
 
+void ScreenView::setFrame(const QRect& frame)
+{
+    screenFrame = frame;
+    update();
+}
+
+void ScreenView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
+}
+
+void ScreenView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
+}
+
 void ScreenView::setZoom(int zoom)
 {
     pixelZoom = std::max(zoom, 1);
@@ -76,6 +101,24 @@ QSize ScreenView::sizeHint() const
     return QSize(2 * border + screenW * pixelZoom, 2 * border + screenH * pixelZoom);
 }
 
+// The pixels of the plane under source in the screen's colours. Made bit by bit: a one-bit
+// QImage::copy of the part and its conversion for drawing took 1.6 ms of the 2.5 ms that a
+// first paint of 726 x 480 pixels took, this takes about a fifth of that.
+QImage ScreenView::shownPart(const QRect& source) const
+{
+    QImage part(source.size(), QImage::Format_RGB32);
+    if (part.isNull())
+        return part;
+    const QRgb colours[2] = {lightColour(), darkColour()};
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* bits = shown.constScanLine(source.top() + y);
+        auto* out = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0, at = source.left(); x < source.width(); ++x, ++at)
+            out[x] = colours[(bits[at >> 3] >> (7 - (at & 7))) & 1];
+    }
+    return part;
+}
+
 void ScreenView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -96,7 +139,7 @@ void ScreenView::paintEvent(QPaintEvent* event)
         const QRect source(left, top, right - left + 1, bottom - top + 1);
         const QRect target(border + left * z, border + top * z, source.width() * z,
                            source.height() * z);
-        painter.drawImage(target, shown.copy(source));
+        painter.drawImage(target, shownPart(source));
         if (z >= 3) {
             QPen gap{QColor(groundColour())};
             gap.setWidth(1);
@@ -119,5 +162,14 @@ void ScreenView::paintEvent(QPaintEvent* event)
                        mark.height() * z);
         if (at.intersects(exposed))
             painter.drawRect(at.adjusted(1, 1, -1, -1));
+    }
+
+    if (!screenFrame.isEmpty()) {
+        QPen blue{QColor(0x20, 0x60, 0xe0)};
+        blue.setWidth(2);
+        painter.setPen(blue);
+        const QRect at(border + screenFrame.x() * z, border + screenFrame.y() * z,
+                       screenFrame.width() * z, screenFrame.height() * z);
+        painter.drawRect(at.adjusted(-1, -1, 1, 1));
     }
 }

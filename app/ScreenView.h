@@ -11,7 +11,8 @@
 // A mock of the calculator's 128 x 64 screen showing a one-bit plane: every pixel a
 // square of zoom x zoom, set bits dark, with a line of the screen's ground between pixels
 // from zoom 3 on so that each pixel shows. A plane larger than the screen makes the
-// screen as large as the plane. Marked rectangles (in plane pixels) are framed in red.
+// screen as large as the plane. Marked rectangles (in plane pixels) are framed in red, and
+// one frame (the part of a larger plane the calculator shows at once) in blue.
 class ScreenView : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ class ScreenView : public QWidget
 
     void setPlane(const BitPlane& plane);
     void setMarks(QVector<QRect> marks);
+    // The blue frame, in plane pixels; an empty rectangle for none.
+    void setFrame(const QRect& frame);
+    QRect frame() const { return screenFrame; }
     void setZoom(int zoom);
     int zoom() const { return pixelZoom; }
 
@@ -40,12 +44,21 @@ class ScreenView : public QWidget
 
     QSize sizeHint() const override;
 
+  signals:
+    // The left button went down or moved with it held over the plane's pixel.
+    void pulled(QPoint pixel);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    QImage shownPart(const QRect& source) const;
+
     QImage shown; // the plane as Format_Mono: its bytes are the plane's rows
     QVector<QRect> marks;
+    QRect screenFrame;
     int pixelZoom = 4;
     int screenW = screenWidth;
     int screenH = screenHeight;

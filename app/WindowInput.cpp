@@ -49,6 +49,14 @@ WindowInput::WindowInput(MainWindow* window, QStackedLayout* pages, QVector<Drop
     connect(open, &QShortcut::activated, this, &WindowInput::open);
     auto* help = new QShortcut(QKeySequence::HelpContents, window);
     connect(help, &QShortcut::activated, window, &MainWindow::help);
+    // Ctrl+1 to Ctrl+3 show the pages, as the mode buttons (which take no focus) do. A text
+    // field does not take Ctrl with a digit for itself, so they work from one too.
+    void (MainWindow::*const modes[])() = {&MainWindow::modeImage, &MainWindow::modeSet,
+                                           &MainWindow::modeMap};
+    for (int i = 0; i < 3; ++i) {
+        auto* mode = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), window);
+        connect(mode, &QShortcut::activated, window, modes[i]);
+    }
 }
 
 DropArea* WindowInput::currentArea() const

@@ -10,8 +10,9 @@ class MainWindow;
 class QStackedLayout;
 
 // The window's keys beside the drop: Ctrl+V puts the clipboard's picture on the current
-// page, Ctrl+O opens a picture file for it, F1 shows Help. Pasted and opened pictures go
-// through the page's DropArea, the road of a drop. A child of the window.
+// page, Ctrl+O opens a picture file for it, F1 shows Help, Ctrl+1 to Ctrl+3 show the pages.
+// Pasted and opened pictures go through the page's DropArea, the road of a drop. A child of
+// the window.
 class WindowInput : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -95,9 +96,12 @@ ImageEntry* newest(MainWindow& window, int index)
 
 void setElementSize(MainWindow& window)
 {
-    const QList<QLineEdit*> fields = page(window, 1)->findChildren<QLineEdit*>();
-    for (QLineEdit* field : fields)
-        field->setText(QStringLiteral("8"));
+    // The size fields only: the page's Name field stays empty.
+    const QList<QLabel*> labels = page(window, 1)->findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        if (label->text().startsWith(QLatin1String("Element ")))
+            if (auto* field = qobject_cast<QLineEdit*>(label->buddy()))
+                field->setText(QStringLiteral("8"));
     window.findChild<QButtonGroup*>()->button(NoBorders)->setChecked(true);
 }
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "StyleSheet.h"
@@ -92,6 +93,8 @@ class MainWindowTest : public QObject
     void borderKindsAreExclusive();
     void currentTilesetChangeShowsNewTileset();
     void helpShowsSeparateDialogsInARow();
+    void helpShowsAllOfItsText_data();
+    void helpShowsAllOfItsText();
 
     void styleSheetIsReadUpToFirstNul_data();
     void styleSheetIsReadUpToFirstNul();
@@ -369,6 +372,73 @@ void MainWindowTest::helpShowsSeparateDialogsInARow()
     QVERIFY(dropArea(*window, ImagePage)->isVisible());
     QCOMPARE(dropArea(*window, ImagePage)->text(), prompt);
     QCOMPARE(resultList(*window, ImagePage)->count(), 0);
+}
+
+void MainWindowTest::helpShowsAllOfItsText_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default font") << 0;
+    QTest::newRow("small font") << 7;
+    QTest::newRow("large font") << 16;
+    QTest::newRow("very large font") << 24;
+}
+
+void MainWindowTest::helpShowsAllOfItsText()
+{
+    QFETCH(int, pointSize);
+
+    const QFont before = QApplication::font();
+    if (pointSize > 0) {
+        QFont font = before;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+    }
+    // Each label as laid out in the shown dialog, against the height its text needs at its
+    // width.
+    struct Shown
+    {
+        QRect geometry;
+        int needed = 0;
+    };
+    QVector<Shown> labels;
+    QRect dialogRect;
+    QRect buttonsGeometry;
+    bool seen = false;
+    const auto look = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return false;
+        seen = true;
+        dialogRect = dialog->rect();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            labels.append({label->geometry(), label->heightForWidth(label->width())});
+        if (auto* box = dialog->findChild<QDialogButtonBox*>())
+            buttonsGeometry = box->geometry();
+        dialog->reject();
+        return true;
+    };
+    std::function<void(int)> poll = [&](int attempts) {
+        if (!look() && attempts > 0)
+            QTimer::singleShot(10, [&poll, attempts] { poll(attempts - 1); });
+    };
+    QTimer::singleShot(0, [&poll] { poll(200); });
+    window->help();
+    QApplication::setFont(before);
+
+    QVERIFY(seen);
+    QCOMPARE(dialogRect.width(), 400);
+    QCOMPARE(labels.size(), 2);
+    for (const Shown& label : labels) {
+        QVERIFY2(label.geometry.height() >= label.needed,
+                 qPrintable(QStringLiteral("label %1 high, its text needs %2")
+                                .arg(label.geometry.height())
+                                .arg(label.needed)));
+        QVERIFY(dialogRect.contains(label.geometry));
+        QVERIFY(label.geometry.bottom() < buttonsGeometry.top());
+    }
+    QVERIFY(dialogRect.contains(buttonsGeometry));
 }
 
 void MainWindowTest::styleSheetIsReadUpToFirstNul_data()

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -126,6 +128,10 @@ class PreviewTest : public QObject
     void largePictureScrolls();
     void setElementsStepByIndex();
     void mapMarksAndListsUnmatchedCells();
+    void flippedCellsAreDrawnTurned();
+    void mapScreenFrameMovesByKeysAndDrag();
+    void rulesStayWithTheRow_data();
+    void rulesStayWithTheRow();
     void copyEqualsTheRowsCopy_data();
     void copyEqualsTheRowsCopy();
     void rulesChangePreviewAndCopy_data();
@@ -358,6 +364,175 @@ void PreviewTest::mapMarksAndListsUnmatchedCells()
     const QPoint corner =
         screen->pixelCentre(6, 2) - QPoint(screen->zoom() / 2, screen->zoom() / 2);
     QCOMPARE(QColor(shot.pixel(corner + QPoint(1, screen->zoom()))).red(), 0xe0);
+}
+
+void PreviewTest::flippedCellsAreDrawnTurned()
+{
+    // One 3 x 3 element that no flip or turn leaves as it is, and a dot; the level holds it
+    // as it is, mirrored left-right, mirrored top-bottom and transposed, then the dot.
+    addSet(writePicture(dir, "turned", fromRows({"##....", "#.#.#.", "#....."})), 3, 3);
+    QVERIFY(choose(resultList(*window, SetPage), 0));
+    const QStringList level = {"##..###..###...", "#.##.##.##...#.", "#....###..#...."};
+    QVERIFY(showPage(*window, "Map"));
+    QVERIFY(click(buttonWithText<QCheckBox>(window.get(), "Match flipped tiles")));
+    dropFile(dropArea(*window, MapPage), writePicture(dir, "level", fromRows(level)));
+    QListWidget* maps = resultList(*window, MapPage);
+    QCOMPARE(maps->count(), 1);
+    PreviewWindow* preview = openByEnter(maps, 0);
+    QVERIFY(preview);
+    QCOMPARE(preview->unmatchedCells(), QVector<QPoint>());
+    QCOMPARE(drawn(preview->findChild<ScreenView*>(), 15, 3), level);
+    QVERIFY(preview->declaration().contains(QStringLiteral("map_flips[5] = { 0, 1, 2, 4, 0 }")));
+}
+
+void PreviewTest::mapScreenFrameMovesByKeysAndDrag()
+{
+    // A blank and a dark 8 x 8 element; a level of 32 x 10 cells (256 x 80 pixels), dark in
+    // a diagonal pattern, so that the frame has 16 cells to go across and 2 down.
+    addSet(writePicture(dir, "two", picture(16, 8, [](int x, int) { return x >= 8; })), 8, 8);
+    QVERIFY(choose(resultList(*window, SetPage), 0));
+    QVERIFY(showPage(*window, "Map"));
+    dropFile(dropArea(*window, MapPage),
+             writePicture(dir, "wide",
+                          picture(256, 80, [](int x, int y) { return (x / 8 + y / 8) % 3 == 0; })));
+    PreviewWindow* preview = openByEnter(resultList(*window, MapPage), 0);
+    QVERIFY(preview);
+    auto* screen = preview->findChild<ScreenView*>();
+    QLabel* where = nullptr;
+    for (QLabel* label : preview->findChildren<QLabel*>())
+        if (accessibleName(label) == QStringLiteral("Screen frame"))
+            where = label;
+    QVERIFY(where);
+
+    const QColor blue(0x20, 0x60, 0xe0);
+    // Whether the frame's left edge is drawn at plane column x, halfway down the frame.
+    const auto leftEdgeAt = [screen, blue](int x, int y) {
+        const QImage shot = screen->grab().toImage();
+        const int z = screen->zoom();
+        return QColor(shot.pixel(ScreenView::border + x * z - 1,
+                                 ScreenView::border + (y + 32) * z)) == blue;
+    };
+    QCOMPARE(preview->frameCell(), QPoint(0, 0));
+    QCOMPARE(screen->frame(), QRect(0, 0, 128, 64));
+    QCOMPARE(where->text().left(60),
+             QStringLiteral("Screen at column 0, row 0: cells 0 to 15 across, 0 to 7 down"));
+    QVERIFY(leftEdgeAt(0, 0));
+
+    auto* scroll = preview->findChild<QScrollArea*>();
+    scroll->setFocus(Qt::TabFocusReason);
+    struct Step
+    {
+        Qt::Key key;
+        int times;
+        QPoint cell;
+    };
+    const Step steps[] = {{Qt::Key_Right, 3, {3, 0}},
+                          {Qt::Key_Down, 5, {3, 2}}, // two rows down at the most
+                          {Qt::Key_Right, 20, {16, 2}},
+                          {Qt::Key_Up, 1, {16, 1}},
+                          {Qt::Key_Left, 30, {0, 1}}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.times; ++i)
+            QTest::keyClick(scroll, step.key);
+        QCOMPARE(preview->frameCell(), step.cell);
+        QCOMPARE(screen->frame().topLeft(), QPoint(step.cell.x() * 8, step.cell.y() * 8));
+        QVERIFY(leftEdgeAt(step.cell.x() * 8, step.cell.y() * 8));
+    }
+    QVERIFY(where->text().startsWith(
+        QStringLiteral("Screen at column 0, row 1: cells 0 to 15 across, 1 to 8 down")));
+
+    // Arrow keys elsewhere keep to their widget.
+    auto* zoom = preview->findChild<QSpinBox*>();
+    zoom->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(zoom, Qt::Key_Right);
+    QCOMPARE(preview->frameCell(), QPoint(0, 1));
+
+    // Dragging centres the frame on the pointer, within the map.
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(200, 40));
+    QCOMPARE(preview->frameCell(), QPoint(16, 1));
+    QMouseEvent move(QEvent::MouseMove, screen->pixelCentre(104, 36), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(screen, &move);
+    QCOMPARE(preview->frameCell(), QPoint(5, 1));
+    QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(104, 36));
+    QVERIFY(leftEdgeAt(40, 8));
+}
+
+void PreviewTest::rulesStayWithTheRow_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("image") << int(ImagePage);
+    QTest::newRow("set") << int(SetPage);
+}
+
+void PreviewTest::rulesStayWithTheRow()
+{
+    QFETCH(int, page);
+
+    const QString path = dir.filePath("grays.png");
+    QVERIFY(grays().save(path));
+    QListWidget* list = resultList(*window, Page(page));
+    if (page == SetPage) {
+        addSet(path, 2, 2);
+        addSet(path, 2, 2);
+    } else {
+        dropFile(dropArea(*window, ImagePage), path);
+        dropFile(dropArea(*window, ImagePage), path);
+    }
+    QCOMPARE(list->count(), 2);
+
+    const auto find = [](PreviewWindow* preview, const QString& name) -> QWidget* {
+        for (QWidget* widget : preview->findChildren<QWidget*>())
+            if (widget->accessibleName() == name)
+                return widget;
+        return nullptr;
+    };
+    PreviewWindow* preview = openByEnter(list, 1);
+    QVERIFY(preview);
+    const QString plain = preview->declaration();
+    auto* threshold = qobject_cast<QSpinBox*>(find(preview, "Threshold"));
+    threshold->setFocus();
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "600");
+    QTest::keyClick(find(preview, "Invert"), Qt::Key_Space);
+    QWidget* dither = find(preview, "Dithering");
+    dither->setFocus();
+    QTest::keyClick(dither, Qt::Key_Down);
+    QTest::keyClick(find(preview, "Mask"), Qt::Key_Space);
+    QWidget* polarity = find(preview, "Mask polarity");
+    polarity->setFocus();
+    QTest::keyClick(polarity, Qt::Key_Down);
+    const PictureRules chosen = preview->rules();
+    QCOMPARE(chosen.threshold, 600);
+    QVERIFY(chosen.invert && chosen.mask);
+    QCOMPARE(chosen.dither, Dither::FloydSteinberg);
+    QCOMPARE(chosen.polarity, MaskPolarity::Opaque);
+    const QString tuned = preview->declaration();
+    const QString command = preview->command();
+    QVERIFY(tuned != plain);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([this] { return !window->findChild<PreviewWindow*>(); }));
+
+    // Opened again, the row's preview shows what it showed when it closed.
+    preview = openByEnter(list, 1);
+    QVERIFY(preview);
+    const PictureRules kept = preview->rules();
+    QCOMPARE(kept.threshold, chosen.threshold);
+    QCOMPARE(kept.invert, chosen.invert);
+    QCOMPARE(kept.dither, chosen.dither);
+    QCOMPARE(kept.mask, chosen.mask);
+    QCOMPARE(kept.polarity, chosen.polarity);
+    QVERIFY(find(preview, "Mask polarity")->isEnabled());
+    QCOMPARE(preview->declaration(), tuned);
+    QCOMPARE(preview->command(), command);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([this] { return !window->findChild<PreviewWindow*>(); }));
+
+    // The other row keeps its own, the defaults.
+    preview = openByEnter(list, 0);
+    QVERIFY(preview);
+    QVERIFY(preview->rules().isDefault());
+    QCOMPARE(preview->declaration(), plain);
 }
 
 void PreviewTest::copyEqualsTheRowsCopy_data()
@@ -683,6 +858,8 @@ void PreviewTest::commandWritesTheCopiedText_data()
     QTest::newRow("set") << int(SetPage) << "";
     QTest::newRow("image, rules") << int(ImagePage) << "rules";
     QTest::newRow("set, rules") << int(SetPage) << "rules";
+    QTest::newRow("image, file name") << int(ImagePage) << "file name";
+    QTest::newRow("set, file name") << int(SetPage) << "file name";
 }
 
 // The copied command line, run by sh with the built bitloom-convert, writes the very text
@@ -741,6 +918,8 @@ void PreviewTest::commandWritesTheCopiedText()
         }
         QVERIFY(!preview->rules().isDefault());
     }
+    if (change == "file name")
+        QVERIFY(click(buttonWithText<QCheckBox>(preview, "Use &file name")));
     QGuiApplication::clipboard()->clear();
     QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
     const QString copied = QGuiApplication::clipboard()->text();
@@ -749,6 +928,22 @@ void PreviewTest::commandWritesTheCopiedText()
     QByteArray written;
     QCOMPARE(shell(line, &written), 0);
     QCOMPARE(QString::fromUtf8(written), copied);
+
+    // The manifest entry, under "assets:", gives the same text after the array's sizes.
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "Copy ma&nifest entry")));
+    const QString entry = QGuiApplication::clipboard()->text();
+    QVERIFY2(entry.startsWith(QStringLiteral("  - file: ")), qPrintable(entry));
+    QFile manifest(dir.filePath(QStringLiteral("assets.yaml")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifest.write("# pasted from the preview\nassets:\n" + entry.toUtf8());
+    manifest.close();
+    QByteArray converted;
+    QCOMPARE(shell(QStringLiteral("bitloom-convert manifest ") + shell_quoted(manifest.fileName()),
+                   &converted),
+             0);
+    QVERIFY2(QString::fromUtf8(converted).endsWith(copied),
+             qPrintable(QString::fromUtf8(converted) + QStringLiteral("\n--- from ---\n") + entry));
+    QVERIFY(converted.startsWith("#define "));
 #endif
 }
 

@@ -195,6 +195,8 @@ class WindowInputTest : public QObject
     void openDialogChoiceGoesToCurrentPage();
     void openDialogRemembersFolderAndCancelChangesNothing();
     void f1OpensHelpWithPageUsage();
+    void ctrlDigitShowsPage_data();
+    void ctrlDigitShowsPage();
     void droppedRowsNameTheirSource();
     void copyIsConfirmedAtItsButton_data();
     void copyIsConfirmedAtItsButton();
@@ -351,7 +353,8 @@ void WindowInputTest::pasteTakesTheRoadOfADrop()
     QCOMPARE(list->count(), 1);
     QCOMPARE(copy(list, 0, "ML code"),
              QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
-    const QString expected = tooltip == "path" ? path : tooltip;
+    const QString expected =
+        tooltip == "path" ? fileRowToolTip(path, QStringLiteral("top_row_1")) : tooltip;
     QCOMPARE(list->item(0)->toolTip(), expected);
     QCOMPARE(hoverToolTip(list, 0), expected);
 }
@@ -517,7 +520,7 @@ void WindowInputTest::openDialogChoiceGoesToCurrentPage()
     }
     QListWidget* list = resultList(*window, ImagePage);
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->toolTip(), path);
+    QCOMPARE(list->item(0)->toolTip(), fileRowToolTip(path, QStringLiteral("chosen")));
     QCOMPARE(copy(list, 0, "ML code"),
              QStringLiteral("static const unsigned char image[2] = { 255, 0 };\n"));
     QCOMPARE(dropArea(*window, ImagePage)->text(), prompt);
@@ -591,22 +594,70 @@ void WindowInputTest::f1OpensHelpWithPageUsage()
     QCOMPARE(texts[0], QStringLiteral("Bitloom is a tool that converts black and white images to "
                                       "raw data for fx-9860g programs.\nSupported formats : BMP "
                                       "GIF JPG JPEG PNG PBM PGM PPM TIFF XBM XPM."));
-    for (const char* word : {"Ctrl+V", "Ctrl+O", "Image:", "Set:", "Map:", "element width"})
+    for (const char* word : {"Ctrl+V", "Ctrl+O", "Image:", "Set:", "Map:", "element width",
+                             "Ctrl+1", "Ctrl+2", "Ctrl+3", "preview", "arrow keys", "Escape"})
         QVERIFY2(texts[1].contains(QLatin1String(word)), word);
     for (const QString& name : names)
         QVERIFY(!name.isEmpty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
+void WindowInputTest::ctrlDigitShowsPage_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("focused"); // a field's label, or empty for the window itself
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("Ctrl+2 from the window")
+        << int(ImagePage) << "" << int(Qt::Key_2) << int(SetPage);
+    QTest::newRow("Ctrl+3 from the window")
+        << int(ImagePage) << "" << int(Qt::Key_3) << int(MapPage);
+    QTest::newRow("Ctrl+1 from a size field")
+        << int(SetPage) << "Element width" << int(Qt::Key_1) << int(ImagePage);
+    QTest::newRow("Ctrl+3 from a size field")
+        << int(SetPage) << "Element height" << int(Qt::Key_3) << int(MapPage);
+    QTest::newRow("Ctrl+2 on the page shown")
+        << int(SetPage) << "Element width" << int(Qt::Key_2) << int(SetPage);
+}
+
+void WindowInputTest::ctrlDigitShowsPage()
+{
+    QFETCH(int, from);
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, shown);
+
+    const char* const modes[] = {"Image", "Set", "Map"};
+    QVERIFY(showPage(*window, QLatin1String(modes[from])));
+    QWidget* target = window.get();
+    if (!focused.isEmpty()) {
+        QLineEdit* edit = field(*window, focused);
+        QVERIFY(edit);
+        type(edit, QStringLiteral("8"));
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+        target = edit;
+    }
+    QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+
+    for (Page p : {ImagePage, SetPage, MapPage})
+        QCOMPARE(dropArea(*window, p)->isVisible(), int(p) == shown);
+    if (!focused.isEmpty()) {
+        // The digit was taken by the shortcut, not typed into the field.
+        QCOMPARE(field(*window, focused)->text(), QStringLiteral("8"));
+    }
+}
+
 void WindowInputTest::droppedRowsNameTheirSource()
 {
-    const QString path = writePicture(dir, QStringLiteral("named"), topRow());
+    const QString path = writePicture(dir, QStringLiteral("player-run"), topRow());
     dropFile(dropArea(*window, ImagePage), path);
     dropImageData(dropArea(*window, ImagePage), topRow());
     QListWidget* list = resultList(*window, ImagePage);
     QCOMPARE(list->count(), 2);
     QCOMPARE(hoverToolTip(list, 0), QStringLiteral("dropped picture"));
-    QCOMPARE(hoverToolTip(list, 1), path);
+    QCOMPARE(hoverToolTip(list, 1), fileRowToolTip(path, QStringLiteral("player_run")));
 }
 
 void WindowInputTest::copyIsConfirmedAtItsButton_data()

@@ -11,14 +11,14 @@ from desktop import Failure, find, find_all, wait_until
 class Bitloom:
     """A running Bitloom, started in the given working directory."""
 
-    def __init__(self, executable, cwd, dragsource):
+    def __init__(self, executable, cwd, dragsource, arguments=()):
         self.dragsource = dragsource
         env = dict(os.environ)
         # The real desktop platform, and the accessibility bridge even without a screen reader.
         env.pop("QT_QPA_PLATFORM", None)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         desktop.log("starting %s in %s" % (executable, cwd))
-        self.process = desktop.Process([executable], cwd=cwd, env=env)
+        self.process = desktop.Process([executable] + list(arguments), cwd=cwd, env=env)
         self.sources = []
         self.app = desktop.application(self.process.pid)
         self.window = find(self.app, "filler", "Bitloom", timeout=20)

@@ -137,8 +137,9 @@ class Context:
         desktop.run("convert", pbm, *options, path)
         return path
 
-    def start(self, cwd=None, executable=None):
-        app = Bitloom(executable or self.bitloom_executable, cwd or self.source, self.dragsource)
+    def start(self, cwd=None, executable=None, arguments=()):
+        app = Bitloom(executable or self.bitloom_executable, cwd or self.source, self.dragsource,
+                      arguments)
         self.running.append(app)
         return app
 
@@ -396,6 +397,17 @@ def desktop_entry(path):
     return keys
 
 
+# The types of the formats Help names, as "Open with" offers the program for them.
+ENTRY_MIME_TYPES = ("image/bmp;image/gif;image/jpeg;image/png;image/x-portable-bitmap;"
+                    "image/x-portable-graymap;image/x-portable-pixmap;image/tiff;"
+                    "image/x-xbitmap;image/x-xpixmap;")
+
+
+def entry_program(entry):
+    """The program of an entry's Exec, without its field codes."""
+    return " ".join(word for word in entry["Exec"].split(" ") if not word.startswith("%"))
+
+
 def mode_icons_shown(app, source):
     """Whether each mode button shows its icon file, drawn unscaled over its background."""
     shot = desktop.screenshot()
@@ -438,12 +450,14 @@ def installed_entry_starts_bitloom(context):
         expect_equal("desktop-file-validate's report", report.decode(), "")
     entry = desktop_entry(entry_path)
     expect_equal("the entry's Path", entry.get("Path"), share)
-    expect_equal("the entry's Exec", entry.get("Exec"), os.path.join(prefix, "bin", "bitloom"))
+    expect_equal("the entry's Exec", entry.get("Exec"),
+                 os.path.join(prefix, "bin", "bitloom") + " %F")
     expect_equal("the entry's Icon", entry.get("Icon"), "bitloom")
+    expect_equal("the entry's MimeType", entry.get("MimeType"), ENTRY_MIME_TYPES)
 
     # Keep the pointer off the buttons, so that none is drawn lit.
     desktop.move(*desktop.OUT_OF_THE_WAY)
-    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    app = context.start(cwd=entry["Path"], executable=entry_program(entry))
     icons = os.path.join(share, "images")
     wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
     expect_colour("the side bar under the installed style sheet", app.side_bar(),
@@ -454,7 +468,7 @@ def installed_entry_starts_bitloom(context):
     elsewhere = os.path.join(context.work, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy(os.path.join(share, "Bitloom.style"), elsewhere)
-    app = context.start(cwd=elsewhere, executable=entry["Exec"])
+    app = context.start(cwd=elsewhere, executable=entry_program(entry))
     expect_colour("the side bar started elsewhere", app.side_bar(), PROJECT_BACKGROUND)
     wait_until("the mode buttons' icons started elsewhere",
                lambda: mode_icons_shown(app, icons), timeout=5)
@@ -499,7 +513,7 @@ def installed_starts_anywhere(context):
     icons = os.path.join(prefix, "share", "bitloom", "images")
 
     desktop.move(*desktop.OUT_OF_THE_WAY)
-    app = context.start(cwd=entry["Path"], executable=entry["Exec"])
+    app = context.start(cwd=entry["Path"], executable=entry_program(entry))
     wait_until("the mode buttons' icons", lambda: mode_icons_shown(app, icons), timeout=5)
     expect_colour("the side bar started from the entry", app.side_bar(), PROJECT_BACKGROUND)
     from_entry = desktop.Picture.load(context.save_page(app, "started-from-entry"))
@@ -520,6 +534,73 @@ def installed_starts_anywhere(context):
     ratio = text_contrast(app.drop_area())
     if ratio < 4.5:
         raise Failure("the prompt's contrast is %.2f:1, below 4.5:1" % ratio)
+    app.close()
+
+
+def pictures_on_the_command_line(context):
+    """bitloom a.png b.png, as a launcher runs the entry's Exec with %F: two rows, in order,
+    whose copies are bitloom-convert's texts; a file that fails shows on the drop area."""
+    first = context.picture("first", FIGURE)
+    second = context.picture("second", ["#" * 16, "." * 16])
+    convert = os.path.join(context.build, "bin", "bitloom-convert")
+    app = context.start(arguments=[first, second])
+    rows = app.wait_rows(2)
+    for row, path in zip(rows, (second, first)):
+        expected = desktop.run(convert, "image", path).decode("ascii")
+        expect_equal("the copy of %s" % os.path.basename(path),
+                     context.copy(lambda: app.press_row_button(row, 0)), expected)
+    expect_equal("the Image page's status", app.drop_area().name, "Drag and drop an image here.")
+    app.close()
+
+    missing = os.path.join(context.work, "missing.png")
+    app = context.start(arguments=[first, missing])
+    app.wait_rows(1)
+    app.wait_status("No image could be loaded.")
+    app.close()
+
+
+def keys_names_and_flips(context):
+    """Ctrl+1/2/3 from a focused field; a Map page's name and flips give bitloom-convert's
+    text for a mirrored level; a name that is no C name is refused on the drop area."""
+    app = context.start()
+    app.fill("Name", "hero")
+    desktop.press_keys("ctrl+2")
+    width = find(app.window, "text", "Element width", timeout=5)
+    app.fill("Element width", "3")
+    app.fill("Element height", "3")
+    desktop.press_keys("ctrl+3")
+    find(app.window, "label", "Selected tileset:", timeout=5)
+    expect_equal("the width field after Ctrl+3", width.queryText().getText(0, -1), "3")
+    desktop.press_keys("ctrl+1")
+    find(app.window, "check box", "Add spaces between values", timeout=5)
+    expect_equal("the Image page's name after the page keys",
+                 find(app.window, "text", "Name").queryText().getText(0, -1), "hero")
+
+    # One 3 x 3 tile that no flip leaves as it is, and a dot; the level holds the tile as it
+    # is, mirrored left-right, mirrored top-bottom and transposed, then the dot.
+    tiles = context.picture("tiles", ["##....", "#.#.#.", "#....."])
+    level = context.picture("level", ["##..###..###...", "#.##.##.##...#.", "#....###..#...."])
+    desktop.press_keys("ctrl+2")
+    app.fill("Element height", "3")
+    app.set_checked("radio button", "No borders", True)
+    app.drop("file", tiles)
+    app.choose_row(app.wait_rows(1)[0])
+    desktop.press_keys("ctrl+3")
+    app.set_checked("check box", "Match flipped tiles", True)
+    app.fill("Name", "for")
+    app.drop("file", level)
+    app.wait_status('The name "for" cannot be used: not a C identifier, or a C keyword.')
+    expect_equal("the Map page's rows after a refused name", app.rows(), [])
+    app.fill("Name", "level")
+    app.drop("file", level)
+    row = app.wait_rows(1)[0]
+    expected = desktop.run(os.path.join(context.build, "bin", "bitloom-convert"), "map", level,
+                           "--tileset", tiles, "--size", "3x3", "--borders", "none", "--flips",
+                           "--name", "level").decode("ascii")
+    expect_equal("the Map page's status with every cell matched", app.drop_area().name,
+                 "Drag and drop an image here.")
+    expect_equal("the mirrored level's copy", context.copy(lambda: app.press_row_button(row, None)),
+                 expected)
     app.close()
 
 
@@ -576,7 +657,7 @@ def paste_from_another_program(context):
                  context.copy(lambda: app.press_row_button(rows[0], 0)), FIGURE_ML_SPACES)
     x, y, width, height = desktop.extents(rows[0])
     desktop.move(x + width // 3, y + height // 2)
-    tool_tip(app, figure)
+    tool_tip(app, figure + "\nC name of the file: figure")
     app.close()
 
 
@@ -764,6 +845,8 @@ CASES = {case.__name__: case for case in (
     open_dialog_by_keys,
     previews_by_keys,
     escape_closes_open_dialog_at_once,
+    pictures_on_the_command_line,
+    keys_names_and_flips,
 )}
 
 

@@ -206,6 +206,13 @@ inline QImage shownPicture(const QLabel* label)
     return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The tooltip of a row made from a picture file: its path, and the array name the file
+// gives.
+inline QString fileRowToolTip(const QString& path, const QString& cName)
+{
+    return path + QStringLiteral("\nC name of the file: ") + cName;
+}
+
 } // namespace driver
 
 #endif // WINDOWDRIVER_H
