@@ -58,13 +58,33 @@ void ScreenView::setFrame(const QRect& frame)
     update();
 }
 
+namespace {
+
+// Where the pointer of a mouse event is, in the widget's coordinates.
+QPoint pointerOf(const QMouseEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->position().toPoint();
+#else
+    return event->pos();
+#endif
+}
+
+} // namespace
+
+QPoint ScreenView::screenPixel(const QMouseEvent* event) const
+{
+    const QPoint at = pointerOf(event);
+    return QPoint((at.x() - border) / pixelZoom, (at.y() - border) / pixelZoom);
+}
+
 void ScreenView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
-    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
+    emit pulled(screenPixel(event));
 }
 
 void ScreenView::mouseMoveEvent(QMouseEvent* event)
@@ -73,7 +93,7 @@ void ScreenView::mouseMoveEvent(QMouseEvent* event)
         QWidget::mouseMoveEvent(event);
         return;
     }
-    emit pulled(QPoint((event->x() - border) / pixelZoom, (event->y() - border) / pixelZoom));
+    emit pulled(screenPixel(event));
 }
 
 void ScreenView::setZoom(int zoom)

@@ -55,6 +55,8 @@ class ScreenView : public QWidget
 
   private:
     QImage shownPart(const QRect& source) const;
+    // The plane's pixel under the pointer of a mouse event.
+    QPoint screenPixel(const QMouseEvent* event) const;
 
     QImage shown; // the plane as Format_Mono: its bytes are the plane's rows
     QVector<QRect> marks;

@@ -65,7 +65,7 @@ bool read_up_to(QIODevice* device, QByteArray* bytes, qint64 limit)
 // within the first 4 KiB, is a #define.
 bool looks_like_xbm(const QByteArray& bytes)
 {
-    const int end = std::min(bytes.size(), 4096);
+    const int end = int(std::min<qint64>(bytes.size(), 4096));
     for (int at = 0; at < end;) {
         int line_end = bytes.indexOf('\n', at);
         if (line_end < 0)
@@ -143,6 +143,7 @@ QImage decode(QByteArray* bytes, const QByteArray& format)
         hide_png_colour_key(data, size);
     MemoryDevice memory(bytes);
     memory.open(QIODevice::ReadOnly);
+    lift_reader_allocation_limit();
     QImageReader reader(&memory, format);
     QImage image;
     if (format == "png") {
@@ -279,6 +280,16 @@ bool picture_size_allowed(const QSize& size)
     return allowed(size.width(), size.height());
 }
 
+void lift_reader_allocation_limit()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // 8 bytes a pixel (RGBA64) of the largest picture, in megabytes, and room for a copy.
+    constexpr int megabytes = int(largest_picture * 8 * 2 >> 20);
+    if (QImageReader::allocationLimit() != megabytes)
+        QImageReader::setAllocationLimit(megabytes);
+#endif
+}
+
 QImage load_picture(const QString& path, LoadOutcome* outcome)
 {
     *outcome = LoadOutcome::Unreadable;
@@ -355,6 +366,7 @@ QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int lim
     *outcome = LoadOutcome::Unreadable;
     MemoryDevice memory(&bytes);
     memory.open(QIODevice::ReadOnly);
+    lift_reader_allocation_limit();
     QImageReader reader(&memory, format);
     // The guard reads every frame's edges of a GIF only; of any other format the first
     // picture alone is checked, so that one alone is decoded.

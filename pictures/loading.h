@@ -13,6 +13,12 @@
 // True when a picture of this size may be decoded and encoded.
 bool picture_size_allowed(const QSize& size);
 
+// Qt 6's image readers refuse a picture whose decoding takes more than their allocation
+// limit (256 MB by default; Qt 5 has none), 16-bit pictures of the largest size among them.
+// The size guard decides alone, as with Qt 5: the limit is lifted for every reader of the
+// process to what a picture the guard lets through can take. The loaders call it.
+void lift_reader_allocation_limit();
+
 // The size a picture file's header claims, read without decoding it: the largest of the
 // readings that matter (a GIF's screen, a BMP's height whatever its sign). Invalid when the
 // reader cannot tell.

@@ -8,7 +8,8 @@
 # Groups: build (the default: building and running Bitloom), test (what make test drives:
 # Xvfb, the accessibility bus, ImageMagick, Ninja, Tiled...), fuzz (clang and its sanitizer
 # runtime), bench (Google Benchmark, hyperfine, netpbm, libspng, GNU time), deb (what cpack
-# needs for the Debian packages: dpkg-shlibdeps). Any other word is a package.
+# needs for the Debian packages: dpkg-shlibdeps), qt6 (the build on Qt 6, beside the one on
+# Qt 5). Any other word is a package.
 set -eu
 
 build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dejavu-core
@@ -19,6 +20,7 @@ test="xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi pyth
 fuzz="clang libclang-rt-14-dev"
 bench="libbenchmark-dev hyperfine netpbm libspng-dev time"
 deb="dpkg-dev"
+qt6="qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins libgl-dev"
 
 [ "$#" -gt 0 ] || set -- build
 packages=""
@@ -29,6 +31,7 @@ for word in "$@"; do
     fuzz) packages="$packages $build $fuzz" ;;
     bench) packages="$packages $build $bench" ;;
     deb) packages="$packages $build $deb" ;;
+    qt6) packages="$packages $build $qt6" ;;
     *) packages="$packages $word" ;;
     esac
 done

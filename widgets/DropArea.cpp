@@ -99,7 +99,7 @@ QUrl firstUrl(const QMimeData* mime)
     if (!mime->hasUrls())
         return QUrl();
     const QByteArray list = mime->data(QStringLiteral("text/uri-list"));
-    for (int at = 0; at < std::min(list.size(), first_lines_bound);) {
+    for (int at = 0; at < std::min<qint64>(list.size(), first_lines_bound);) {
         int end = list.indexOf('\n', at);
         if (end < 0)
             end = list.size();
@@ -146,7 +146,11 @@ void DropArea::loadMime(const QMimeData* mime, const QString& pictureName)
             if (!tooLarge) {
                 // A failed conversion leaves a null pixmap; the URLs are not tried then either.
                 if (data.userType() != QMetaType::QPixmap)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+                    data.convert(QMetaType(QMetaType::QPixmap));
+#else
                     data.convert(QMetaType::QPixmap);
+#endif
                 image = data.value<QPixmap>().toImage();
             }
         }

@@ -11,7 +11,7 @@ namespace {
 // A non-negative integer attribute; a missing one gives fallback.
 bool intAttribute(const QXmlStreamReader& xml, const char* name, int fallback, int* value)
 {
-    const QStringRef text = xml.attributes().value(QLatin1String(name));
+    const auto text = xml.attributes().value(QLatin1String(name));
     if (text.isEmpty()) {
         *value = fallback;
         return true;
@@ -219,7 +219,7 @@ bool read_tmx(const QString& path, TileMap* map, QString* error)
     int tilesets = 0;
     while (xml.readNextStartElement()) {
         const int line = int(xml.lineNumber());
-        const QStringRef name = xml.name();
+        const auto name = xml.name();
         if (name == QLatin1String("tileset")) {
             if (++tilesets > 1) {
                 *error = located(path, line,

@@ -450,7 +450,8 @@ void PreviewTest::mapScreenFrameMovesByKeysAndDrag()
     // Dragging centres the frame on the pointer, within the map.
     QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, screen->pixelCentre(200, 40));
     QCOMPARE(preview->frameCell(), QPoint(16, 1));
-    QMouseEvent move(QEvent::MouseMove, screen->pixelCentre(104, 36), Qt::NoButton, Qt::LeftButton,
+    const QPoint to = screen->pixelCentre(104, 36);
+    QMouseEvent move(QEvent::MouseMove, to, screen->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(screen, &move);
     QCOMPARE(preview->frameCell(), QPoint(5, 1));

@@ -152,10 +152,17 @@ class ForeignMime : public QMimeData
     mutable int decodes = 0;
 
   protected:
-    QVariant retrieveData(const QString& format, QVariant::Type kind) const override
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QVariant retrieveData(const QString& format, QMetaType type) const override
     {
+        const int kind = type.id();
+#else
+    QVariant retrieveData(const QString& format, QVariant::Type type) const override
+    {
+        const int kind = int(type);
+#endif
         if (format == QLatin1String("application/x-qt-image") &&
-            (kind == QVariant::Image || kind == QVariant::Pixmap)) {
+            (kind == QMetaType::QImage || kind == QMetaType::QPixmap)) {
             ++decodes;
             return QImage::fromData(bytes);
         }

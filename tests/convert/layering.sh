@@ -26,12 +26,14 @@ $found"
 commands=$build_dir/compile_commands.json
 [ -f "$commands" ] || fail "no $commands (CMAKE_EXPORT_COMPILE_COMMANDS)"
 python3 - "$commands" "$source_dir" <<'PY' || exit 1
-import json, os, sys
+import json, os, re, sys
 
 entries = json.load(open(sys.argv[1]))
 root = os.path.realpath(sys.argv[2])
 # Folders whose own files (not those of their subfolders) are compiled without Qt.
 without_qt = [os.path.join(root, folder) for folder in ("core", "assets", "levels", "convert/fast")]
+# An include directory of Qt 5 or 6 (/usr/include/x86_64-linux-gnu/qt6/QtCore, ...).
+QT_INCLUDE = re.compile(r"-(?:I|isystem)\s*\S*/qt[56](?:/|\s|$)", re.IGNORECASE)
 objects = {}
 problems = []
 for entry in entries:
@@ -39,7 +41,7 @@ for entry in entries:
     command = entry.get("command") or " ".join(entry.get("arguments", []))
     output = entry.get("output") or command.split(" -o ", 1)[1].split()[0]
     objects.setdefault(source, set()).add(output)
-    if os.path.dirname(source) in without_qt and "qt5" in command.lower():
+    if os.path.dirname(source) in without_qt and QT_INCLUDE.search(command):
         problems.append("Qt's include path reaches " + source)
 for source, outputs in sorted(objects.items()):
     if len(outputs) > 1:

@@ -19,7 +19,7 @@ fail() {
 
 readelf -d "$program" >"$work/dynamic" || fail "readelf cannot read $program"
 grep -q '(NEEDED)' "$work/dynamic" || fail "no NEEDED entries: not a dynamic program?"
-if grep '(NEEDED)' "$work/dynamic" | grep -q 'libQt5'; then
+if grep '(NEEDED)' "$work/dynamic" | grep -Eq 'libQt[56]'; then
     fail "links Qt: $(grep '(NEEDED)' "$work/dynamic" | tr -s ' ')"
 fi
 # TrueType fonts are drawn by the Qt program alone: this one declines them.
@@ -47,8 +47,8 @@ strace -f -o "$work/trace" -e trace=openat,execve "$program" image "$picture" >"
     fail "image $picture failed"
 grep -q 'static const unsigned char image\[' "$work/out" || fail "no array written"
 grep -q "openat(.*$(basename "$picture")" "$work/trace" || fail "strace saw no file opened"
-if grep -q 'libQt5' "$work/trace"; then
-    fail "opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
+if grep -Eq 'libQt[56]' "$work/trace"; then
+    fail "opened Qt: $(grep 'libQt[56]' "$work/trace" | head -n 3)"
 fi
 [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
     fail "handed the PNG image on: $(grep 'execve(' "$work/trace")"
@@ -61,8 +61,8 @@ alone() {
     strace -f -o "$work/trace" -e trace=openat,execve "$program" "$@" >"$work/out" 2>"$work/err" ||
         status=$?
     [ "$status" -eq "$expected" ] || fail "$what: exit $status, not $expected: $(cat "$work/err")"
-    if grep -q 'libQt5' "$work/trace"; then
-        fail "$what opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
+    if grep -Eq 'libQt[56]' "$work/trace"; then
+        fail "$what opened Qt: $(grep 'libQt[56]' "$work/trace" | head -n 3)"
     fi
     [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||
         fail "$what handed on: $(grep 'execve(' "$work/trace")"
@@ -91,8 +91,8 @@ own() {
     shift
     strace -f -o "$work/trace" -e trace=openat,execve "$program" "$@" >"$work/out" 2>"$work/err" ||
         fail "$what failed: $(cat "$work/err")"
-    if grep -q 'libQt5' "$work/trace"; then
-        fail "$what opened Qt: $(grep 'libQt5' "$work/trace" | head -n 3)"
+    if grep -q 'libQt[56]' "$work/trace"; then
+        fail "$what opened Qt: $(grep 'libQt[56]' "$work/trace" | head -n 3)"
     fi
     # The one execve is the program's own start.
     [ "$(grep -c 'execve(' "$work/trace")" -eq 1 ] ||

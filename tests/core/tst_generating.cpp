@@ -227,7 +227,7 @@ void TestGenerating::imageDeclarationWrapsInitialiser()
     QFETCH(QString, expected);
 
     QByteArray buffer = bytes;
-    const Image image{buffer.size(), reinterpret_cast<unsigned char*>(buffer.data())};
+    const Image image{int(buffer.size()), reinterpret_cast<unsigned char*>(buffer.data())};
     const QString text = name.isEmpty() ? image_declaration(image, spaces, wrap)
                                         : image_declaration(image, spaces, wrap, name);
     QCOMPARE(text, expected);
@@ -308,8 +308,8 @@ void TestGenerating::mapDeclarationHoldsEveryCell()
     QFETCH(QString, name);
     QFETCH(QString, expected);
 
-    const int height = cells.size() / width;
-    const Map map{cells.size(), width, height, reinterpret_cast<unsigned char*>(cells.data())};
+    const int height = int(cells.size()) / width;
+    const Map map{int(cells.size()), width, height, reinterpret_cast<unsigned char*>(cells.data())};
     const QString text = name.isEmpty() ? map_declaration(map) : map_declaration(map, name);
     QCOMPARE(text, expected);
 }

@@ -986,7 +986,23 @@ void TestOptions::integersReadAsQtReadsThem()
     QFETCH(QString, number);
 
     bool expectedOk = false;
-    const int expected = number.toInt(&expectedOk, 10);
+    int expected = number.toInt(&expectedOk, 10);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The options are read as Qt 5 read them, whichever Qt the programs are built on; Qt 6
+    // no longer takes U+2212 as a minus sign nor the blanks beyond ASCII around a number.
+    const struct
+    {
+        const char16_t* text;
+        int value;
+    } qt5Only[] = {{u"\u22127", -7}, {u"\u00a07\u00a0", 7}, {u"\u30007\u2029", 7},
+                   {u"\u20027", 7},  {u"\u00857", 7}};
+    for (const auto& row : qt5Only) {
+        if (number == QString::fromUtf16(row.text)) {
+            expectedOk = true;
+            expected = row.value;
+        }
+    }
+#endif
     int value = -12345;
     const bool ok = read_qt_int(number.toStdString(), &value);
     QCOMPARE(ok, expectedOk);

@@ -166,6 +166,9 @@ class TestHostileFiles : public QObject
 void TestHostileFiles::initTestCase()
 {
     QVERIFY(directory.isValid());
+    // The pictures that QImage reads here as the expected ones pass the same allocation
+    // limit as the loader's.
+    lift_reader_allocation_limit();
     // The unprivileged child of unreadableFileIsReported needs none of the fixtures, and
     // may not even read the generator in the checkout.
     if (!qEnvironmentVariableIsEmpty("BITLOOM_UNREADABLE_FILE"))
@@ -647,6 +650,18 @@ void TestHostileFiles::legitimatePictureLoadsAsBefore()
     QFETCH(QString, name);
     const QString path = QDir(directory.path()).filePath(name);
     const QImage before(path);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (name == QLatin1String("hostile/common-tile.tiff")) {
+        // Qt 6's TIFF reader reads tiled pictures, but not one whose tile is larger than the
+        // picture (here 256 x 256 on 40 x 24), which Qt 5 reads: the loader says so as for
+        // any picture Qt cannot read, and does not fail otherwise.
+        QVERIFY(before.isNull());
+        LoadOutcome outcome = LoadOutcome::Loaded;
+        QVERIFY(load_picture(path, &outcome).isNull());
+        QCOMPARE(outcome, LoadOutcome::Unreadable);
+        return;
+    }
+#endif
     QVERIFY(!before.isNull());
     LoadOutcome outcome = LoadOutcome::Unreadable;
     const QImage image = load_picture(path, &outcome);
