@@ -678,11 +678,20 @@ def open_dialog_by_keys(context):
         desktop.log("typing %s" % typed)
         desktop.type_text(typed)
 
-        # A first Enter may only take the completion the field offers.
+        # A first Enter may only take the completion the field offers. A dialog still
+        # setting itself up when the keys came can drop them (its name field was seen empty
+        # under load): after two Enters that opened nothing, the path is typed again.
+        tries = [0]
+
         def opened():
             if len(app.rows()) == rows:
                 return True
             if window_shown(app, "Open a picture"):
+                tries[0] += 1
+                if tries[0] % 3 == 0:
+                    desktop.log("typing %s again" % typed)
+                    desktop.press_keys("ctrl+a")
+                    desktop.type_text(typed)
                 desktop.press_keys("Return")
             return False
         wait_until("the chosen file to make a row", opened, interval=1.0)
