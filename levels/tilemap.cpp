@@ -24,24 +24,30 @@ void join_gids(TileLayer* layer, int firstgid)
     }
 }
 
+bool split_gid(std::uint32_t gid, const Tileset& tileset, int* index, unsigned char* flips)
+{
+    *index = -1;
+    *flips = 0;
+    const std::int64_t id = gid & ~tiled_flag_bits;
+    if (id == 0)
+        return true;
+    if (id < tileset.firstgid || id > std::int64_t(tileset.firstgid) + tileset.tileCount - 1)
+        return false;
+    *index = int(id - tileset.firstgid);
+    *flips = ((gid & tiled_flip_left_right) ? flip_left_right : 0) |
+             ((gid & tiled_flip_top_bottom) ? flip_top_bottom : 0) |
+             ((gid & tiled_flip_diagonal) ? flip_transposed : 0);
+    return true;
+}
+
 std::int64_t split_gids(TileLayer* layer, const Tileset& tileset)
 {
     const size_t count = layer->gids.size();
     layer->indices.assign(count, -1);
     layer->flips.assign(count, 0);
-    const std::int64_t first = tileset.firstgid;
-    const std::int64_t last = first + tileset.tileCount - 1;
     for (size_t i = 0; i < count; ++i) {
-        const std::uint32_t gid = layer->gids[i];
-        const std::int64_t id = gid & ~tiled_flag_bits;
-        if (id == 0)
-            continue;
-        if (id < first || id > last)
+        if (!split_gid(layer->gids[i], tileset, &layer->indices[i], &layer->flips[i]))
             return std::int64_t(i);
-        layer->indices[i] = int(id - first);
-        layer->flips[i] = ((gid & tiled_flip_left_right) ? flip_left_right : 0) |
-                          ((gid & tiled_flip_top_bottom) ? flip_top_bottom : 0) |
-                          ((gid & tiled_flip_diagonal) ? flip_transposed : 0);
     }
     return -1;
 }

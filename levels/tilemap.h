@@ -38,11 +38,12 @@ struct Tileset
     int imageHeight = 0;
     int tileWidth = 0; // one tile in pixels
     int tileHeight = 0;
-    int margin = 0;                               // pixels around the outside of the picture
-    int spacing = 0;                              // pixels between neighbouring tiles
-    int columns = 0;                              // tiles in one row of the picture
-    int tileCount = 0;                            // tiles in the picture
+    int margin = 0;    // pixels around the outside of the picture
+    int spacing = 0;   // pixels between neighbouring tiles
+    int columns = 0;   // tiles in one row of the picture
+    int tileCount = 0; // tiles in the picture
     std::map<int, std::map<std::string, std::string>> properties; // tile index -> name -> value
+    std::map<int, std::string> classes; // tile index -> Tiled's class (its "type" up to 1.8)
 };
 
 // One tile layer.
@@ -52,9 +53,55 @@ struct TileLayer
     std::vector<std::uint32_t> gids;  // Tiled ids with flags, row by row; 0 is empty
     std::vector<int> indices;         // gid - firstgid without flags; -1 for an empty cell
     std::vector<unsigned char> flips; // Bitloom flip byte of each cell
+    bool visible = true;              // false for a layer hidden in Tiled
+    int line = 0;                     // where the file defines it, 0 where unknown
+    int column = 0;
 };
 
-// An orthogonal map of tile layers over one tileset.
+// The shape of an object on an object layer.
+enum class ObjectShape
+{
+    Rectangle,
+    Point,
+    Tile,
+    Ellipse,
+    Polygon,
+    Polyline,
+    Text
+};
+
+// One object of an object layer, as Tiled saved it.
+struct MapObject
+{
+    int id = 0;
+    std::string name;
+    std::string type; // Tiled's class of the object (its "type" up to 1.8); may be empty
+    ObjectShape shape = ObjectShape::Rectangle;
+    double x = 0; // Tiled's pixels: the top left, or the bottom left of a tile object
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    std::uint32_t gid = 0;        // a tile object's Tiled id with its flip flags
+    int tile = -1;                // its tile index, -1 for other objects
+    unsigned char tileFlips = 0;  // its Bitloom flip byte
+    double left = 0, top = 0;     // the bounding box of a polygon or polyline's points,
+    double right = 0, bottom = 0; // relative to x and y
+    std::map<std::string, std::string> properties; // name -> value as text
+    int line = 0;                                  // where the file defines it
+    int column = 0;
+};
+
+// A layer of objects: spawn points, doors, zones.
+struct ObjectLayer
+{
+    std::string name;
+    bool visible = true;
+    int line = 0;
+    int column = 0;
+    std::vector<MapObject> objects; // in the layer's order
+};
+
+// An orthogonal map of tile layers and object layers over one tileset.
 struct TileMap
 {
     int width = 0;     // columns
@@ -62,6 +109,7 @@ struct TileMap
     int tileWidth = 0; // one cell in pixels
     int tileHeight = 0;
     std::vector<TileLayer> layers;
+    std::vector<ObjectLayer> objectLayers;
     Tileset tileset;
 };
 
@@ -70,6 +118,9 @@ std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid);
 
 // Fills layer->gids from layer->indices and layer->flips (missing flips count as none).
 void join_gids(TileLayer* layer, int firstgid);
+
+// One Tiled id as a tile index (-1 for 0) and flip byte; false for an id outside the tileset.
+bool split_gid(std::uint32_t gid, const Tileset& tileset, int* index, unsigned char* flips);
 
 // Fills layer->indices and layer->flips from layer->gids. Returns -1 when every id lies in
 // the tileset (or is 0), else the first cell whose id does not; the arrays are then

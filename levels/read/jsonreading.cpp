@@ -12,11 +12,8 @@
 
 namespace {
 
-bool readDocument(const QString& path, QJsonObject* root, QString* error)
+bool readDocument(const QString& path, const QByteArray& bytes, QJsonObject* root, QString* error)
 {
-    QByteArray bytes;
-    if (!read_tiled_file(path, &bytes, error))
-        return false;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -92,6 +89,12 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
             *error = located(file, 0, QStringLiteral("a tile has no valid id"));
             return false;
         }
+        // Tiled's class of the tile: "class" from Tiled 1.9 on, "type" before it.
+        const QString tileClass = tile.contains(QLatin1String("class"))
+                                      ? tile.value(QLatin1String("class")).toString()
+                                      : tile.value(QLatin1String("type")).toString();
+        if (!tileClass.isEmpty())
+            tileset->classes[int(id)] = tileClass.toStdString();
         for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
             const QJsonObject pair = property.toObject();
             tileset
@@ -99,13 +102,14 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
                 propertyText(pair.value(QLatin1String("value"))).toStdString();
         }
     }
-    return finish_tileset(tileset, file, 0, error);
+    return finish_tileset(tileset, file, TextPlace{}, error);
 }
 
 bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QString* error)
 {
     TileLayer layer;
     layer.name = object.value(QLatin1String("name")).toString().toStdString();
+    layer.visible = object.value(QLatin1String("visible")).toBool(true);
     const QString where = QStringLiteral("layer '%1'").arg(QString::fromStdString(layer.name));
     qint64 width = 0;
     qint64 height = 0;
@@ -173,20 +177,108 @@ bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QSt
     return true;
 }
 
+void readJsonProperties(const QJsonValue& list, std::map<std::string, std::string>* properties)
+{
+    for (const QJsonValue& property : list.toArray()) {
+        const QJsonObject pair = property.toObject();
+        (*properties)[pair.value(QLatin1String("name")).toString().toStdString()] =
+            propertyText(pair.value(QLatin1String("value"))).toStdString();
+    }
+}
+
+bool readObjectGroup(const QJsonObject& group, const QString& file, TileMap* map, QString* error)
+{
+    ObjectLayer layer;
+    layer.name = group.value(QLatin1String("name")).toString().toStdString();
+    layer.visible = group.value(QLatin1String("visible")).toBool(true);
+    const QString layerName = QString::fromStdString(layer.name);
+    for (const QJsonValue& entry : group.value(QLatin1String("objects")).toArray()) {
+        const QJsonObject item = entry.toObject();
+        MapObject object;
+        object.id = item.value(QLatin1String("id")).toInt();
+        object.name = item.value(QLatin1String("name")).toString().toStdString();
+        object.type = (item.contains(QLatin1String("class")) ? item.value(QLatin1String("class"))
+                                                             : item.value(QLatin1String("type")))
+                          .toString()
+                          .toStdString();
+        const auto named = [&](const QString& what) {
+            return located(file, 0,
+                           QStringLiteral("object %1 '%2' of layer '%3': %4")
+                               .arg(object.id)
+                               .arg(QString::fromStdString(object.name), layerName, what));
+        };
+        if (item.contains(QLatin1String("template"))) {
+            *error = named(QStringLiteral("object templates are not read; detach the object "
+                                          "from its template in Tiled"));
+            return false;
+        }
+        for (auto [key, field] : {std::pair<const char*, double*>{"x", &object.x},
+                                  {"y", &object.y},
+                                  {"width", &object.width},
+                                  {"height", &object.height}}) {
+            const QJsonValue value = item.value(QLatin1String(key));
+            if (!value.isUndefined() && (!value.isDouble() || std::abs(value.toDouble()) >= 1e9)) {
+                *error = named(QStringLiteral("'%1' is not a number").arg(QLatin1String(key)));
+                return false;
+            }
+            *field = value.toDouble();
+        }
+        if (item.contains(QLatin1String("gid"))) {
+            const double gid = item.value(QLatin1String("gid")).toDouble(-1);
+            if (gid < 0 || gid > 4294967295.0 || std::floor(gid) != gid) {
+                *error = named(QStringLiteral("'gid' is not a tile id"));
+                return false;
+            }
+            object.gid = quint32(gid);
+            object.shape = ObjectShape::Tile;
+        } else if (item.value(QLatin1String("point")).toBool()) {
+            object.shape = ObjectShape::Point;
+        } else if (item.value(QLatin1String("ellipse")).toBool()) {
+            object.shape = ObjectShape::Ellipse;
+        } else if (item.contains(QLatin1String("text"))) {
+            object.shape = ObjectShape::Text;
+        } else if (item.contains(QLatin1String("polygon")) ||
+                   item.contains(QLatin1String("polyline"))) {
+            const bool polygon = item.contains(QLatin1String("polygon"));
+            object.shape = polygon ? ObjectShape::Polygon : ObjectShape::Polyline;
+            bool first = true;
+            for (const QJsonValue& point :
+                 item.value(QLatin1String(polygon ? "polygon" : "polyline")).toArray()) {
+                const double px = point.toObject().value(QLatin1String("x")).toDouble();
+                const double py = point.toObject().value(QLatin1String("y")).toDouble();
+                object.left = first ? px : std::min(object.left, px);
+                object.right = first ? px : std::max(object.right, px);
+                object.top = first ? py : std::min(object.top, py);
+                object.bottom = first ? py : std::max(object.bottom, py);
+                first = false;
+            }
+        }
+        readJsonProperties(item.value(QLatin1String("properties")), &object.properties);
+        layer.objects.push_back(std::move(object));
+    }
+    if (!finish_objects(&layer, *map, file, error))
+        return false;
+    map->objectLayers.push_back(std::move(layer));
+    return true;
+}
+
 } // namespace
 
 bool read_json_tileset(const QString& path, Tileset* tileset, QString* error)
 {
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
+        return false;
     QJsonObject root;
-    if (!readDocument(path, &root, error))
+    if (!readDocument(path, bytes, &root, error))
         return false;
     return readTilesetObject(root, path, tileset, error);
 }
 
-bool read_json_map(const QString& path, TileMap* map, QString* error)
+bool read_json_map(const QString& path, const QByteArray& bytes, TileMap* map, QString* error)
 {
     QJsonObject root;
-    if (!readDocument(path, &root, error))
+    if (!readDocument(path, bytes, &root, error))
         return false;
     for (auto [key, field] : {std::pair<const char*, int*>{"width", &map->width},
                               {"height", &map->height},
@@ -249,13 +341,18 @@ bool read_json_map(const QString& path, TileMap* map, QString* error)
                 return false;
             continue;
         }
+        if (type == QLatin1String("objectgroup")) {
+            if (!readObjectGroup(layer, path, map, error))
+                return false;
+            continue;
+        }
         const QString kind = type == QLatin1String("objectgroup")  ? QStringLiteral("object")
                              : type == QLatin1String("imagelayer") ? QStringLiteral("image")
                              : type == QLatin1String("group")      ? QStringLiteral("group")
                                                                    : type;
         *error = located(path, 0,
                          QStringLiteral("%1 layers are not supported; the map may hold tile "
-                                        "layers only")
+                                        "and object layers only")
                              .arg(kind));
         return false;
     }

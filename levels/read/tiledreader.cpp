@@ -11,9 +11,25 @@
 bool read_tiled_map(const QString& path, TileMap* map, QString* error)
 {
     *map = TileMap();
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
+        return false;
+    if (is_ldtk_text(path, bytes)) {
+        *error = located(path, 0,
+                         QStringLiteral("LDtk maps are not read; export the level to Tiled (TMX "
+                                        "or JSON) or as pictures for the tiles command"));
+        return false;
+    }
     if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
-        return read_json_map(path, map, error);
-    return read_tmx(path, map, error);
+        return read_json_map(path, bytes, map, error);
+    return read_tmx(path, bytes, map, error);
+}
+
+QString located(const QString& file, TextPlace place, const QString& message)
+{
+    if (place.line < 1 || place.column < 1)
+        return located(file, place.line, message);
+    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(place.line).arg(place.column).arg(message);
 }
 
 QString located(const QString& file, int line, const QString& message)
@@ -66,7 +82,7 @@ bool check_map_header(const QString& orientation, bool infinite, qint64 width, q
     return true;
 }
 
-bool finish_tileset(Tileset* tileset, const QString& file, int imageLine, QString* error)
+bool finish_tileset(Tileset* tileset, const QString& file, TextPlace imageLine, QString* error)
 {
     if (tileset->tileWidth < 1 || tileset->tileHeight < 1) {
         *error = located(file, imageLine, QStringLiteral("the tileset has no tile size"));
@@ -152,6 +168,42 @@ bool split_layer(TileLayer* layer, const TileMap& map, qint64* badCell, QString*
                    .arg(map.tileset.firstgid)
                    .arg(qint64(map.tileset.firstgid) + map.tileset.tileCount - 1);
     return false;
+}
+
+bool finish_objects(ObjectLayer* layer, const TileMap& map, const QString& file, QString* error)
+{
+    for (MapObject& object : layer->objects) {
+        if (object.shape != ObjectShape::Tile)
+            continue;
+        if (!split_gid(object.gid, map.tileset, &object.tile, &object.tileFlips) ||
+            object.tile < 0) {
+            *error = located(
+                file, TextPlace{object.line, object.column},
+                QStringLiteral("object %1 '%2' of layer '%3': tile id %4 is not in "
+                               "the tileset (ids %5 to %6)")
+                    .arg(object.id)
+                    .arg(QString::fromStdString(object.name), QString::fromStdString(layer->name))
+                    .arg(object.gid & ~tiled_flag_bits)
+                    .arg(map.tileset.firstgid)
+                    .arg(qint64(map.tileset.firstgid) + map.tileset.tileCount - 1));
+            return false;
+        }
+        if (object.type.empty()) {
+            const auto tileClass = map.tileset.classes.find(object.tile);
+            if (tileClass != map.tileset.classes.end())
+                object.type = tileClass->second;
+        }
+    }
+    return true;
+}
+
+bool is_ldtk_text(const QString& path, const QByteArray& bytes)
+{
+    if (path.endsWith(QLatin1String(".ldtk"), Qt::CaseInsensitive))
+        return true;
+    // An LDtk project opens with its "__header__" object naming the application.
+    const QByteArray start = bytes.left(512).trimmed();
+    return start.startsWith('{') && start.contains("\"__header__\"") && start.contains("LDtk");
 }
 
 bool read_tileset_file(const QString& path, Tileset* tileset, QString* error)

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <cmath>
 
 #include "layerdata.h"
 #include "tiledreading.h"
@@ -26,10 +27,43 @@ QString badAttribute(const char* name)
     return QStringLiteral("the attribute '%1' is not a whole number").arg(QLatin1String(name));
 }
 
+// Where the reader stands: the end of the element's start tag just read.
+TextPlace placeOf(const QXmlStreamReader& xml)
+{
+    return TextPlace{int(xml.lineNumber()), int(xml.columnNumber())};
+}
+
 QString xmlError(const QXmlStreamReader& xml, const QString& file)
 {
-    return located(file, int(xml.lineNumber()),
-                   QStringLiteral("XML error: %1").arg(xml.errorString()));
+    return located(file, placeOf(xml), QStringLiteral("XML error: %1").arg(xml.errorString()));
+}
+
+// A number attribute of an object (Tiled writes decimals); a missing one gives 0.
+bool numberAttribute(const QXmlStreamReader& xml, const char* name, double* value)
+{
+    const auto text = xml.attributes().value(QLatin1String(name));
+    if (text.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok && std::isfinite(*value) && std::abs(*value) < 1e9;
+}
+
+// Tiled's class of a tile or object: "class" from Tiled 1.9 on, "type" before it.
+std::string classAttribute(const QXmlStreamReader& xml)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const auto named = attributes.value(QLatin1String("class"));
+    return (named.isEmpty() ? attributes.value(QLatin1String("type")) : named)
+        .toString()
+        .toStdString();
+}
+
+bool visibleAttribute(const QXmlStreamReader& xml)
+{
+    return xml.attributes().value(QLatin1String("visible")) != QLatin1String("0");
 }
 
 bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* properties)
@@ -57,7 +91,7 @@ bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* p
 bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* tileset,
                         QString* error)
 {
-    const int line = int(xml.lineNumber());
+    const TextPlace line = placeOf(xml);
     tileset->name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
     for (auto [name, field] : {std::pair<const char*, int*>{"tilewidth", &tileset->tileWidth},
                                {"tileheight", &tileset->tileHeight},
@@ -68,20 +102,22 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
             return false;
         }
     }
-    int imageLine = line;
+    TextPlace imageLine = line;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("image")) {
-            imageLine = int(xml.lineNumber());
+            imageLine = placeOf(xml);
             tileset->image =
                 xml.attributes().value(QLatin1String("source")).toString().toStdString();
             xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("tile")) {
             int id = 0;
             if (!intAttribute(xml, "id", -1, &id) || id < 0) {
-                *error =
-                    located(file, int(xml.lineNumber()), QStringLiteral("a tile has no valid id"));
+                *error = located(file, placeOf(xml), QStringLiteral("a tile has no valid id"));
                 return false;
             }
+            const std::string tileClass = classAttribute(xml);
+            if (!tileClass.empty())
+                tileset->classes[id] = tileClass;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("properties"))
                     readProperties(xml, &tileset->properties[id]);
@@ -102,9 +138,12 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
 // Reads the <layer> element the reader stands on.
 bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString* error)
 {
-    const int layerLine = int(xml.lineNumber());
+    const TextPlace layerLine = placeOf(xml);
     TileLayer layer;
     layer.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+    layer.visible = visibleAttribute(xml);
+    layer.line = layerLine.line;
+    layer.column = layerLine.column;
     const QString layerName = QString::fromStdString(layer.name);
     int width = 0;
     int height = 0;
@@ -127,11 +166,12 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
             continue;
         }
         hasData = true;
-        const int dataLine = int(xml.lineNumber());
+        const TextPlace dataPlace = placeOf(xml);
+        const int dataLine = dataPlace.line;
         const QString encoding = xml.attributes().value(QLatin1String("encoding")).toString();
         const QString compression = xml.attributes().value(QLatin1String("compression")).toString();
         if (encoding.isEmpty()) {
-            *error = located(file, dataLine,
+            *error = located(file, dataPlace,
                              QStringLiteral("layer data as XML tile elements is not supported; "
                                             "save the map with CSV or Base64 layer format"));
             return false;
@@ -145,15 +185,17 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
         int lineOffset = -1;
         if (!decode_layer_data(text, encoding, compression, qint64(width) * height, &layer.gids,
                                &message, &lineOffset)) {
-            *error = located(file, dataLine + std::max(lineOffset, 0),
-                             QStringLiteral("layer '%1': %2").arg(layerName, message));
+            const TextPlace place =
+                lineOffset > 0 ? TextPlace{dataLine + lineOffset, 0} : dataPlace;
+            *error = located(file, place, QStringLiteral("layer '%1': %2").arg(layerName, message));
             return false;
         }
         qint64 badCell = -1;
         if (!split_layer(&layer, *map, &badCell, &message)) {
             const int offset =
                 encoding == QLatin1String("csv") ? csv_line_of_cell(text, badCell) : 0;
-            *error = located(file, dataLine + offset, message);
+            *error =
+                located(file, offset > 0 ? TextPlace{dataLine + offset, 0} : dataPlace, message);
             return false;
         }
     }
@@ -169,6 +211,121 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
     return true;
 }
 
+// Reads the <objectgroup> element the reader stands on. Polygons, polylines and ellipses
+// keep their shape and points' bounds; what becomes of them is the writer's choice.
+bool readObjectGroup(QXmlStreamReader& xml, const QString& file, TileMap* map, QString* error)
+{
+    ObjectLayer layer;
+    const TextPlace layerPlace = placeOf(xml);
+    layer.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+    layer.visible = visibleAttribute(xml);
+    layer.line = layerPlace.line;
+    layer.column = layerPlace.column;
+    const QString layerName = QString::fromStdString(layer.name);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("object")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        MapObject object;
+        const TextPlace place = placeOf(xml);
+        object.line = place.line;
+        object.column = place.column;
+        object.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+        object.type = classAttribute(xml);
+        const QString objectName = QString::fromStdString(object.name);
+        if (!intAttribute(xml, "id", 0, &object.id)) {
+            *error = located(
+                file, place,
+                QStringLiteral("an object of layer '%1': %2").arg(layerName, badAttribute("id")));
+            return false;
+        }
+        const auto named = [&](const QString& what) {
+            return QStringLiteral("object %1 '%2' of layer '%3': %4")
+                .arg(object.id)
+                .arg(objectName, layerName, what);
+        };
+        if (xml.attributes().hasAttribute(QLatin1String("template"))) {
+            *error = located(file, place,
+                             named(QStringLiteral("object templates are not read; detach the "
+                                                  "object from its template in Tiled")));
+            return false;
+        }
+        for (auto [name, field] : {std::pair<const char*, double*>{"x", &object.x},
+                                   {"y", &object.y},
+                                   {"width", &object.width},
+                                   {"height", &object.height}}) {
+            if (!numberAttribute(xml, name, field)) {
+                *error = located(file, place,
+                                 named(QStringLiteral("the attribute '%1' is not a number")
+                                           .arg(QLatin1String(name))));
+                return false;
+            }
+        }
+        const auto gid = xml.attributes().value(QLatin1String("gid"));
+        if (!gid.isEmpty()) {
+            bool ok = false;
+            object.gid = gid.toUInt(&ok);
+            if (!ok) {
+                *error = located(file, place, named(badAttribute("gid")));
+                return false;
+            }
+            object.shape = ObjectShape::Tile;
+        }
+        while (xml.readNextStartElement()) {
+            const auto element = xml.name();
+            if (element == QLatin1String("properties")) {
+                readProperties(xml, &object.properties);
+                continue;
+            }
+            if (element == QLatin1String("point")) {
+                object.shape = ObjectShape::Point;
+            } else if (element == QLatin1String("ellipse")) {
+                object.shape = ObjectShape::Ellipse;
+            } else if (element == QLatin1String("text")) {
+                object.shape = ObjectShape::Text;
+            } else if (element == QLatin1String("polygon") ||
+                       element == QLatin1String("polyline")) {
+                object.shape = element == QLatin1String("polygon") ? ObjectShape::Polygon
+                                                                   : ObjectShape::Polyline;
+                const QString points = xml.attributes().value(QLatin1String("points")).toString();
+                bool first = true;
+                for (const QString& point : points.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    bool okX = false;
+                    bool okY = false;
+                    const double px = point.section(QLatin1Char(','), 0, 0).toDouble(&okX);
+                    const double py = point.section(QLatin1Char(','), 1, 1).toDouble(&okY);
+                    if (!okX || !okY || !std::isfinite(px) || !std::isfinite(py)) {
+                        *error = located(file, placeOf(xml),
+                                         named(QStringLiteral("the point '%1' is not two "
+                                                              "numbers")
+                                                   .arg(point)));
+                        return false;
+                    }
+                    object.left = first ? px : std::min(object.left, px);
+                    object.right = first ? px : std::max(object.right, px);
+                    object.top = first ? py : std::min(object.top, py);
+                    object.bottom = first ? py : std::max(object.bottom, py);
+                    first = false;
+                }
+            }
+            xml.skipCurrentElement();
+        }
+        if (xml.hasError())
+            break;
+        layer.objects.push_back(std::move(object));
+    }
+    if (xml.hasError()) {
+        *error = xmlError(xml, file);
+        return false;
+    }
+    // Tile objects name tiles of the tileset, which comes first in every map Tiled saves.
+    if (!finish_objects(&layer, *map, file, error))
+        return false;
+    map->objectLayers.push_back(std::move(layer));
+    return true;
+}
+
 } // namespace
 
 bool read_tsx(const QString& path, Tileset* tileset, QString* error)
@@ -178,27 +335,24 @@ bool read_tsx(const QString& path, Tileset* tileset, QString* error)
         return false;
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("tileset")) {
-        *error = xml.hasError() ? xmlError(xml, path)
-                                : located(path, int(xml.lineNumber()),
-                                          QStringLiteral("not a Tiled tileset (.tsx)"));
+        *error = xml.hasError()
+                     ? xmlError(xml, path)
+                     : located(path, placeOf(xml), QStringLiteral("not a Tiled tileset (.tsx)"));
         return false;
     }
     return readTilesetElement(xml, path, tileset, error);
 }
 
-bool read_tmx(const QString& path, TileMap* map, QString* error)
+bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QString* error)
 {
-    QByteArray bytes;
-    if (!read_tiled_file(path, &bytes, error))
-        return false;
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("map")) {
-        *error = xml.hasError() ? xmlError(xml, path)
-                                : located(path, int(xml.lineNumber()),
-                                          QStringLiteral("not a Tiled map (.tmx)"));
+        *error = xml.hasError()
+                     ? xmlError(xml, path)
+                     : located(path, placeOf(xml), QStringLiteral("not a Tiled map (.tmx)"));
         return false;
     }
-    const int mapLine = int(xml.lineNumber());
+    const TextPlace mapLine = placeOf(xml);
     for (auto [name, field] : {std::pair<const char*, int*>{"width", &map->width},
                                {"height", &map->height},
                                {"tilewidth", &map->tileWidth},
@@ -218,7 +372,7 @@ bool read_tmx(const QString& path, TileMap* map, QString* error)
 
     int tilesets = 0;
     while (xml.readNextStartElement()) {
-        const int line = int(xml.lineNumber());
+        const TextPlace line = placeOf(xml);
         const auto name = xml.name();
         if (name == QLatin1String("tileset")) {
             if (++tilesets > 1) {
@@ -258,19 +412,22 @@ bool read_tmx(const QString& path, TileMap* map, QString* error)
             if (!readLayer(xml, path, map, error))
                 return false;
         } else if (name == QLatin1String("objectgroup")) {
-            *error = located(path, line,
-                             QStringLiteral("object layers are not supported; the map may hold "
-                                            "tile layers only"));
-            return false;
+            if (tilesets == 0) {
+                *error =
+                    located(path, line, QStringLiteral("an object layer comes before any tileset"));
+                return false;
+            }
+            if (!readObjectGroup(xml, path, map, error))
+                return false;
         } else if (name == QLatin1String("imagelayer")) {
             *error = located(path, line,
                              QStringLiteral("image layers are not supported; the map may hold "
-                                            "tile layers only"));
+                                            "tile and object layers only"));
             return false;
         } else if (name == QLatin1String("group")) {
             *error = located(path, line,
                              QStringLiteral("group layers are not supported; the map may hold "
-                                            "tile layers only"));
+                                            "tile and object layers only"));
             return false;
         } else {
             xml.skipCurrentElement();

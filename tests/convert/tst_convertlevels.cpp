@@ -790,11 +790,13 @@ class TestConvertLevels : public QObject
         QTest::newRow("malformed CSV") << tiledRead + QStringList{"badcsv.tmx"}
                                        << "^bitloom-convert: badcsv\\.tmx:\\d+: .+\n$";
         QTest::newRow("malformed base64") << tiledRead + QStringList{"badbase64.tmx"}
-                                          << "^bitloom-convert: badbase64\\.tmx:\\d+: .+\n$";
+                                          << "^bitloom-convert: badbase64\\.tmx:\\d+:\\d+: .+\n$";
         QTest::newRow("truncated zlib") << tiledRead + QStringList{"truncated.tmx"}
-                                        << "^bitloom-convert: truncated\\.tmx:\\d+: .+\n$";
-        QTest::newRow("object layer") << tiledRead + QStringList{"objects.tmx"}
-                                      << "^bitloom-convert: objects\\.tmx:\\d+: .*object.*\n$";
+                                        << "^bitloom-convert: truncated\\.tmx:\\d+:\\d+: .+\n$";
+        QTest::newRow("tile object beyond the tileset")
+            << tiledRead + QStringList{"objects.tmx"}
+            << "^bitloom-convert: objects\\.tmx:\\d+:\\d+: object 3 'key' of layer 'things': "
+               "tile id 2 .*\n$";
         // The names are told as they are: a %N in one is no place for a number.
         QTest::newRow("tile property out of range, picture named with %2")
             << tiledRead + QStringList{"--tile-property", "solid", "percent.tmx"}
@@ -861,7 +863,9 @@ class TestConvertLevels : public QObject
                       zlib.left(zlib.size() - 3).toBase64() + "\n  </data>"));
         writeFile(work.filePath("objects.tmx"),
                   tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
-                      " <objectgroup id=\"2\" name=\"things\"/>\n"));
+                      " <objectgroup id=\"2\" name=\"things\">\n  <object id=\"3\" name=\"key\" "
+                      "gid=\"2\" x=\"0\" y=\"8\" width=\"8\" height=\"8\"/>\n"
+                      " </objectgroup>\n"));
 
         // Outputs from an earlier run, an hour old.
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);

@@ -749,8 +749,11 @@ class TestTiled : public QObject
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("embedded");
 
-        const QList<QPair<QString, QString>> encodings = {
-            {"csv", ""}, {"base64", ""}, {"base64", "zlib"}, {"base64", "gzip"}};
+        const QList<QPair<QString, QString>> encodings = {{"csv", ""},
+                                                          {"base64", ""},
+                                                          {"base64", "zlib"},
+                                                          {"base64", "gzip"},
+                                                          {"base64", "zstd"}};
         for (const auto& [encoding, compression] : encodings) {
             for (const QString format : {"tmx", "json"}) {
                 for (bool embedded : {false, true}) {
@@ -922,9 +925,27 @@ class TestTiled : public QObject
         QTest::newRow("zlib data called gzip")
             << "level.tmx" << tmx(zlib.toBase64(), "encoding=\"base64\" compression=\"gzip\"")
             << none << QStringList{"level.tmx:5:", "corrupt"};
-        QTest::newRow("zstd") << "level.tmx"
-                              << tmx("KLUv/QBYAAA=", "encoding=\"base64\" compression=\"zstd\"")
-                              << none << QStringList{"level.tmx:5:", "zstd-compressed layers"};
+        const QByteArray zstd = zstdCompressed(littleEndian(ids));
+        QTest::newRow("truncated zstd")
+            << "level.tmx"
+            << tmx(zstd.left(zstd.size() - 3).toBase64(),
+                   "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:45:", "layer 'ground'", "truncated"};
+        QTest::newRow("corrupt zstd")
+            << "level.tmx" << tmx(zlib.toBase64(), "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:45:", "layer 'ground'", "corrupt"};
+        QTest::newRow("zstd beyond cells")
+            << "level.tmx"
+            << tmx(zstdCompressed(littleEndian({1, 2, 0, 3, 1, 1, 1})).toBase64(),
+                   "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:", "more than the cells"};
+        QTest::newRow("zstd short of cells") << "level.tmx"
+                                             << tmx(zstdCompressed(littleEndian({1, 2})).toBase64(),
+                                                    "encoding=\"base64\" compression=\"zstd\"")
+                                             << none << QStringList{"level.tmx:5:", "8 bytes"};
+        QTest::newRow("lzma") << "level.tmx"
+                              << tmx("AAAA", "encoding=\"base64\" compression=\"lzma\"") << none
+                              << QStringList{"level.tmx:5:45:", "lzma-compressed layers"};
         QTest::newRow("XML tile elements") << "level.tmx" << tmx("<tile gid=\"1\"/>", "") << none
                                            << QStringList{"level.tmx:5:", "XML tile elements"};
         QTest::newRow("CSV id beyond tileset")
@@ -934,9 +955,34 @@ class TestTiled : public QObject
             << "level.tmx"
             << tmx(littleEndian({1, 2, 0, 3, 0x80000009u, 1}).toBase64(), "encoding=\"base64\"")
             << none << QStringList{"level.tmx:5:", "tile id 9", "row 1, column 1"};
-        QTest::newRow("object layer")
-            << "level.tmx" << tmx(csv, "encoding=\"csv\"", "<objectgroup id=\"2\"/>") << none
-            << QStringList{"level.tmx:10:", "object layers are not supported"};
+        QTest::newRow("tile object beyond the tileset")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"7\" name=\"coin\" "
+                   "gid=\"9\" x=\"0\" y=\"8\" width=\"8\" height=\"6\"/>\n</objectgroup>")
+            << none
+            << QStringList{"level.tmx:11:", "object 7 'coin' of layer 'items'", "tile id 9",
+                           "ids 1 to 3"};
+        QTest::newRow("object template")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"3\" "
+                   "template=\"coin.tx\" x=\"0\" y=\"8\"/>\n</objectgroup>")
+            << none << QStringList{"level.tmx:11:", "object 3", "templates are not read"};
+        QTest::newRow("object position not a number")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"4\" name=\"door\" "
+                   "x=\"left\" y=\"8\"/>\n</objectgroup>")
+            << none << QStringList{"level.tmx:11:", "object 4 'door'", "'x' is not a number"};
+        QTest::newRow("LDtk project")
+            << "level.ldtk" << QByteArray("{\"__header__\": {\"app\": \"LDtk\"}}") << none
+            << QStringList{"level.ldtk: ", "LDtk maps are not read"};
+        QTest::newRow("LDtk project called JSON")
+            << "level.json"
+            << QByteArray("{\n  \"__header__\": {\n    \"fileType\": \"LDtk Project JSON\",\n"
+                          "    \"app\": \"LDtk\"\n  },\n  \"levels\": []\n}\n")
+            << none << QStringList{"level.json: ", "LDtk maps are not read"};
         QTest::newRow("image layer")
             << "level.tmx" << tmx(csv, "encoding=\"csv\"", "<imagelayer id=\"2\"/>") << none
             << QStringList{"level.tmx:10:", "image layers are not supported"};
@@ -990,9 +1036,14 @@ class TestTiled : public QObject
         const QByteArray arrayData = "\"data\": [1, 2, 0, 3, 1, 1]";
         QTest::newRow("JSON syntax") << "level.json" << json(arrayData, "\"infinite\": false,,")
                                      << none << QStringList{"level.json:3:", "JSON error"};
-        QTest::newRow("JSON object layer")
-            << "level.json" << json(arrayData + "}, {\"type\": \"objectgroup\", \"objects\": []")
-            << none << QStringList{"level.json:", "object layers are not supported"};
+        QTest::newRow("JSON image layer")
+            << "level.json" << json(arrayData + "}, {\"type\": \"imagelayer\", \"image\": \"\"")
+            << none << QStringList{"level.json:", "image layers are not supported"};
+        QTest::newRow("JSON tile object beyond the tileset")
+            << "level.json"
+            << json(arrayData + "}, {\"type\": \"objectgroup\", \"name\": \"items\", "
+                                "\"objects\": [{\"id\": 2, \"name\": \"gem\", \"gid\": 4}]")
+            << none << QStringList{"level.json:", "object 2 'gem' of layer 'items'", "tile id 4"};
         QTest::newRow("JSON group layer")
             << "level.json" << json(arrayData + "}, {\"type\": \"group\", \"layers\": []") << none
             << QStringList{"level.json:", "group layers are not supported"};

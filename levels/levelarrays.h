@@ -1,0 +1,63 @@
+#ifndef LEVELARRAYS_H
+#define LEVELARRAYS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ObjectLayer;
+struct Tileset;
+
+// The C type a property of objects is written as.
+enum class PropertyType
+{
+    Int,
+    Bool,
+    Float,
+    String
+};
+
+// One typed field of the objects' structs, from "NAME:TYPE".
+struct ObjectProperty
+{
+    std::string name; // the property's name in Tiled
+    PropertyType type = PropertyType::Int;
+};
+
+// Reads "NAME:TYPE" with TYPE int, bool, float or string; false with a message.
+bool parse_object_property(std::string_view text, ObjectProperty* property, std::string* error);
+
+struct ObjectOptions
+{
+    std::vector<ObjectProperty> properties; // the typed fields, in this order
+    bool requireProperties = false;         // a missing one is an error, not its default
+    bool bounds = false; // polygons, polylines and ellipses as their bounding boxes
+};
+
+// An object layer as C: the struct NAME_object (x, y, width, height in Tiled's pixels
+// rounded, name, type as the object's class or "", tile and tile_flips for a tile object
+// (-1 and 0 for others), then one field per typed property), "#define NAME_COUNT n" and
+// the array NAME of the objects in the layer's order (a null pointer for no objects).
+// A missing property gives 0, false, 0.0 or "" unless options.requireProperties. False
+// with "FILE:LINE:COL: ..." naming the object and the layer for a value not of its type,
+// a missing required property or a shape refused (polygons, polylines and ellipses
+// without options.bounds, text objects).
+bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
+                              const ObjectOptions& options, const std::string& file,
+                              std::string* text, std::string* error);
+
+// The classes of a tileset's first count tiles: "enum NAME_id { NAME_NONE, NAME_SOLID, ...
+// };" of each class in order of first appearance (by tile) and the array NAME of count
+// bytes, each tile's class. False with a message for two classes of one C name or more
+// than 255 classes.
+bool tile_class_declaration(const Tileset& tileset, int count, const std::string& name,
+                            std::string* text, std::string* error);
+
+// A C string literal of UTF-8 text: quotes, backslashes and every byte outside printable
+// ASCII escaped, so the file stays ASCII.
+std::string c_string_literal(std::string_view text);
+
+// The upper-case form of a C name, for its macros.
+std::string macro_name(std::string_view name);
+
+#endif // LEVELARRAYS_H
