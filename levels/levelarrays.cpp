@@ -282,8 +282,11 @@ bool tile_class_declaration(const Tileset& tileset, int count, const std::string
             const std::string constant = prefix + macro_name(identifier_part(tileClass, "CLASS"));
             const auto [at, fresh] = constantOf.emplace(constant, tileClass);
             if (!fresh) {
-                *error = "the tile classes '" + at->second + "' and '" + tileClass +
-                         "' both become the C name " + constant;
+                *error = at->second.empty()
+                             ? "the tile class '" + tileClass + "' becomes " + constant +
+                                   ", the constant of tiles without a class"
+                             : "the tile classes '" + at->second + "' and '" + tileClass +
+                                   "' both become the C name " + constant;
                 return false;
             }
             found = known.emplace(tileClass, (unsigned char)(known.size() + 1)).first;

@@ -9,6 +9,14 @@
 
 namespace {
 
+// The XML reader over the text it reads, so that a fault can name the column where its
+// element starts rather than where the reader stopped.
+struct TextReader : QXmlStreamReader
+{
+    explicit TextReader(const QString& text) : QXmlStreamReader(text), text(text) {}
+    const QString text;
+};
+
 // A non-negative integer attribute; a missing one gives fallback.
 bool intAttribute(const QXmlStreamReader& xml, const char* name, int fallback, int* value)
 {
@@ -27,15 +35,23 @@ QString badAttribute(const char* name)
     return QStringLiteral("the attribute '%1' is not a whole number").arg(QLatin1String(name));
 }
 
-// Where the reader stands: the end of the element's start tag just read.
-TextPlace placeOf(const QXmlStreamReader& xml)
+// Where the start tag just read begins: its '<'.
+TextPlace placeOf(const TextReader& xml)
 {
-    return TextPlace{int(xml.lineNumber()), int(xml.columnNumber())};
+    const int end = int(std::min<qint64>(xml.characterOffset(), xml.text.size()));
+    const int start = end > 0 ? xml.text.lastIndexOf(QLatin1Char('<'), end - 1) : -1;
+    if (start < 0)
+        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber())};
+    const int lines = xml.text.midRef(start, end - start).count(QLatin1Char('\n'));
+    const int lineStart = start > 0 ? xml.text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
+    return TextPlace{int(xml.lineNumber()) - lines, start - lineStart};
 }
 
+// A fault of the XML itself, where the reader found it.
 QString xmlError(const QXmlStreamReader& xml, const QString& file)
 {
-    return located(file, placeOf(xml), QStringLiteral("XML error: %1").arg(xml.errorString()));
+    return located(file, TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) + 1},
+                   QStringLiteral("XML error: %1").arg(xml.errorString()));
 }
 
 // A number attribute of an object (Tiled writes decimals); a missing one gives 0.
@@ -66,7 +82,7 @@ bool visibleAttribute(const QXmlStreamReader& xml)
     return xml.attributes().value(QLatin1String("visible")) != QLatin1String("0");
 }
 
-bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* properties)
+bool readProperties(TextReader& xml, std::map<std::string, std::string>* properties)
 {
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("property")) {
@@ -88,8 +104,7 @@ bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* p
 }
 
 // Reads the <tileset> element the reader stands on, from file, which resolves its picture.
-bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* tileset,
-                        QString* error)
+bool readTilesetElement(TextReader& xml, const QString& file, Tileset* tileset, QString* error)
 {
     const TextPlace line = placeOf(xml);
     tileset->name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
@@ -136,7 +151,7 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
 }
 
 // Reads the <layer> element the reader stands on.
-bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString* error)
+bool readLayer(TextReader& xml, const QString& file, TileMap* map, QString* error)
 {
     const TextPlace layerLine = placeOf(xml);
     TileLayer layer;
@@ -213,7 +228,7 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
 
 // Reads the <objectgroup> element the reader stands on. Polygons, polylines and ellipses
 // keep their shape and points' bounds; what becomes of them is the writer's choice.
-bool readObjectGroup(QXmlStreamReader& xml, const QString& file, TileMap* map, QString* error)
+bool readObjectGroup(TextReader& xml, const QString& file, TileMap* map, QString* error)
 {
     ObjectLayer layer;
     const TextPlace layerPlace = placeOf(xml);
@@ -333,7 +348,7 @@ bool read_tsx(const QString& path, Tileset* tileset, QString* error)
     QByteArray bytes;
     if (!read_tiled_file(path, &bytes, error))
         return false;
-    QXmlStreamReader xml(bytes);
+    TextReader xml(QString::fromUtf8(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("tileset")) {
         *error = xml.hasError()
                      ? xmlError(xml, path)
@@ -345,7 +360,7 @@ bool read_tsx(const QString& path, Tileset* tileset, QString* error)
 
 bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QString* error)
 {
-    QXmlStreamReader xml(bytes);
+    TextReader xml(QString::fromUtf8(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("map")) {
         *error = xml.hasError()
                      ? xmlError(xml, path)

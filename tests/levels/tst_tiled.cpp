@@ -930,10 +930,10 @@ class TestTiled : public QObject
             << "level.tmx"
             << tmx(zstd.left(zstd.size() - 3).toBase64(),
                    "encoding=\"base64\" compression=\"zstd\"")
-            << none << QStringList{"level.tmx:5:45:", "layer 'ground'", "truncated"};
+            << none << QStringList{"level.tmx:5:3:", "layer 'ground'", "truncated"};
         QTest::newRow("corrupt zstd")
             << "level.tmx" << tmx(zlib.toBase64(), "encoding=\"base64\" compression=\"zstd\"")
-            << none << QStringList{"level.tmx:5:45:", "layer 'ground'", "corrupt"};
+            << none << QStringList{"level.tmx:5:3:", "layer 'ground'", "corrupt"};
         QTest::newRow("zstd beyond cells")
             << "level.tmx"
             << tmx(zstdCompressed(littleEndian({1, 2, 0, 3, 1, 1, 1})).toBase64(),
@@ -945,7 +945,7 @@ class TestTiled : public QObject
                                              << none << QStringList{"level.tmx:5:", "8 bytes"};
         QTest::newRow("lzma") << "level.tmx"
                               << tmx("AAAA", "encoding=\"base64\" compression=\"lzma\"") << none
-                              << QStringList{"level.tmx:5:45:", "lzma-compressed layers"};
+                              << QStringList{"level.tmx:5:3:", "lzma-compressed layers"};
         QTest::newRow("XML tile elements") << "level.tmx" << tmx("<tile gid=\"1\"/>", "") << none
                                            << QStringList{"level.tmx:5:", "XML tile elements"};
         QTest::newRow("CSV id beyond tileset")
