@@ -261,16 +261,26 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
     return true;
 }
 
-bool tile_class_declaration(const Tileset& tileset, int count, const std::string& name,
-                            std::string* text, std::string* error)
+bool tile_class_declaration(const TileMap& map, const std::string& name, std::string* text,
+                            std::string* error)
 {
+    const int count = tile_count(map);
     std::vector<unsigned char> ids(size_t(count > 0 ? count : 0), 0);
     std::map<std::string, unsigned char> known;    // class -> id
     std::map<std::string, std::string> constantOf; // constant -> class
     const std::string prefix = macro_name(name) + '_';
     std::string constants = prefix + "NONE";
     constantOf[constants] = "";
-    for (const auto& [tile, tileClass] : tileset.classes) {
+    // Every tile's class by element index, the tilesets one after the other.
+    std::vector<std::pair<int, const std::string*>> classes;
+    for (size_t i = 0; i <= map.moreTilesets.size(); ++i) {
+        const Tileset& tileset = i == 0 ? map.tileset : map.moreTilesets[i - 1];
+        for (const auto& [tile, tileClass] : tileset.classes)
+            if (tile >= 0 && tile < tileset.tileCount)
+                classes.emplace_back(tileset.firstIndex + tile, &tileClass);
+    }
+    for (const auto& [tile, classPointer] : classes) {
+        const std::string& tileClass = *classPointer;
         if (tile < 0 || tile >= count)
             continue;
         auto found = known.find(tileClass);

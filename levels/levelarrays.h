@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ObjectLayer;
-struct Tileset;
+struct TileMap;
 
 // The C type a property of objects is written as.
 enum class PropertyType
@@ -46,12 +46,12 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
                               const ObjectOptions& options, const std::string& file,
                               std::string* text, std::string* error);
 
-// The classes of a tileset's first count tiles: "enum NAME_id { NAME_NONE, NAME_SOLID, ...
-// };" of each class in order of first appearance (by tile) and the array NAME of count
-// bytes, each tile's class. False with a message for two classes of one C name or more
+// The classes of the tiles of a map's tilesets: "enum NAME_id { NAME_NONE, NAME_SOLID, ...
+// };" of each class in order of first appearance (by element) and the array NAME of one
+// byte per element, its class. False with a message for two classes of one C name or more
 // than 255 classes.
-bool tile_class_declaration(const Tileset& tileset, int count, const std::string& name,
-                            std::string* text, std::string* error);
+bool tile_class_declaration(const TileMap& map, const std::string& name, std::string* text,
+                            std::string* error);
 
 // A C string literal of UTF-8 text: quotes, backslashes and every byte outside printable
 // ASCII escaped, so the file stays ASCII.

@@ -1,5 +1,8 @@
 #include "tilemap.h"
 
+#include <algorithm>
+#include <iterator>
+
 std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid)
 {
     if (index < 0)
@@ -24,29 +27,76 @@ void join_gids(TileLayer* layer, int firstgid)
     }
 }
 
-bool split_gid(std::uint32_t gid, const Tileset& tileset, int* index, unsigned char* flips)
+const Tileset* tileset_of(const TileMap& map, std::uint32_t gid)
+{
+    const std::int64_t id = gid & ~tiled_flag_bits;
+    const Tileset* found = id >= map.tileset.firstgid ? &map.tileset : nullptr;
+    for (const Tileset& tileset : map.moreTilesets)
+        if (id >= tileset.firstgid)
+            found = &tileset;
+    return found;
+}
+
+int tile_count(const TileMap& map)
+{
+    int count = map.tileset.tileCount;
+    for (const Tileset& tileset : map.moreTilesets)
+        count += tileset.tileCount;
+    return count;
+}
+
+bool order_tilesets(TileMap* map, const Tileset** first, const Tileset** second)
+{
+    std::vector<Tileset> all;
+    all.push_back(std::move(map->tileset));
+    for (Tileset& tileset : map->moreTilesets)
+        all.push_back(std::move(tileset));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Tileset& a, const Tileset& b) { return a.firstgid < b.firstgid; });
+    map->tileset = std::move(all[0]);
+    map->moreTilesets.assign(std::make_move_iterator(all.begin() + 1),
+                             std::make_move_iterator(all.end()));
+    int index = 0;
+    Tileset* previous = nullptr;
+    for (size_t i = 0; i <= map->moreTilesets.size(); ++i) {
+        Tileset* tileset = i == 0 ? &map->tileset : &map->moreTilesets[i - 1];
+        tileset->firstIndex = index;
+        index += tileset->tileCount;
+        if (previous &&
+            std::int64_t(previous->firstgid) + previous->tileCount > tileset->firstgid) {
+            *first = previous;
+            *second = tileset;
+            return false;
+        }
+        previous = tileset;
+    }
+    return true;
+}
+
+bool split_gid(std::uint32_t gid, const TileMap& map, int* index, unsigned char* flips)
 {
     *index = -1;
     *flips = 0;
     const std::int64_t id = gid & ~tiled_flag_bits;
     if (id == 0)
         return true;
-    if (id < tileset.firstgid || id > std::int64_t(tileset.firstgid) + tileset.tileCount - 1)
+    const Tileset* tileset = tileset_of(map, gid);
+    if (!tileset || id > std::int64_t(tileset->firstgid) + tileset->tileCount - 1)
         return false;
-    *index = int(id - tileset.firstgid);
+    *index = tileset->firstIndex + int(id - tileset->firstgid);
     *flips = ((gid & tiled_flip_left_right) ? flip_left_right : 0) |
              ((gid & tiled_flip_top_bottom) ? flip_top_bottom : 0) |
              ((gid & tiled_flip_diagonal) ? flip_transposed : 0);
     return true;
 }
 
-std::int64_t split_gids(TileLayer* layer, const Tileset& tileset)
+std::int64_t split_gids(TileLayer* layer, const TileMap& map)
 {
     const size_t count = layer->gids.size();
     layer->indices.assign(count, -1);
     layer->flips.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
-        if (!split_gid(layer->gids[i], tileset, &layer->indices[i], &layer->flips[i]))
+        if (!split_gid(layer->gids[i], map, &layer->indices[i], &layer->flips[i]))
             return std::int64_t(i);
     }
     return -1;

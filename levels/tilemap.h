@@ -28,10 +28,11 @@ constexpr unsigned char flip_transposed = 4;
 constexpr std::int64_t largest_tiled_layer = std::int64_t(4096) * 4096;
 constexpr std::int64_t largest_tiled_map = 4 * largest_tiled_layer;
 
-// The one tileset of a map.
+// A tileset of a map.
 struct Tileset
 {
     int firstgid = 1;   // Tiled id of tile 0
+    int firstIndex = 0; // element index of tile 0: the tiles of the tilesets before it
     std::string name;   // Tiled's name for it (UTF-8, as are all texts here)
     std::string image;  // the picture; when read, resolved against the map or .tsx
     int imageWidth = 0; // the picture's size in pixels
@@ -110,8 +111,21 @@ struct TileMap
     int tileHeight = 0;
     std::vector<TileLayer> layers;
     std::vector<ObjectLayer> objectLayers;
-    Tileset tileset;
+    Tileset tileset;                   // the first tileset, of the lowest firstgid
+    std::vector<Tileset> moreTilesets; // the others in firstgid order; their elements follow
 };
+
+// The tileset a Tiled id (without 0) falls in: the one of the largest firstgid up to it;
+// null below the first.
+const Tileset* tileset_of(const TileMap& map, std::uint32_t gid);
+
+// The tiles of all the map's tilesets.
+int tile_count(const TileMap& map);
+
+// Puts the map's tilesets in firstgid order and numbers their elements one after the other.
+// False when two share a firstgid, or when a tileset's ids reach into the next one's, with
+// the two in first and second.
+bool order_tilesets(TileMap* map, const Tileset** first, const Tileset** second);
 
 // Tiled's id of a cell: index + firstgid with its flip flags, 0 for a negative index.
 std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid);
@@ -119,13 +133,14 @@ std::uint32_t tiled_gid(int index, unsigned char flips, int firstgid);
 // Fills layer->gids from layer->indices and layer->flips (missing flips count as none).
 void join_gids(TileLayer* layer, int firstgid);
 
-// One Tiled id as a tile index (-1 for 0) and flip byte; false for an id outside the tileset.
-bool split_gid(std::uint32_t gid, const Tileset& tileset, int* index, unsigned char* flips);
+// One Tiled id as an element index (-1 for 0) and flip byte; false for an id outside every
+// tileset of the map.
+bool split_gid(std::uint32_t gid, const TileMap& map, int* index, unsigned char* flips);
 
 // Fills layer->indices and layer->flips from layer->gids. Returns -1 when every id lies in
 // the tileset (or is 0), else the first cell whose id does not; the arrays are then
 // incomplete.
-std::int64_t split_gids(TileLayer* layer, const Tileset& tileset);
+std::int64_t split_gids(TileLayer* layer, const TileMap& map);
 
 // Margin and spacing of a tileset picture drawn under a Bitloom border layout.
 void border_spacing(BorderKind borders, int* margin, int* spacing);

@@ -300,34 +300,36 @@ bool read_json_map(const QString& path, const QByteArray& bytes, TileMap* map, Q
         *error = located(path, 0, QStringLiteral("the map has no tileset"));
         return false;
     }
-    if (tilesets.size() > 1) {
-        *error = located(path, 0,
-                         QStringLiteral("several tilesets are not supported; the map "
-                                        "may use one tileset only"));
-        return false;
-    }
-    const QJsonObject tileset = tilesets.first().toObject();
-    qint64 firstgid = 1;
-    if (!wholeNumber(tileset, "firstgid", 1, 0x0fffffff, &firstgid) || firstgid < 1) {
-        *error = located(path, 0, QStringLiteral("'firstgid' is not a whole number"));
-        return false;
-    }
-    const QString source = tileset.value(QLatin1String("source")).toString();
-    if (source.isEmpty()) {
-        if (!readTilesetObject(tileset, path, &map->tileset, error))
-            return false;
-    } else {
-        const QString file =
-            QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
-        if (!QFileInfo(file).isFile()) {
-            *error = located(path, 0,
-                             QStringLiteral("the tileset file '%1' does not exist").arg(source));
+    int count = 0;
+    for (const QJsonValue& entry : tilesets) {
+        const QJsonObject object = entry.toObject();
+        qint64 firstgid = 1;
+        if (!wholeNumber(object, "firstgid", 1, 0x0fffffff, &firstgid) || firstgid < 1) {
+            *error = located(path, 0, QStringLiteral("'firstgid' is not a whole number"));
             return false;
         }
-        if (!read_tileset_file(file, &map->tileset, error))
+        Tileset tileset;
+        const QString source = object.value(QLatin1String("source")).toString();
+        if (source.isEmpty()) {
+            if (!readTilesetObject(object, path, &tileset, error))
+                return false;
+        } else {
+            const QString file =
+                QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
+            if (!QFileInfo(file).isFile()) {
+                *error = located(
+                    path, 0, QStringLiteral("the tileset file '%1' does not exist").arg(source));
+                return false;
+            }
+            if (!read_tileset_file(file, &tileset, error))
+                return false;
+        }
+        tileset.firstgid = int(firstgid);
+        if (!add_tileset(map, std::move(tileset), ++count, path, TextPlace{}, error))
             return false;
     }
-    map->tileset.firstgid = int(firstgid);
+    if (!finish_tilesets(map, path, TextPlace{}, error))
+        return false;
 
     for (const QJsonValue& entry : root.value(QLatin1String("layers")).toArray()) {
         const QJsonObject layer = entry.toObject();

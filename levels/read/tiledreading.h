@@ -37,6 +37,15 @@ bool check_map_header(const QString& orientation, bool infinite, qint64 width, q
 // exist and be readable, and gives the columns and tile count. False with a message.
 bool finish_tileset(Tileset* tileset, const QString& file, TextPlace image, QString* error);
 
+// Adds the count-th tileset read (from 1) to the map: the first becomes map->tileset, a
+// later one of another tile size is refused naming both, at place in file.
+bool add_tileset(TileMap* map, Tileset tileset, int count, const QString& file, TextPlace place,
+                 QString* error);
+
+// Orders the tilesets read by firstgid before the first layer names their ids: false when
+// one's ids reach into the next's.
+bool finish_tilesets(TileMap* map, const QString& file, TextPlace place, QString* error);
+
 // Checks that the cells of all layers so far stay below largest_tiled_map.
 bool map_cells_allowed(const TileMap& map, QString* message);
 

@@ -386,45 +386,55 @@ bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QStrin
     }
 
     int tilesets = 0;
+    bool ordered = false; // the tilesets put in firstgid order, once the layers begin
+    const auto layersBegin = [&](TextPlace place) {
+        if (ordered || tilesets == 0)
+            return true;
+        ordered = true;
+        return finish_tilesets(map, path, place, error);
+    };
     while (xml.readNextStartElement()) {
         const TextPlace line = placeOf(xml);
         const auto name = xml.name();
         if (name == QLatin1String("tileset")) {
-            if (++tilesets > 1) {
+            if (ordered) {
                 *error = located(path, line,
-                                 QStringLiteral("several tilesets are not supported; the map "
-                                                "may use one tileset only"));
+                                 QStringLiteral("a tileset after the layers is not read; Tiled "
+                                                "saves the tilesets first"));
                 return false;
             }
-            if (!intAttribute(xml, "firstgid", 1, &map->tileset.firstgid) ||
-                map->tileset.firstgid < 1) {
+            Tileset tileset;
+            if (!intAttribute(xml, "firstgid", 1, &tileset.firstgid) || tileset.firstgid < 1) {
                 *error = located(path, line, badAttribute("firstgid"));
                 return false;
             }
             const QString source = xml.attributes().value(QLatin1String("source")).toString();
             if (source.isEmpty()) {
-                if (!readTilesetElement(xml, path, &map->tileset, error))
+                if (!readTilesetElement(xml, path, &tileset, error))
                     return false;
-                continue;
+            } else {
+                xml.skipCurrentElement();
+                const QString tsx =
+                    QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
+                if (!QFileInfo(tsx).isFile()) {
+                    *error =
+                        located(path, line,
+                                QStringLiteral("the tileset file '%1' does not exist").arg(source));
+                    return false;
+                }
+                const int firstgid = tileset.firstgid;
+                if (!read_tileset_file(tsx, &tileset, error))
+                    return false;
+                tileset.firstgid = firstgid;
             }
-            xml.skipCurrentElement();
-            const QString tsx =
-                QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
-            if (!QFileInfo(tsx).isFile()) {
-                *error = located(
-                    path, line, QStringLiteral("the tileset file '%1' does not exist").arg(source));
+            if (!add_tileset(map, std::move(tileset), ++tilesets, path, line, error))
                 return false;
-            }
-            const int firstgid = map->tileset.firstgid;
-            if (!read_tileset_file(tsx, &map->tileset, error))
-                return false;
-            map->tileset.firstgid = firstgid;
         } else if (name == QLatin1String("layer")) {
             if (!map_cells_allowed(*map, &message)) {
                 *error = located(path, line, message);
                 return false;
             }
-            if (!readLayer(xml, path, map, error))
+            if (!layersBegin(line) || !readLayer(xml, path, map, error))
                 return false;
         } else if (name == QLatin1String("objectgroup")) {
             if (tilesets == 0) {
@@ -432,7 +442,7 @@ bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QStrin
                     located(path, line, QStringLiteral("an object layer comes before any tileset"));
                 return false;
             }
-            if (!readObjectGroup(xml, path, map, error))
+            if (!layersBegin(line) || !readObjectGroup(xml, path, map, error))
                 return false;
         } else if (name == QLatin1String("imagelayer")) {
             *error = located(path, line,

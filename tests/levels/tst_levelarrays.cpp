@@ -323,9 +323,7 @@ class TestLevelArrays : public QObject
             text += layerText;
         }
         std::string classes;
-        QVERIFY2(tile_class_declaration(map.tileset, map.tileset.tileCount, "level_class", &classes,
-                                        &error),
-                 error.c_str());
+        QVERIFY2(tile_class_declaration(map, "level_class", &classes, &error), error.c_str());
         text += classes;
 
         QByteArray expected;
@@ -514,14 +512,14 @@ class TestLevelArrays : public QObject
     {
         QFETCH(QStringList, classes);
         QFETCH(QString, expected);
-        Tileset tileset;
+        TileMap map;
+        map.tileset.tileCount = int(classes.size());
         for (int i = 0; i < classes.size(); ++i)
             if (!classes[i].isEmpty())
-                tileset.classes[i] = classes[i].toStdString();
+                map.tileset.classes[i] = classes[i].toStdString();
         std::string text;
         std::string error;
-        const bool written =
-            tile_class_declaration(tileset, int(classes.size()), "level_class", &text, &error);
+        const bool written = tile_class_declaration(map, "level_class", &text, &error);
         QCOMPARE(written, expected.startsWith("enum"));
         if (written)
             QCOMPARE(QString::fromStdString(text), expected);
