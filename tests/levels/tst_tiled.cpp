@@ -1,3 +1,4 @@
+#include "allocation.h"
 #include "encoding.h"
 #include "qtlevels.h"
 #include "qttiled.h"
@@ -899,6 +900,48 @@ class TestTiled : public QObject
         QCOMPARE(map.objectLayers[0].objects[0].type, std::string("door"));
         QCOMPARE(map.moreTilesets[0].classes.at(1), std::string("door"));
         QCOMPARE(map.tileset.classes.at(2), std::string("wall"));
+    }
+
+    // The set of several tilesets is each one's elements, one tileset after the other; memory
+    // running out at any step leaves no set.
+    void severalTilesetsMakeOneSet()
+    {
+        const unsigned char* elements[3] = {sampleElements[0], sampleElements[1],
+                                            sampleElements[2]};
+        const QImage first = tileset_picture(elements, 3, 8, 6, Separation);
+        const QImage second = tileset_picture(elements + 1, 2, 8, 6, NoBorders);
+        TileMap map;
+        map.tileset = picture_tileset(QStringLiteral("first.png"), 3, 8, 6, Separation);
+        map.moreTilesets = {picture_tileset(QStringLiteral("second.png"), 2, 8, 6, NoBorders)};
+        map.moreTilesets[0].firstgid = 4;
+        const Tileset* a = nullptr;
+        const Tileset* b = nullptr;
+        QVERIFY(order_tilesets(&map, &a, &b));
+        const QImageView firstView(first);
+        const QImageView secondView(second);
+
+        OwnedRecord<Set> ml, variant;
+        QCOMPARE(encode_tiled_sets({&firstView}, map, &ml, &variant), 1);
+        QCOMPARE(encode_tiled_sets({&firstView, &secondView}, map, &ml, &variant), 0);
+        QCOMPARE(ml.count, 5);
+        QCOMPARE(variant.count, 5);
+        const int order[5] = {0, 1, 2, 1, 2};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ml.elements[i]), ml.size),
+                     QByteArray(reinterpret_cast<const char*>(sampleElements[order[i]]), 6));
+
+        for (long n = 1;; ++n) {
+            OwnedRecord<Set> failedMl, failedVariant;
+            allocation::failAt(n);
+            const int code =
+                encode_tiled_sets({&firstView, &secondView}, map, &failedMl, &failedVariant);
+            allocation::failAt(0);
+            if (code == 0)
+                break;
+            QCOMPARE(code, -1);
+            QCOMPARE(failedMl.elements, nullptr);
+            QCOMPARE(failedVariant.elements, nullptr);
+        }
     }
 
     void jsonPropertiesReadAsText()
