@@ -41,24 +41,27 @@ namespace {
 
 struct Owner
 {
-    std::string layer; // empty for the tileset's array
+    std::string described; // "layer 'ground'", "the tileset's array"
     int line = 0;
     int column = 0;
 };
 
-std::string described(const Owner& owner)
+Owner layerOwner(const std::string& layer, int line, int column)
 {
-    return owner.layer.empty() ? std::string("the tileset's array") : "layer '" + owner.layer + "'";
+    return Owner{"layer '" + layer + "'", line, column};
 }
 
 } // namespace
 
 bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
-                 const std::string& file, LevelNames* names, std::string* error)
+                 const std::vector<ReservedName>& reserved, const std::string& file,
+                 LevelNames* names, std::string* error)
 {
     *names = LevelNames();
     names->tiles = name + "_tiles";
-    std::map<std::string, Owner> taken = {{names->tiles, Owner{}}};
+    std::map<std::string, Owner> taken = {{names->tiles, Owner{"the tileset's array"}}};
+    for (const ReservedName& other : reserved)
+        taken.emplace(other.name, Owner{other.described});
     // Each C name once: a second claim is an error naming both layers.
     const auto claim = [&](const std::string& cName, const Owner& owner) {
         const auto [at, fresh] = taken.emplace(cName, owner);
@@ -66,7 +69,7 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
             return true;
         *error =
             located_text(file, owner.line, owner.column,
-                         described(at->second) + " and " + described(owner) +
+                         at->second.described + " and " + owner.described +
                              " both become the C name " + cName + "; rename one of them in Tiled");
         return false;
     };
@@ -98,7 +101,7 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
             exported == 1
                 ? name
                 : name + '_' + identifier_part(layer.name, "layer" + std::to_string(l + 1));
-        const Owner owner{layer.name, layer.line, layer.column};
+        const Owner owner = layerOwner(layer.name, layer.line, layer.column);
         if (!claim(cName, owner) || !claim(cName + "_flips", owner))
             return false;
         names->tileLayers.push_back(cName);
@@ -111,7 +114,7 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
         }
         const std::string cName =
             name + '_' + identifier_part(layer.name, "objects" + std::to_string(l + 1));
-        if (!claim(cName, Owner{layer.name, layer.line, layer.column}))
+        if (!claim(cName, layerOwner(layer.name, layer.line, layer.column)))
             return false;
         names->objectLayers.push_back(cName);
     }

@@ -20,14 +20,23 @@ struct LevelNames
     std::vector<std::string> warnings;     // "FILE:LINE:COL: layer 'x' is hidden; ..."
 };
 
+// A name taken by another array of the text, and how a message calls that array.
+struct ReservedName
+{
+    std::string name;      // "level_class"
+    std::string described; // "the tile classes' array"
+};
+
 // Names the arrays so that they survive a round trip through Tiled: a map with one tile
 // layer (left after hidden ones) writes NAME and NAME_flips whatever the layer's name, a map
 // with several NAME_LAYER and NAME_LAYER_flips for each; object layers are always
 // NAME_LAYER. Hidden layers are skipped with a warning, or named as the others with
-// hiddenLayers. Two layers whose names clash as C names (or with NAME_tiles) are an error
-// "FILE:LINE:COL: ..." naming both; so is a map left without a tile layer.
+// hiddenLayers. Two layers whose names clash as C names (or with NAME_tiles or a reserved
+// name) are an error "FILE:LINE:COL: ..." naming both; so is a map left without a tile
+// layer.
 bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
-                 const std::string& file, LevelNames* names, std::string* error);
+                 const std::vector<ReservedName>& reserved, const std::string& file,
+                 LevelNames* names, std::string* error);
 
 // "FILE:LINE:COL: message", without the column or the line where they are below 1.
 std::string located_text(const std::string& file, int line, int column, std::string_view message);

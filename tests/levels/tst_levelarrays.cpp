@@ -1,6 +1,9 @@
 #include "levelarrays.h"
 #include "levelnames.h"
+#include "leveltext.h"
+#include "qtpictures.h"
 #include "tiledreader.h"
+#include "tiledset.h"
 #include "tilemap.h"
 
 #include <QDir>
@@ -69,7 +72,9 @@ QByteArray fixtureTmx(const QByteArray& classAttribute)
            "tileheight=\"6\" tilecount=\"3\" columns=\"3\">\n  <image source=\"tiles.png\" "
            "width=\"24\" height=\"6\"/>\n  <tile id=\"1\" " +
            classAttribute + "=\"solid\"/>\n  <tile id=\"2\" " + classAttribute +
-           "=\"ladder\"/>\n </tileset>\n <layer id=\"1\" name=\"ground\" width=\"3\" "
+           "=\"ladder\"><properties><property name=\"solid\" type=\"int\" "
+           "value=\"7\"/></properties></tile>\n </tileset>\n <layer id=\"1\" name=\"ground\" "
+           "width=\"3\" "
            "height=\"2\">\n  <data encoding=\"csv\">\n1,2,0,\n3,1,1\n</data>\n </layer>\n"
            " <objectgroup id=\"2\" name=\"spawns\">\n" +
            objects +
@@ -117,6 +122,11 @@ int main(void)
     printf("empty %d %d\n", LEVEL_EMPTY_COUNT, level_empty == 0);
     printf("classes %d %d %d / %d %d %d\n", level_class[0], level_class[1], level_class[2],
            LEVEL_CLASS_NONE, LEVEL_CLASS_SOLID, LEVEL_CLASS_LADDER);
+    printf("level");
+    for (i = 0; i < 6; ++i)
+        printf(" %d", level[i] == 255 ? -1 : level[i]);
+    printf(" tiles %d solid %d %d %d\n", (int)(sizeof level_tiles / sizeof level_tiles[0]),
+           level_solid[0], level_solid[1], level_solid[2]);
     return 0;
 }
 )";
@@ -204,6 +214,9 @@ class TestLevelArrays : public QObject
         QTest::newRow("a hidden clash is no clash")
             << QStringList{"ground", "top", "top:hidden"} << QStringList() << false
             << QStringList{"level_ground", "level_top", ""} << 1;
+        QTest::newRow("a reserved name")
+            << QStringList{"ground", "class"} << QStringList() << false
+            << QStringList{"the tile classes and layer 'class'", "level_class"} << 0;
         QTest::newRow("every layer hidden") << QStringList{"ground:hidden"} << QStringList()
                                             << false << QStringList{"every tile layer"} << 0;
     }
@@ -241,7 +254,9 @@ class TestLevelArrays : public QObject
 
         LevelNames names;
         std::string error;
-        const bool named = level_names(map, "level", hiddenLayers, "level.tmx", &names, &error);
+        const bool named =
+            level_names(map, "level", hiddenLayers, {{"level_class", "the tile classes"}},
+                        "level.tmx", &names, &error);
         const bool fails = expected.first().contains(' ');
         QCOMPARE(named, !fails);
         if (fails) {
@@ -307,29 +322,32 @@ class TestLevelArrays : public QObject
 
         LevelNames names;
         std::string error;
-        QVERIFY2(level_names(map, "level", false, path.toStdString(), &names, &error),
+        QVERIFY2(level_names(map, "level", false, {}, path.toStdString(), &names, &error),
                  error.c_str());
         QCOMPARE(names.objectLayers, (std::vector<std::string>{"level_spawns", "level_empty", ""}));
         QCOMPARE(names.warnings.size(), size_t(1));
+        // The whole text as the tiled command writes it, over the set of the tileset.
+        const QImage picture(QString::fromStdString(map.tileset.image));
+        const QImageView view(picture);
+        OwnedRecord<Set> ml, variant;
+        QCOMPARE(encode_tiled_sets({&view}, map, &ml, &variant), 0);
+        LevelTextOptions options;
+        options.tileClasses = true;
+        options.tileProperty = "solid";
+        options.objects = fourProperties;
+        std::vector<std::string> pieces;
+        std::vector<std::string> warnings;
+        QVERIFY2(tiled_level_text(map, ml, options, path.toStdString(), map.tileset.image, &pieces,
+                                  &warnings, &error),
+                 error.c_str());
+        QCOMPARE(warnings, names.warnings);
         std::string text;
-        for (size_t l = 0; l < map.objectLayers.size(); ++l) {
-            if (names.objectLayers[l].empty())
-                continue;
-            std::string layerText;
-            QVERIFY2(object_layer_declaration(map.objectLayers[l], names.objectLayers[l],
-                                              fourProperties, path.toStdString(), &layerText,
-                                              &error),
-                     error.c_str());
-            text += layerText;
-        }
-        std::string classes;
-        QVERIFY2(tile_class_declaration(map, "level_class", &classes, &error), error.c_str());
-        text += classes;
-
+        for (const std::string& piece : pieces)
+            text += piece;
         QByteArray expected;
         for (const Fixture& fixture : spawns)
             expected += fixture.printed + "\n";
-        expected += "empty 0 1\nclasses 0 1 2 / 0 1 2\n";
+        expected += "empty 0 1\nclasses 0 1 2 / 0 1 2\nlevel 0 1 -1 2 0 0 tiles 3 solid 0 0 7\n";
         QCOMPARE(compiledAndRun(dir.path(), QByteArray::fromStdString(text), printer), expected);
     }
 
