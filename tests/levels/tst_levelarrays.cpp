@@ -280,6 +280,85 @@ class TestLevelArrays : public QObject
                      warning.c_str());
     }
 
+    void layersSurviveTiled_data()
+    {
+        QTest::addColumn<QString>("saver");
+        QTest::newRow("TMX") << "tmx";
+        QTest::newRow("JSON") << "json";
+    }
+
+    // What Tiled saves of hidden and same-named layers, and of the one layer of a level as
+    // tiles writes it, names the arrays as the map did before.
+    void layersSurviveTiled()
+    {
+        if (tiledProgram.isEmpty())
+            QSKIP("Tiled is not installed (Debian package tiled); install it to test against it");
+        QFETCH(QString, saver);
+        QTemporaryDir dir;
+        RunSettings settings;
+        settings.offscreen = true;
+        settings.home = tiledHome.path();
+        const auto savedByTiled = [&](const QString& name, const QByteArray& layers, TileMap* map) {
+            const QByteArray tmx =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"1\" "
+                "height=\"1\" tilewidth=\"8\" tileheight=\"6\" infinite=\"0\" "
+                "nextlayerid=\"9\" nextobjectid=\"1\">\n <tileset firstgid=\"1\" "
+                "name=\"t\" tilewidth=\"8\" tileheight=\"6\" tilecount=\"3\" "
+                "columns=\"3\">\n  <image source=\"tiles.png\" width=\"24\" "
+                "height=\"6\"/>\n </tileset>\n" +
+                layers + "</map>\n";
+            QString error;
+            if (!readFixture(dir.path(), name + ".tmx", tmx, map, &error))
+                return error;
+            const QString saved = dir.filePath(name + ".saved." + saver);
+            const Run tiled =
+                runProgram(tiledProgram, dir.path(),
+                           {"--export-map", saver, dir.filePath(name + ".tmx"), saved}, settings);
+            if (tiled.status != 0)
+                return QString::fromLocal8Bit(tiled.out + tiled.err);
+            return read_tiled_map(saved, map, &error) ? QString() : error;
+        };
+        const auto layer = [](const QByteArray& name, int id, bool visible) {
+            return " <layer id=\"" + QByteArray::number(id) + "\" name=\"" + name +
+                   "\" width=\"1\" height=\"1\"" + (visible ? "" : " visible=\"0\"") +
+                   ">\n  <data encoding=\"csv\">\n1\n</data>\n </layer>\n";
+        };
+
+        TileMap map;
+        QString problem = savedByTiled("hidden",
+                                       layer("ground", 1, true) + layer("draft", 2, false) +
+                                           " <objectgroup id=\"3\" name=\"notes\" "
+                                           "visible=\"0\"/>\n <objectgroup id=\"4\" "
+                                           "name=\"spawns\"/>\n",
+                                       &map);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        LevelNames names;
+        std::string error;
+        QVERIFY2(level_names(map, "level", false, {}, "hidden", &names, &error), error.c_str());
+        QCOMPARE(names.tileLayers, (std::vector<std::string>{"level", ""}));
+        QCOMPARE(names.objectLayers, (std::vector<std::string>{"", "level_spawns"}));
+        QCOMPARE(names.warnings.size(), size_t(2));
+        QVERIFY2(level_names(map, "level", true, {}, "hidden", &names, &error), error.c_str());
+        QCOMPARE(names.tileLayers, (std::vector<std::string>{"level_ground", "level_draft"}));
+
+        problem = savedByTiled("twins", layer("ground", 1, true) + layer("ground", 2, true), &map);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(!level_names(map, "level", false, {}, "twins", &names, &error));
+        QVERIFY2(QString::fromStdString(error).contains(
+                     "layer 'ground' and layer 'ground' both become the C name level_ground"),
+                 error.c_str());
+
+        // tiles names its map's one layer after the level; any name gives the same arrays.
+        for (const QByteArray& name : {QByteArray("castle"), QByteArray("Tile Layer 1")}) {
+            problem = savedByTiled("one", layer(name, 1, true), &map);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            QVERIFY2(level_names(map, "castle", false, {}, "one", &names, &error), error.c_str());
+            QCOMPARE(names.tileLayers, std::vector<std::string>{"castle"});
+            QVERIFY(names.warnings.empty());
+        }
+    }
+
     void objectsReachC_data()
     {
         QTest::addColumn<QString>("saver"); // "" for the fixture as written, else Tiled's format
