@@ -37,6 +37,20 @@ const Tileset* tileset_of(const TileMap& map, std::uint32_t gid)
     return found;
 }
 
+std::vector<std::string> map_inputs(const TileMap& map, const std::string& path)
+{
+    std::vector<std::string> files = {path};
+    const auto add = [&files](const std::string& file) {
+        if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    for (size_t i = 0; i <= map.moreTilesets.size(); ++i)
+        add(i == 0 ? map.tileset.source : map.moreTilesets[i - 1].source);
+    for (size_t i = 0; i <= map.moreTilesets.size(); ++i)
+        add(i == 0 ? map.tileset.image : map.moreTilesets[i - 1].image);
+    return files;
+}
+
 int tile_count(const TileMap& map)
 {
     int count = map.tileset.tileCount;

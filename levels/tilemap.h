@@ -34,6 +34,7 @@ struct Tileset
     int firstgid = 1;   // Tiled id of tile 0
     int firstIndex = 0; // element index of tile 0: the tiles of the tilesets before it
     std::string name;   // Tiled's name for it (UTF-8, as are all texts here)
+    std::string source; // the .tsx (or JSON tileset) it was read from; empty when embedded
     std::string image;  // the picture; when read, resolved against the map or .tsx
     int imageWidth = 0; // the picture's size in pixels
     int imageHeight = 0;
@@ -118,6 +119,10 @@ struct TileMap
 // The tileset a Tiled id (without 0) falls in: the one of the largest firstgid up to it;
 // null below the first.
 const Tileset* tileset_of(const TileMap& map, std::uint32_t gid);
+
+// The files a map read from path depends on: path, each tileset file, each tileset picture,
+// each once, in that order.
+std::vector<std::string> map_inputs(const TileMap& map, const std::string& path);
 
 // The tiles of all the map's tilesets.
 int tile_count(const TileMap& map);

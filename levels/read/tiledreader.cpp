@@ -264,6 +264,7 @@ bool finish_tilesets(TileMap* map, const QString& file, TextPlace place, QString
 
 bool read_tileset_file(const QString& path, Tileset* tileset, QString* error)
 {
+    tileset->source = path.toStdString();
     if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
         path.endsWith(QLatin1String(".tsj"), Qt::CaseInsensitive))
         return read_json_tileset(path, tileset, error);

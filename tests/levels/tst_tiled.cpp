@@ -900,6 +900,13 @@ class TestTiled : public QObject
         QCOMPARE(map.objectLayers[0].objects[0].type, std::string("door"));
         QCOMPARE(map.moreTilesets[0].classes.at(1), std::string("door"));
         QCOMPARE(map.tileset.classes.at(2), std::string("wall"));
+        // What a build must watch: the map, the external tileset and both pictures.
+        const auto file = [&dir](const char* name) {
+            return QDir::cleanPath(dir.filePath(QLatin1String(name))).toStdString();
+        };
+        QCOMPARE(
+            map_inputs(map, "map"),
+            (std::vector<std::string>{"map", file("two.tsx"), file("three.png"), file("two.png")}));
     }
 
     // The set of several tilesets is each one's elements, one tileset after the other; memory
