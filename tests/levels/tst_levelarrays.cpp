@@ -430,6 +430,75 @@ class TestLevelArrays : public QObject
         QCOMPARE(compiledAndRun(dir.path(), QByteArray::fromStdString(text), printer), expected);
     }
 
+    // The C of docs/levels.md: its struct is what the writer writes for the objects it
+    // shows, and its game code compiles against it.
+    void documentedObjectsAreWritten()
+    {
+        QFile file(QStringLiteral(BITLOOM_SOURCE_DIR "/docs/levels.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray document = file.readAll();
+        const auto block = [&document](const QByteArray& holding) {
+            const int at = document.indexOf(holding);
+            const int start = document.lastIndexOf("```c\n", at);
+            const int end = document.indexOf("```", at);
+            return at < 0 || start < 0 || end < 0 ? QByteArray()
+                                                  : document.mid(start + 5, end - start - 5);
+        };
+        const QByteArray declaration = block("struct level_spawns_object {");
+        const QByteArray game = block("static void spawn_level(void)");
+        QVERIFY(!declaration.isEmpty());
+        QVERIFY(!game.isEmpty());
+
+        ObjectLayer layer;
+        layer.name = "spawns";
+        MapObject start;
+        start.id = 1;
+        start.name = "start";
+        start.type = "player";
+        start.x = 16;
+        start.y = 24;
+        start.width = 8;
+        start.height = 16;
+        start.properties = {{"hp", "3"}};
+        MapObject exit;
+        exit.id = 2;
+        exit.name = "exit";
+        exit.type = "door";
+        exit.shape = ObjectShape::Point;
+        exit.x = 40;
+        exit.y = 8;
+        MapObject chest;
+        chest.id = 3;
+        chest.name = "chest";
+        chest.type = "solid";
+        chest.shape = ObjectShape::Tile;
+        chest.x = 64;
+        chest.y = 16;
+        chest.width = 8;
+        chest.height = 8;
+        chest.tile = 4;
+        chest.tileFlips = 1;
+        chest.properties = {{"boss", "true"}};
+        layer.objects = {start, exit, chest};
+        ObjectOptions options;
+        options.properties = {{"hp", PropertyType::Int}, {"boss", PropertyType::Bool}};
+        std::string text;
+        std::string error;
+        QVERIFY2(
+            object_layer_declaration(layer, "level_spawns", options, "level.tmx", &text, &error),
+            error.c_str());
+        QCOMPARE(QByteArray::fromStdString(text), declaration);
+
+        QTemporaryDir dir;
+        const QByteArray stubs = "static void place_player(int x, int y) { (void)x; (void)y; }\n"
+                                 "static void add_prop(int x, int y, int tile, int flips)\n"
+                                 "{ (void)x; (void)y; (void)tile; (void)flips; }\n"
+                                 "static void start_boss_music(void) {}\n";
+        writeFile(dir.filePath(QStringLiteral("level.h")), declaration);
+        const QByteArray main = "\nint main(void)\n{\n\tspawn_level();\n\treturn 0;\n}\n";
+        QCOMPARE(compiledAndRun(dir.path(), stubs, game + main), QByteArray());
+    }
+
     void badObjectsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("object"); // an <object> element of layer "spawns"
