@@ -39,12 +39,20 @@ QString badAttribute(const char* name)
 TextPlace placeOf(const TextReader& xml)
 {
     const int end = int(std::min<qint64>(xml.characterOffset(), xml.text.size()));
+    // '<' cannot stand in an attribute's value, so the last one is the tag's.
     const int start = end > 0 ? xml.text.lastIndexOf(QLatin1Char('<'), end - 1) : -1;
     if (start < 0)
-        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber())};
+        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) + 1};
     const int lines = xml.text.midRef(start, end - start).count(QLatin1Char('\n'));
-    const int lineStart = start > 0 ? xml.text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
-    return TextPlace{int(xml.lineNumber()) - lines, start - lineStart};
+    if (lines == 0)
+        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) - (end - start) + 1};
+    // A tag over several lines: its first line is looked through backwards, so far at the
+    // most, so that a file of such tags on long lines costs no more than once its size.
+    int column = 1;
+    for (int at = start - 1; at >= 0 && xml.text.at(at) != QLatin1Char('\n'); --at)
+        if (++column > 4096)
+            return TextPlace{int(xml.lineNumber()) - lines, 0};
+    return TextPlace{int(xml.lineNumber()) - lines, column};
 }
 
 // A fault of the XML itself, where the reader found it.
