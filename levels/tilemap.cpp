@@ -27,6 +27,14 @@ void join_gids(TileLayer* layer, int firstgid)
     }
 }
 
+void add_object_point(MapObject* object, double x, double y, bool first)
+{
+    object->left = first ? x : std::min(object->left, x);
+    object->right = first ? x : std::max(object->right, x);
+    object->top = first ? y : std::min(object->top, y);
+    object->bottom = first ? y : std::max(object->bottom, y);
+}
+
 const Tileset* tileset_of(const TileMap& map, std::uint32_t gid)
 {
     const std::int64_t id = gid & ~tiled_flag_bits;

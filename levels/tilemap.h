@@ -116,6 +116,10 @@ struct TileMap
     std::vector<Tileset> moreTilesets; // the others in firstgid order; their elements follow
 };
 
+// Widens a polygon or polyline's bounds to a point of it (relative to its x and y); the
+// first point sets them.
+void add_object_point(MapObject* object, double x, double y, bool first);
+
 // The tileset a Tiled id (without 0) falls in: the one of the largest firstgid up to it;
 // null below the first.
 const Tileset* tileset_of(const TileMap& map, std::uint32_t gid);

@@ -68,6 +68,15 @@ QString propertyText(const QJsonValue& value)
     return value.toString();
 }
 
+void readJsonProperties(const QJsonValue& list, std::map<std::string, std::string>* properties)
+{
+    for (const QJsonValue& property : list.toArray()) {
+        const QJsonObject pair = property.toObject();
+        (*properties)[pair.value(QLatin1String("name")).toString().toStdString()] =
+            propertyText(pair.value(QLatin1String("value"))).toStdString();
+    }
+}
+
 // An embedded tileset, or the root of a tileset file; file resolves its picture.
 bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* tileset,
                        QString* error)
@@ -95,12 +104,9 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
                                       : tile.value(QLatin1String("type")).toString();
         if (!tileClass.isEmpty())
             tileset->classes[int(id)] = tileClass.toStdString();
-        for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
-            const QJsonObject pair = property.toObject();
-            tileset
-                ->properties[int(id)][pair.value(QLatin1String("name")).toString().toStdString()] =
-                propertyText(pair.value(QLatin1String("value"))).toStdString();
-        }
+        if (tile.contains(QLatin1String("properties")))
+            readJsonProperties(tile.value(QLatin1String("properties")),
+                               &tileset->properties[int(id)]);
     }
     return finish_tileset(tileset, file, TextPlace{}, error);
 }
@@ -177,15 +183,6 @@ bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QSt
     return true;
 }
 
-void readJsonProperties(const QJsonValue& list, std::map<std::string, std::string>* properties)
-{
-    for (const QJsonValue& property : list.toArray()) {
-        const QJsonObject pair = property.toObject();
-        (*properties)[pair.value(QLatin1String("name")).toString().toStdString()] =
-            propertyText(pair.value(QLatin1String("value"))).toStdString();
-    }
-}
-
 bool readObjectGroup(const QJsonObject& group, const QString& file, TileMap* map, QString* error)
 {
     ObjectLayer layer;
@@ -244,12 +241,8 @@ bool readObjectGroup(const QJsonObject& group, const QString& file, TileMap* map
             bool first = true;
             for (const QJsonValue& point :
                  item.value(QLatin1String(polygon ? "polygon" : "polyline")).toArray()) {
-                const double px = point.toObject().value(QLatin1String("x")).toDouble();
-                const double py = point.toObject().value(QLatin1String("y")).toDouble();
-                object.left = first ? px : std::min(object.left, px);
-                object.right = first ? px : std::max(object.right, px);
-                object.top = first ? py : std::min(object.top, py);
-                object.bottom = first ? py : std::max(object.bottom, py);
+                add_object_point(&object, point.toObject().value(QLatin1String("x")).toDouble(),
+                                 point.toObject().value(QLatin1String("y")).toDouble(), first);
                 first = false;
             }
         }

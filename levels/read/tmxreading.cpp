@@ -325,10 +325,7 @@ bool readObjectGroup(TextReader& xml, const QString& file, TileMap* map, QString
                                                    .arg(point)));
                         return false;
                     }
-                    object.left = first ? px : std::min(object.left, px);
-                    object.right = first ? px : std::max(object.right, px);
-                    object.top = first ? py : std::min(object.top, py);
-                    object.bottom = first ? py : std::max(object.bottom, py);
+                    add_object_point(&object, px, py, first);
                     first = false;
                 }
             }
