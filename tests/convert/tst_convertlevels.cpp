@@ -802,6 +802,16 @@ class TestConvertLevels : public QObject
             << tiledRead + QStringList{"--tile-property", "solid", "percent.tmx"}
             << "^bitloom-convert: [^\n]*tile%2\\.png: tile 0: property solid is \"300\", "
                "expected a number from 0 to 255, true or false\n$";
+        QTest::newRow("broken zstd") << tiledRead + QStringList{"badzstd.tmx"}
+                                     << "^bitloom-convert: badzstd\\.tmx:5:3: layer 'ground': "
+                                        "the compressed layer data is truncated\n$";
+        QTest::newRow("tilesets of two tile sizes")
+            << tiledRead + QStringList{"twosizes.tmx"}
+            << "^bitloom-convert: twosizes\\.tmx:4:2: the tilesets 'tile' \\(8 x 8 tiles\\) and "
+               "'wide' \\(16 x 8\\) differ in tile size.*\n$";
+        QTest::newRow("LDtk project") << tiledRead + QStringList{"level.ldtk"}
+                                      << "^bitloom-convert: level\\.ldtk: LDtk maps are not read; "
+                                         "export .*\n$";
         QTest::newRow("Tiled map in a missing folder")
             << QStringList{"map",       "--size",   "8x8",     "--borders",       "none",
                            "--tileset", "tile.png", "--tiled", "nowhere/out.tmx", "-o",
@@ -861,6 +871,18 @@ class TestConvertLevels : public QObject
         writeFile(work.filePath("truncated.tmx"),
                   tmx("<data encoding=\"base64\" compression=\"zlib\">\n   " +
                       zlib.left(zlib.size() - 3).toBase64() + "\n  </data>"));
+        const QByteArray zstd = zstdCompressed(QByteArray("\1\0\0\0\1\0\0\0", 8));
+        writeFile(work.filePath("badzstd.tmx"),
+                  tmx("<data encoding=\"base64\" compression=\"zstd\">\n   " +
+                      zstd.left(zstd.size() - 2).toBase64() + "\n  </data>"));
+        writeFile(work.filePath("twosizes.tmx"),
+                  QByteArray(tmx("<data encoding=\"csv\">\n1,1\n</data>"))
+                      .replace(" <layer", " <tileset firstgid=\"2\" name=\"wide\" "
+                                          "tilewidth=\"16\" tileheight=\"8\"><image "
+                                          "source=\"odd.png\"/></tileset>\n <layer"));
+        writeFile(work.filePath("level.ldtk"),
+                  "{\"__header__\": {\"fileType\": \"LDtk Project JSON\", \"app\": "
+                  "\"LDtk\"}, \"levels\": []}\n");
         writeFile(work.filePath("objects.tmx"),
                   tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
                       " <objectgroup id=\"2\" name=\"things\">\n  <object id=\"3\" name=\"key\" "
