@@ -220,7 +220,7 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
         case ObjectShape::Polyline:
             if (!options.bounds)
                 return refuse(std::string(shapeWord(object.shape)) +
-                              " is not read; --object-bounds keeps its bounding box");
+                              " is not read; draw a rectangle or a point in its place");
             x += object.left;
             y += object.top;
             width = object.right - object.left;
@@ -228,7 +228,7 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
             break;
         case ObjectShape::Ellipse:
             if (!options.bounds)
-                return refuse("an ellipse is not read; --object-bounds keeps its bounding box");
+                return refuse("an ellipse is not read; draw a rectangle or a point in its place");
             break;
         case ObjectShape::Text:
             return refuse("text objects are not read");

@@ -77,8 +77,7 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
         if (hiddenLayers)
             return false;
         names->warnings.push_back(
-            located_text(file, line, column,
-                         "layer '" + layer + "' is hidden; skipped (--hidden-layers exports it)"));
+            located_text(file, line, column, "layer '" + layer + "' is hidden; skipped"));
         return true;
     };
 
@@ -86,9 +85,8 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
     for (const TileLayer& layer : map.layers)
         exported += layer.visible || hiddenLayers ? 1 : 0;
     if (exported == 0) {
-        *error = located_text(file, 0, 0,
-                              "every tile layer of the map is hidden; show one in Tiled or "
-                              "export them with --hidden-layers");
+        *error =
+            located_text(file, 0, 0, "every tile layer of the map is hidden; show one in Tiled");
         return false;
     }
     for (size_t l = 0; l < map.layers.size(); ++l) {

@@ -618,8 +618,9 @@ class TestConvertLevels : public QObject
         QCOMPARE(back.err, QByteArray());
         QCOMPARE(back.status, 0);
         const ParsedText read = parsed(back.out);
-        QCOMPARE(values(arrayNamed(read, "art_art")), indices);
-        QCOMPARE(values(arrayNamed(read, "art_art_flips")), flips);
+        // The one layer's arrays keep the names the level had.
+        QCOMPARE(values(arrayNamed(read, "art")), indices);
+        QCOMPARE(values(arrayNamed(read, "art_flips")), flips);
     }
 
     void tiledMapsReadBack_data()
@@ -696,46 +697,53 @@ class TestConvertLevels : public QObject
         const ParsedText original = parsed(made.out);
         const ParsedText read = parsed(back.out);
         QCOMPARE(rows(arrayNamed(read, "level_tiles")), rows(arrayNamed(original, "level_tiles")));
-        QCOMPARE(values(arrayNamed(read, "level_level")), values(arrayNamed(original, "level")));
-        QCOMPARE(values(arrayNamed(read, "level_level_flips")),
+        QCOMPARE(values(arrayNamed(read, "level")), values(arrayNamed(original, "level")));
+        QCOMPARE(values(arrayNamed(read, "level_flips")),
                  values(arrayNamed(original, "level_flips")));
+        // Every array of the first text is in the second under its name.
+        for (const ParsedArray& array : original.arrays)
+            QVERIFY2(arrayNamed(read, array.name), qPrintable(array.name));
         QCOMPARE(values(arrayNamed(read, "level_solid")), (std::vector<int>{0, 1, 0, 0, 0, 0}));
         QCOMPARE(compiled(work.path(), back.out), QByteArray());
     }
 
-    void layerNamesTakeTheLowestFreeNumber_data()
+    void layerNamesAreEachOnce_data()
     {
         // The layers' names, "*" before one whose cells are flipped; the arrays tiled writes
-        // after the tileset's, in order.
+        // after the tileset's, in order, or the parts of its error.
         QTest::addColumn<QStringList>("layers");
         QTest::addColumn<QStringList>("arrays");
+        QTest::newRow("one layer is the map's name")
+            << QStringList{"*Tile Layer 1"} << QStringList{"level", "level_flips"};
+        QTest::newRow("one layer named for the tileset")
+            << QStringList{"tiles"} << QStringList{"level"};
+        QTest::newRow("several layers")
+            << QStringList{"ground", "*top", "a b"}
+            << QStringList{"level_ground", "level_top", "level_top_flips", "level_a_b"};
         QTest::newRow("three of one name")
             << QStringList{"ground", "ground", "ground"}
-            << QStringList{"level_ground", "level_ground_2", "level_ground_3"};
-        QTest::newRow("a numbered name first")
-            << QStringList{"ground_2", "ground", "ground"}
-            << QStringList{"level_ground_2", "level_ground", "level_ground_3"};
-        QTest::newRow("a numbered name after")
-            << QStringList{"ground", "ground", "ground_2"}
-            << QStringList{"level_ground", "level_ground_2", "level_ground_2_2"};
+            << QStringList{"names.tmx:11:2: layer 'ground' and layer 'ground'", "level_ground"};
         QTest::newRow("names made the same")
             << QStringList{"a b", "a-b", "a_b"}
-            << QStringList{"level_a_b", "level_a_b_2", "level_a_b_3"};
+            << QStringList{"layer 'a b' and layer 'a-b'", "level_a_b"};
         QTest::newRow("flips beside a layer of that name")
-            << QStringList{"*a", "a_flips", "a"}
-            << QStringList{"level_a", "level_a_flips", "level_a_flips_2", "level_a_2"};
-        QTest::newRow("the tileset's name") << QStringList{"tiles"} << QStringList{"level_tiles_2"};
-        QStringList many{QStringLiteral("ground")};
-        QStringList numbered{QStringLiteral("level_ground")};
-        for (int n = 2; n <= 16000; ++n) {
-            many << QStringLiteral("ground");
-            numbered << QStringLiteral("level_ground_%1").arg(n);
+            << QStringList{"*a", "a_flips"}
+            << QStringList{"layer 'a' and layer 'a_flips'", "level_a_flips"};
+        QTest::newRow("the tileset's name")
+            << QStringList{"ground", "tiles"}
+            << QStringList{"the tileset's array and layer 'tiles'", "level_tiles"};
+        QStringList many;
+        QStringList named;
+        for (int n = 1; n <= 16000; ++n) {
+            many << QStringLiteral("ground %1").arg(n);
+            named << QStringLiteral("level_ground_%1").arg(n);
         }
-        QTest::newRow("16,000 of one name") << many << numbered;
+        QTest::newRow("16,000 layers") << many << named;
     }
 
-    // Each array's name is taken once: a name already taken gets the lowest free _N from 2.
-    void layerNamesTakeTheLowestFreeNumber()
+    // Each array's name is taken once: names that clash as C names are an error naming both
+    // layers, and nothing is written.
+    void layerNamesAreEachOnce()
     {
         QFETCH(QStringList, layers);
         QFETCH(QStringList, arrays);
@@ -758,6 +766,14 @@ class TestConvertLevels : public QObject
         }
         writeFile(work.filePath("names.tmx"), tmx + "</map>\n");
         const Run run = convert(work.path(), {"tiled", "names.tmx"});
+        if (arrays.first().contains(QLatin1Char(' '))) {
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.out, QByteArray());
+            for (const QString& part : arrays)
+                QVERIFY2(run.err.contains(part.toUtf8()), run.err.constData());
+            QVERIFY2(run.err.startsWith("bitloom-convert: names.tmx:"), run.err.constData());
+            return;
+        }
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
         const ParsedText text = parsed(run.out);
@@ -766,6 +782,51 @@ class TestConvertLevels : public QObject
             written << array.name;
         QCOMPARE(written.value(0), QStringLiteral("level_tiles"));
         QCOMPARE(written.mid(1), arrays);
+    }
+
+    // Object layers reach the text as structs the game compiles, hidden layers are left out
+    // with a warning, and several tilesets make one set.
+    void objectLayersAndTilesetsReachTheText()
+    {
+        QTemporaryDir work;
+        QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile.png")));
+        QImage two(16, 8, QImage::Format_RGB32);
+        two.fill(Qt::black);
+        QVERIFY(two.save(work.filePath("two.png")));
+        writeFile(work.filePath("level.tmx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                  "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                  "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                  " <tileset firstgid=\"1\" name=\"tile\" tilewidth=\"8\" tileheight=\"8\">"
+                  "<image source=\"tile.png\"/></tileset>\n"
+                  " <tileset firstgid=\"2\" name=\"two\" tilewidth=\"8\" tileheight=\"8\">"
+                  "<image source=\"two.png\"/></tileset>\n"
+                  " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
+                  "encoding=\"csv\">\n1,3\n</data>\n </layer>\n"
+                  " <layer id=\"2\" name=\"draft\" width=\"2\" height=\"1\" visible=\"0\">\n"
+                  "  <data encoding=\"csv\">\n2,2\n</data>\n </layer>\n"
+                  " <objectgroup id=\"3\" name=\"spawns\">\n  <object id=\"1\" "
+                  "name=\"start\" type=\"player\" x=\"4\" y=\"2\"><point/></object>\n  "
+                  "<object id=\"2\" name=\"gem\" gid=\"2147483651\" x=\"8\" y=\"8\" "
+                  "width=\"8\" height=\"8\"/>\n </objectgroup>\n</map>\n");
+        const Run run = convert(work.path(), {"tiled", "level.tmx"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray("bitloom-convert: level.tmx:10:2: layer 'draft' is hidden; "
+                                     "skipped\n"));
+        const ParsedText text = parsed(run.out);
+        QVERIFY(arrayNamed(text, "level_tiles"));
+        QCOMPARE(arrayNamed(text, "level_tiles")->rowCount(), 3);
+        QCOMPARE(values(arrayNamed(text, "level")), (std::vector<int>{0, 2}));
+        QVERIFY(!arrayNamed(text, "level_draft"));
+        const QByteArray main =
+            "#include <stdio.h>\nint main(void)\n{\n    int i;\n"
+            "    for (i = 0; i < LEVEL_SPAWNS_COUNT; ++i)\n"
+            "        printf(\"%s %s %d %d %d %d\\n\", level_spawns[i].name, level_spawns[i].type,\n"
+            "               level_spawns[i].x, level_spawns[i].y, level_spawns[i].tile,\n"
+            "               level_spawns[i].tile_flips);\n"
+            "    return 0;\n}\n";
+        QCOMPARE(compiled(work.path(), run.out, main), QByteArray("start player 4 2 -1 0\n"
+                                                                  "gem  8 8 2 1\n"));
     }
 
     void badInputChangesNoFile_data()
@@ -812,6 +873,10 @@ class TestConvertLevels : public QObject
         QTest::newRow("LDtk project") << tiledRead + QStringList{"level.ldtk"}
                                       << "^bitloom-convert: level\\.ldtk: LDtk maps are not read; "
                                          "export .*\n$";
+        QTest::newRow("polygon")
+            << tiledRead + QStringList{"polygon.tmx"}
+            << "^bitloom-convert: polygon\\.tmx:10:3: object 4 'wall' of layer "
+               "'walls': a polygon is not read; .*\n$";
         QTest::newRow("Tiled map in a missing folder")
             << QStringList{"map",       "--size",   "8x8",     "--borders",       "none",
                            "--tileset", "tile.png", "--tiled", "nowhere/out.tmx", "-o",
@@ -880,6 +945,11 @@ class TestConvertLevels : public QObject
                       .replace(" <layer", " <tileset firstgid=\"2\" name=\"wide\" "
                                           "tilewidth=\"16\" tileheight=\"8\"><image "
                                           "source=\"odd.png\"/></tileset>\n <layer"));
+        writeFile(work.filePath("polygon.tmx"),
+                  tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
+                      " <objectgroup id=\"2\" name=\"walls\">\n  <object id=\"4\" "
+                      "name=\"wall\" x=\"0\" y=\"0\"><polygon points=\"0,0 8,0 0,8\"/>"
+                      "</object>\n </objectgroup>\n"));
         writeFile(work.filePath("level.ldtk"),
                   "{\"__header__\": {\"fileType\": \"LDtk Project JSON\", \"app\": "
                   "\"LDtk\"}, \"levels\": []}\n");

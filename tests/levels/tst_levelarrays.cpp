@@ -512,7 +512,7 @@ class TestLevelArrays : public QObject
                                  << QStringList{"level.tmx:5:3: ",
                                                 "object 5 'wall' of layer "
                                                 "'spawns'",
-                                                "a polygon", "--object-bounds"};
+                                                "a polygon", "draw a rectangle"};
         QTest::newRow("polyline") << QByteArray("<object id=\"6\" name=\"rail\" x=\"1\" y=\"1\">"
                                                 "<polyline points=\"0,0 4,4\"/></object>")
                                   << false << false
