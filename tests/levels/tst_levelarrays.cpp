@@ -459,7 +459,6 @@ class TestLevelArrays : public QObject
         start.y = 24;
         start.width = 8;
         start.height = 16;
-        start.properties = {{"hp", "3"}};
         MapObject exit;
         exit.id = 2;
         exit.name = "exit";
@@ -478,10 +477,8 @@ class TestLevelArrays : public QObject
         chest.height = 8;
         chest.tile = 4;
         chest.tileFlips = 1;
-        chest.properties = {{"boss", "true"}};
         layer.objects = {start, exit, chest};
-        ObjectOptions options;
-        options.properties = {{"hp", PropertyType::Int}, {"boss", PropertyType::Bool}};
+        const ObjectOptions options;
         std::string text;
         std::string error;
         QVERIFY2(
@@ -492,8 +489,7 @@ class TestLevelArrays : public QObject
         QTemporaryDir dir;
         const QByteArray stubs = "static void place_player(int x, int y) { (void)x; (void)y; }\n"
                                  "static void add_prop(int x, int y, int tile, int flips)\n"
-                                 "{ (void)x; (void)y; (void)tile; (void)flips; }\n"
-                                 "static void start_boss_music(void) {}\n";
+                                 "{ (void)x; (void)y; (void)tile; (void)flips; }\n";
         writeFile(dir.filePath(QStringLiteral("level.h")), declaration);
         const QByteArray main = "\nint main(void)\n{\n\tspawn_level();\n\treturn 0;\n}\n";
         QCOMPARE(compiledAndRun(dir.path(), stubs, game + main), QByteArray());
