@@ -33,15 +33,6 @@ std::string c_string_literal(std::string_view text)
     return literal;
 }
 
-std::string macro_name(std::string_view name)
-{
-    std::string macro(name);
-    for (char& c : macro)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return macro;
-}
-
 bool parse_object_property(std::string_view text, ObjectProperty* property, std::string* error)
 {
     const size_t colon = text.rfind(':');

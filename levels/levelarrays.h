@@ -57,7 +57,4 @@ bool tile_class_declaration(const TileMap& map, const std::string& name, std::st
 // ASCII escaped, so the file stays ASCII.
 std::string c_string_literal(std::string_view text);
 
-// The upper-case form of a C name, for its macros.
-std::string macro_name(std::string_view name);
-
 #endif // LEVELARRAYS_H

@@ -24,6 +24,15 @@ std::string identifier_part(std::string_view name, std::string_view fallback)
     return part.empty() || part == "_" ? std::string(fallback) : part;
 }
 
+std::string macro_name(std::string_view name)
+{
+    std::string macro(name);
+    for (char& c : macro)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return macro;
+}
+
 std::string located_text(const std::string& file, int line, int column, std::string_view message)
 {
     std::string text = file;
@@ -112,7 +121,8 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
         }
         const std::string cName =
             name + '_' + identifier_part(layer.name, "objects" + std::to_string(l + 1));
-        if (!claim(cName, layerOwner(layer.name, layer.line, layer.column)))
+        const Owner owner = layerOwner(layer.name, layer.line, layer.column);
+        if (!claim(cName, owner) || !claim(macro_name(cName) + "_COUNT", owner))
             return false;
         names->objectLayers.push_back(cName);
     }

@@ -11,6 +11,9 @@ struct TileMap;
 // letters, digits and _ one _; fallback when nothing is left.
 std::string identifier_part(std::string_view name, std::string_view fallback);
 
+// The upper-case form of a C name, for its macros.
+std::string macro_name(std::string_view name);
+
 // The C names of a map's arrays under the name the user gave it.
 struct LevelNames
 {
@@ -30,9 +33,9 @@ struct ReservedName
 // Names the arrays so that they survive a round trip through Tiled: a map with one tile
 // layer (left after hidden ones) writes NAME and NAME_flips whatever the layer's name, a map
 // with several NAME_LAYER and NAME_LAYER_flips for each; object layers are always
-// NAME_LAYER. Hidden layers are skipped with a warning, or named as the others with
-// hiddenLayers. Two layers whose names clash as C names (or with NAME_tiles or a reserved
-// name) are an error "FILE:LINE:COL: ..." naming both; so is a map left without a tile
+// NAME_LAYER (with its macro NAME_LAYER_COUNT). Hidden layers are skipped with a warning, or named
+// as the others with hiddenLayers. Two layers whose names clash as C names (or with NAME_tiles or a
+// reserved name) are an error "FILE:LINE:COL: ..." naming both; so is a map left without a tile
 // layer.
 bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
                  const std::vector<ReservedName>& reserved, const std::string& file,

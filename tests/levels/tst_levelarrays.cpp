@@ -214,6 +214,9 @@ class TestLevelArrays : public QObject
         QTest::newRow("a hidden clash is no clash")
             << QStringList{"ground", "top", "top:hidden"} << QStringList() << false
             << QStringList{"level_ground", "level_top", ""} << 1;
+        QTest::newRow("object layers of one count macro")
+            << QStringList{"ground"} << QStringList{"coins", "Coins"} << false
+            << QStringList{"layer 'coins' and layer 'Coins'", "LEVEL_COINS_COUNT"} << 0;
         QTest::newRow("a reserved name")
             << QStringList{"ground", "class"} << QStringList() << false
             << QStringList{"the tile classes and layer 'class'", "level_class"} << 0;
