@@ -33,30 +33,6 @@ std::string c_string_literal(std::string_view text)
     return literal;
 }
 
-bool parse_object_property(std::string_view text, ObjectProperty* property, std::string* error)
-{
-    const size_t colon = text.rfind(':');
-    const std::string_view type = colon == std::string_view::npos ? "" : text.substr(colon + 1);
-    static const std::pair<const char*, PropertyType> types[] = {{"int", PropertyType::Int},
-                                                                 {"bool", PropertyType::Bool},
-                                                                 {"float", PropertyType::Float},
-                                                                 {"string", PropertyType::String}};
-    if (colon == 0 || colon == std::string_view::npos) {
-        *error = "--object-property needs NAME:TYPE, not '" + std::string(text) + "'";
-        return false;
-    }
-    for (const auto& [word, value] : types) {
-        if (type == word) {
-            property->name = std::string(text.substr(0, colon));
-            property->type = value;
-            return true;
-        }
-    }
-    *error = "--object-property " + std::string(text) + ": the type '" + std::string(type) +
-             "' is not int, bool, float or string";
-    return false;
-}
-
 namespace {
 
 const char* cType(PropertyType type)
@@ -211,7 +187,7 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
         case ObjectShape::Polyline:
             if (!options.bounds)
                 return refuse(std::string(shapeWord(object.shape)) +
-                              " is not read; draw a rectangle or a point in its place");
+                              " is not read; --object-bounds keeps its bounding box");
             x += object.left;
             y += object.top;
             width = object.right - object.left;
@@ -219,7 +195,7 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
             break;
         case ObjectShape::Ellipse:
             if (!options.bounds)
-                return refuse("an ellipse is not read; draw a rectangle or a point in its place");
+                return refuse("an ellipse is not read; --object-bounds keeps its bounding box");
             break;
         case ObjectShape::Text:
             return refuse("text objects are not read");

@@ -1,31 +1,14 @@
 #ifndef LEVELARRAYS_H
 #define LEVELARRAYS_H
 
+#include "settings.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct ObjectLayer;
 struct TileMap;
-
-// The C type a property of objects is written as.
-enum class PropertyType
-{
-    Int,
-    Bool,
-    Float,
-    String
-};
-
-// One typed field of the objects' structs, from "NAME:TYPE".
-struct ObjectProperty
-{
-    std::string name; // the property's name in Tiled
-    PropertyType type = PropertyType::Int;
-};
-
-// Reads "NAME:TYPE" with TYPE int, bool, float or string; false with a message.
-bool parse_object_property(std::string_view text, ObjectProperty* property, std::string* error);
 
 struct ObjectOptions
 {

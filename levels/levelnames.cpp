@@ -86,7 +86,8 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
         if (hiddenLayers)
             return false;
         names->warnings.push_back(
-            located_text(file, line, column, "layer '" + layer + "' is hidden; skipped"));
+            located_text(file, line, column,
+                         "layer '" + layer + "' is hidden; skipped (--hidden-layers writes it)"));
         return true;
     };
 
@@ -94,8 +95,9 @@ bool level_names(const TileMap& map, const std::string& name, bool hiddenLayers,
     for (const TileLayer& layer : map.layers)
         exported += layer.visible || hiddenLayers ? 1 : 0;
     if (exported == 0) {
-        *error =
-            located_text(file, 0, 0, "every tile layer of the map is hidden; show one in Tiled");
+        *error = located_text(file, 0, 0,
+                              "every tile layer of the map is hidden; show one in Tiled or give "
+                              "--hidden-layers");
         return false;
     }
     for (size_t l = 0; l < map.layers.size(); ++l) {

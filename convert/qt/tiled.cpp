@@ -34,6 +34,11 @@ int run_tiled(const Request& request, Reporter& reporter)
     options.format = {request.settings.indices.indexBytes, request.settings.indices.empty};
     options.constants = request.constants;
     options.tileProperty = request.tileProperty;
+    options.hiddenLayers = request.hiddenLayers;
+    options.tileClasses = request.tileClasses;
+    options.objects.properties = request.objectProperties;
+    options.objects.requireProperties = request.requireObjectProperties;
+    options.objects.bounds = request.objectBounds;
 
     TileMap map;
     QString problem;

@@ -784,10 +784,54 @@ class TestConvertLevels : public QObject
         QCOMPARE(written.mid(1), arrays);
     }
 
+    void objectLayersAndTilesetsReachTheText_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");        // a pattern of standard error
+        QTest::addColumn<QStringList>("arrays"); // the index arrays, then the C program's output
+        QTest::addColumn<QByteArray>("format");  // more of each object printed: " %d" ...
+        QTest::addColumn<QByteArray>("fields");  // and its fields: ", o->hp" ...
+
+        const QString hidden = "^bitloom-convert: level\\.tmx:10:2: layer 'draft' is hidden; "
+                               "skipped \\(--hidden-layers writes it\\)\n$";
+        QTest::newRow("as Tiled saved it")
+            << QStringList() << 0 << hidden
+            << QStringList{"level", "start player 4 2 -1 0", "gem gem 8 8 2 1"} << QByteArray()
+            << QByteArray();
+        QTest::newRow("hidden layers written")
+            << QStringList{"--hidden-layers"} << 0 << "^$"
+            << QStringList{"level_ground", "level_draft", "start player 4 2 -1 0",
+                           "gem gem 8 8 2 1"}
+            << QByteArray() << QByteArray();
+        QTest::newRow("typed fields")
+            << QStringList{"--object-property", "hp:int",    "--object-property", "boss:bool",
+                           "--object-property", "say:string"}
+            << 0 << hidden
+            << QStringList{"level", "start player 4 2 -1 0 3 0 go", "gem gem 8 8 2 1 0 1 "}
+            << QByteArray(" %d %d %s") << QByteArray(", o->hp, o->boss, o->say");
+        QTest::newRow("a typed field required")
+            << QStringList{"--object-property", "hp:int", "--require-object-properties"} << 1
+            << "^bitloom-convert: level\\.tmx:17:3: object 2 'gem' of layer 'spawns': has no "
+               "property hp\n$"
+            << QStringList() << QByteArray() << QByteArray();
+        QTest::newRow("a field of no type")
+            << QStringList{"--object-property", "hp:integer"} << 64
+            << "^bitloom-convert: --object-property[^\n]*hp:integer[^\n]*int, bool, float or "
+               "string\n"
+            << QStringList() << QByteArray() << QByteArray();
+    }
+
     // Object layers reach the text as structs the game compiles, hidden layers are left out
-    // with a warning, and several tilesets make one set.
+    // with a warning, and several tilesets make one set, their classes numbered.
     void objectLayersAndTilesetsReachTheText()
     {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QFETCH(QStringList, arrays);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, fields);
         QTemporaryDir work;
         QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile.png")));
         QImage two(16, 8, QImage::Format_RGB32);
@@ -800,33 +844,54 @@ class TestConvertLevels : public QObject
                   " <tileset firstgid=\"1\" name=\"tile\" tilewidth=\"8\" tileheight=\"8\">"
                   "<image source=\"tile.png\"/></tileset>\n"
                   " <tileset firstgid=\"2\" name=\"two\" tilewidth=\"8\" tileheight=\"8\">"
-                  "<image source=\"two.png\"/></tileset>\n"
+                  "<image source=\"two.png\"/><tile id=\"1\" type=\"gem\"/></tileset>\n"
                   " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
                   "encoding=\"csv\">\n1,3\n</data>\n </layer>\n"
                   " <layer id=\"2\" name=\"draft\" width=\"2\" height=\"1\" visible=\"0\">\n"
                   "  <data encoding=\"csv\">\n2,2\n</data>\n </layer>\n"
                   " <objectgroup id=\"3\" name=\"spawns\">\n  <object id=\"1\" "
-                  "name=\"start\" type=\"player\" x=\"4\" y=\"2\"><point/></object>\n  "
-                  "<object id=\"2\" name=\"gem\" gid=\"2147483651\" x=\"8\" y=\"8\" "
-                  "width=\"8\" height=\"8\"/>\n </objectgroup>\n</map>\n");
-        const Run run = convert(work.path(), {"tiled", "level.tmx"});
-        QCOMPARE(run.status, 0);
-        QCOMPARE(run.err, QByteArray("bitloom-convert: level.tmx:10:2: layer 'draft' is hidden; "
-                                     "skipped\n"));
-        const ParsedText text = parsed(run.out);
-        QVERIFY(arrayNamed(text, "level_tiles"));
+                  "name=\"start\" type=\"player\" x=\"4\" y=\"2\"><properties><property "
+                  "name=\"hp\" type=\"int\" value=\"3\"/><property name=\"say\" "
+                  "value=\"go\"/></properties><point/></object>\n  <object id=\"2\" "
+                  "name=\"gem\" gid=\"2147483651\" x=\"8\" y=\"8\" width=\"8\" "
+                  "height=\"8\"><properties><property name=\"boss\" type=\"bool\" "
+                  "value=\"true\"/></properties></object>\n </objectgroup>\n</map>\n");
+        const Run run =
+            convert(work.path(), QStringList{"tiled", "--tile-class", "level.tmx"} + options);
+        QVERIFY2(QRegularExpression(err).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QCOMPARE(run.out, QByteArray());
+            return;
+        }
+        // The arrays as the declaration reader reads them: those before the objects' structs,
+        // without the enum of the classes.
+        QByteArray arraysOnly;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (line.startsWith("struct "))
+                break;
+            if (!line.startsWith("enum "))
+                arraysOnly += line + '\n';
+        }
+        const ParsedText text = parsed(arraysOnly);
+        QVERIFY(run.out.contains("enum level_class_id { LEVEL_CLASS_NONE, LEVEL_CLASS_GEM };\n"));
         QCOMPARE(arrayNamed(text, "level_tiles")->rowCount(), 3);
-        QCOMPARE(values(arrayNamed(text, "level")), (std::vector<int>{0, 2}));
-        QVERIFY(!arrayNamed(text, "level_draft"));
+        QCOMPARE(values(arrayNamed(text, "level_class")), (std::vector<int>{0, 0, 1}));
+        const QStringList layers = arrays.filter(QRegularExpression("^level"));
+        for (const QString& layer : layers)
+            QCOMPARE(values(arrayNamed(text, layer)).size(), size_t(2));
+        QCOMPARE(values(arrayNamed(text, layers.first())), (std::vector<int>{0, 2}));
+        QCOMPARE(arrayNamed(text, "level_draft") != nullptr, layers.contains("level_draft"));
         const QByteArray main =
             "#include <stdio.h>\nint main(void)\n{\n    int i;\n"
-            "    for (i = 0; i < LEVEL_SPAWNS_COUNT; ++i)\n"
-            "        printf(\"%s %s %d %d %d %d\\n\", level_spawns[i].name, level_spawns[i].type,\n"
-            "               level_spawns[i].x, level_spawns[i].y, level_spawns[i].tile,\n"
-            "               level_spawns[i].tile_flips);\n"
-            "    return 0;\n}\n";
-        QCOMPARE(compiled(work.path(), run.out, main), QByteArray("start player 4 2 -1 0\n"
-                                                                  "gem  8 8 2 1\n"));
+            "    for (i = 0; i < LEVEL_SPAWNS_COUNT; ++i) {\n"
+            "        const struct level_spawns_object *o = &level_spawns[i];\n"
+            "        printf(\"%s %s %d %d %d %d" +
+            format + "\\n\", o->name, o->type, o->x, o->y, o->tile, o->tile_flips" + fields +
+            ");\n    }\n    return level_class[2] == LEVEL_CLASS_GEM ? 0 : 1;\n}\n";
+        QCOMPARE(compiled(work.path(), run.out, main),
+                 arrays.filter(QRegularExpression("^(?!level)")).join('\n').toUtf8() + '\n');
     }
 
     void badInputChangesNoFile_data()

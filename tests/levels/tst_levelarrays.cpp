@@ -1,6 +1,7 @@
 #include "levelarrays.h"
 #include "levelnames.h"
 #include "leveltext.h"
+#include "optionparser.h"
 #include "qtpictures.h"
 #include "tiledreader.h"
 #include "tiledset.h"
@@ -511,7 +512,7 @@ class TestLevelArrays : public QObject
                                  << QStringList{"level.tmx:5:3: ",
                                                 "object 5 'wall' of layer "
                                                 "'spawns'",
-                                                "a polygon", "draw a rectangle"};
+                                                "a polygon", "--object-bounds"};
         QTest::newRow("polyline") << QByteArray("<object id=\"6\" name=\"rail\" x=\"1\" y=\"1\">"
                                                 "<polyline points=\"0,0 4,4\"/></object>")
                                   << false << false
@@ -611,21 +612,26 @@ class TestLevelArrays : public QObject
                                  << "" << 0;
     }
 
+    // As the command line reads them: repeatable, each one field of the structs.
     void objectProperties()
     {
         QFETCH(QString, option);
         QFETCH(QString, name);
         QFETCH(int, type);
-        ObjectProperty property;
-        std::string error;
-        const bool parsed = parse_object_property(option.toStdString(), &property, &error);
-        QCOMPARE(parsed, !name.isEmpty());
-        if (!parsed) {
-            QVERIFY2(QString::fromStdString(error).contains(option), error.c_str());
+        const ParsedArguments parsed = parse_arguments(std::vector<std::string>{
+            "bitloom-convert", "tiled", "--object-property", option.toStdString(),
+            "--object-property", "last:int", "level.tmx"});
+        QCOMPARE(parsed.result == Parsed::Convert, !name.isEmpty());
+        if (name.isEmpty()) {
+            QCOMPARE(parsed.result, Parsed::BadUsage);
+            QVERIFY2(QString::fromStdString(parsed.text).contains(option), parsed.text.c_str());
             return;
         }
-        QCOMPARE(QString::fromStdString(property.name), name);
-        QCOMPARE(int(property.type), type);
+        const std::vector<ObjectProperty>& properties = parsed.request.objectProperties;
+        QCOMPARE(properties.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(properties[0].name), name);
+        QCOMPARE(int(properties[0].type), type);
+        QCOMPARE(properties[1].name, std::string("last"));
     }
 
     void clashingFieldsAreRefused_data()
