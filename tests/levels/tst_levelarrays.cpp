@@ -463,6 +463,7 @@ class TestLevelArrays : public QObject
         start.y = 24;
         start.width = 8;
         start.height = 16;
+        start.properties = {{"hp", "3"}};
         MapObject exit;
         exit.id = 2;
         exit.name = "exit";
@@ -481,8 +482,10 @@ class TestLevelArrays : public QObject
         chest.height = 8;
         chest.tile = 4;
         chest.tileFlips = 1;
+        chest.properties = {{"boss", "true"}};
         layer.objects = {start, exit, chest};
-        const ObjectOptions options;
+        ObjectOptions options;
+        options.properties = {{"hp", PropertyType::Int}, {"boss", PropertyType::Bool}};
         std::string text;
         std::string error;
         QVERIFY2(
@@ -493,7 +496,8 @@ class TestLevelArrays : public QObject
         QTemporaryDir dir;
         const QByteArray stubs = "static void place_player(int x, int y) { (void)x; (void)y; }\n"
                                  "static void add_prop(int x, int y, int tile, int flips)\n"
-                                 "{ (void)x; (void)y; (void)tile; (void)flips; }\n";
+                                 "{ (void)x; (void)y; (void)tile; (void)flips; }\n"
+                                 "static void start_boss_music(void) {}\n";
         writeFile(dir.filePath(QStringLiteral("level.h")), declaration);
         const QByteArray main = "\nint main(void)\n{\n\tspawn_level();\n\treturn 0;\n}\n";
         QCOMPARE(compiledAndRun(dir.path(), stubs, game + main), QByteArray());
