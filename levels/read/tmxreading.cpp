@@ -43,7 +43,9 @@ TextPlace placeOf(const TextReader& xml)
     const int start = end > 0 ? xml.text.lastIndexOf(QLatin1Char('<'), end - 1) : -1;
     if (start < 0)
         return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) + 1};
-    const int lines = xml.text.midRef(start, end - start).count(QLatin1Char('\n'));
+    int lines = 0;
+    for (int at = start; at < end; ++at)
+        lines += xml.text.at(at) == QLatin1Char('\n') ? 1 : 0;
     if (lines == 0)
         return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) - (end - start) + 1};
     // A tag over several lines: its first line is looked through backwards, so far at the
