@@ -3,7 +3,8 @@
 # one run each:
 #  1. manifests of 1,000, 10,000 and 100,000 entries, each entry one 8 x 8 sprite;
 #  2. decode of texts of 4,000, 40,000 and 200,000 arrays named xN_mask;
-#  3. tiled on maps of 1,600 and 16,000 layers, all of one name and all of distinct names.
+#  3. tiled on maps of 1,600 and 16,000 tile layers of distinct names, and of one tile layer
+#     beside an object layer of 1,600 and 16,000 objects.
 # Prints the seconds and peak memory of each run, the time per entry (array, layer) and its
 # ratio to the smallest run's: a ratio near 1 is linear, one that grows with the count is
 # not. Also prints the number of cores (manifest runs use them all).
@@ -97,32 +98,37 @@ for n in 4000 40000 200000; do
     [ "$base" != 0 ] || base=$(per "$t" "$n")
 done
 
-# 3. tiled: layers of one name against layers of distinct names.
+# 3. tiled: many tile layers (their names each checked against the others), and many objects.
 "$magick" -size 16x8 xc:white -fill black -draw "rectangle 8,0 15,7" -type bilevel \
     "PNG:$work/tiles.png"
 python3 - "$work" <<'PY'
 import sys
 for n in (1600, 16000):
-    for kind in ('same', 'distinct'):
+    for kind in ('layers', 'objects'):
         with open('%s/%s%d.tmx' % (sys.argv[1], kind, n), 'w') as f:
             f.write('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" '
                     'orientation="orthogonal" renderorder="right-down" width="2" height="1" '
                     'tilewidth="8" tileheight="8" infinite="0">\n <tileset firstgid="1" '
                     'name="tiles" tilewidth="8" tileheight="8" tilecount="2" columns="2">\n'
                     '  <image source="tiles.png" width="16" height="8"/>\n </tileset>\n')
-            for i in range(n):
-                name = 'ground' if kind == 'same' else 'ground%d' % i
-                f.write(' <layer id="%d" name="%s" width="2" height="1">\n  <data '
+            for i in range(n if kind == 'layers' else 1):
+                f.write(' <layer id="%d" name="ground%d" width="2" height="1">\n  <data '
                         'encoding="csv">\n%d,%d\n</data>\n </layer>\n'
-                        % (i + 1, name, 1 + i % 2, 2 - i % 2))
+                        % (i + 1, i, 1 + i % 2, 2 - i % 2))
+            if kind == 'objects':
+                f.write(' <objectgroup id="2" name="spawns">\n')
+                for i in range(n):
+                    f.write('  <object id="%d" name="coin%d" type="coin" x="%d" y="4" '
+                            'gid="%d"/>\n' % (i + 1, i, i % 16, 1 + i % 2))
+                f.write(' </objectgroup>\n')
             f.write('</map>\n')
 PY
 header "tiled, layers"
 base=0
 for n in 1600 16000; do
-    for kind in distinct same; do
+    for kind in layers objects; do
         t=$(timed "$convert" tiled -o "$work/out.h" "$work/$kind$n.tmx")
-        row "$kind names" "$n" "$t" "$base"
+        row "$kind" "$n" "$t" "$base"
         [ "$base" != 0 ] || base=$(per "$t" "$n")
     done
 done

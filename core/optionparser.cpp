@@ -199,10 +199,18 @@ ParsedArguments requestOf(const CommandRow& command, const OptionScan& scan)
             continue;
         }
         request.given.push_back(option.longName);
-        const std::string wrong =
-            option.apply(option.value ? scan.values[i].back() : std::string(), &request);
-        if (!wrong.empty())
-            return refuse(wrong, name);
+        // A value named "NAME..." may be given many times, each value applied in order; of
+        // any other option the last one given counts.
+        const std::string_view valueName = option.value ? option.value : "";
+        const bool repeatable =
+            valueName.size() > 3 && valueName.compare(valueName.size() - 3, 3, "...") == 0;
+        const std::vector<std::string> last = {option.value ? scan.values[i].back()
+                                                            : std::string()};
+        for (const std::string& value : repeatable ? scan.values[i] : last) {
+            const std::string wrong = option.apply(value, &request);
+            if (!wrong.empty())
+                return refuse(wrong, name);
+        }
     }
     const std::string problem = request_problem(command, request);
     if (!problem.empty())

@@ -45,6 +45,25 @@ std::string needed(std::string_view value, const char* refusal)
     return value.empty() ? std::string(refusal) : std::string();
 }
 
+// "NAME:TYPE" of --object-property: the name up to the last colon, TYPE int, bool, float or
+// string.
+std::string readObjectProperty(std::string_view text, Request* request)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return quoted("--object-property", text, "expected NAME:TYPE, e.g. hp:int");
+    static const std::pair<const char*, PropertyType> types[] = {{"int", PropertyType::Int},
+                                                                 {"bool", PropertyType::Bool},
+                                                                 {"float", PropertyType::Float},
+                                                                 {"string", PropertyType::String}};
+    for (const auto& [word, type] : types)
+        if (text.substr(colon + 1) == word) {
+            request->objectProperties.push_back({std::string(text.substr(0, colon)), type});
+            return std::string();
+        }
+    return quoted("--object-property", text, "the TYPE is int, bool, float or string");
+}
+
 std::string flag(bool* field)
 {
     *field = true;
@@ -593,6 +612,31 @@ const OptionRow option_rows[] = {
          return needed(value, "--tile-property needs a NAME");
      },
      nullptr},
+    {0, "tile-class", nullptr,
+     "Also write NAME_class, one byte per element: its tile's class in Tiled, numbered by "
+     "enum NAME_class_id { NAME_CLASS_NONE, NAME_CLASS_SOLID, ... } in order of first "
+     "appearance.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->tileClasses); }, nullptr},
+    {0, "hidden-layers", nullptr,
+     "Write the layers hidden in Tiled as the others, instead of skipping them with a warning.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->hiddenLayers); }, nullptr},
+    {0, "object-property", "NAME:TYPE...",
+     "Give the structs of the object layers a field NAME of TYPE int, bool (unsigned char), "
+     "float or string (const char *): the object's property, or 0, false, 0.0 or \"\" where "
+     "unset. May be given several times, one field each.",
+     TiledCommand, 0, Scope::Picture, false, readObjectProperty, nullptr},
+    {0, "require-object-properties", nullptr,
+     "Refuse an object without every --object-property, naming it, instead of giving it the "
+     "default.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->requireObjectProperties); },
+     nullptr},
+    {0, "object-bounds", nullptr,
+     "Write polygons, polylines and ellipses as their bounding boxes instead of refusing them.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->objectBounds); }, nullptr},
     {0, "depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
      "manifest) as a dependency of the outputs.",
@@ -633,9 +677,10 @@ const CommandRow command_rows[9] = {
      "the set NAME_tiles and the map NAME of the level against it."},
     {TiledCommand, Kind::Map, "MAP",
      "The map saved by Tiled: TMX, or Tiled's JSON map format for a name ending in .json.",
-     "Reads a map saved by Tiled (TMX or JSON) and writes its tileset as the set NAME_tiles "
-     "and one index array NAME_LAYER per tile layer (Tiled id - firstgid), with "
-     "NAME_LAYER_flips where a cell is flipped."},
+     "Reads a map saved by Tiled (TMX or JSON) and writes its tilesets as the set NAME_tiles, "
+     "the index array NAME of its tile layer or NAME_LAYER of each of several (Tiled id - "
+     "firstgid, the tilesets' ids one after the other), with NAME_flips or NAME_LAYER_flips "
+     "where a cell is flipped, and each object layer as NAME_LAYER, an array of structs."},
     {ManifestCommand, Kind::Image, "MANIFEST",
      "The manifest: a YAML file that lists the pictures, from its own folder.",
      "Converts every picture that a manifest lists, each with its kind and options, on all "

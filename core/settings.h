@@ -53,6 +53,22 @@ struct ConvertSettings
     }
 };
 
+// The C type a property of a Tiled map's objects is written as.
+enum class PropertyType
+{
+    Int,
+    Bool,
+    Float,
+    String,
+};
+
+// One typed field of the structs of a map's objects, from "NAME:TYPE".
+struct ObjectProperty
+{
+    std::string name; // the property's name in Tiled
+    PropertyType type = PropertyType::Int;
+};
+
 // What the font command makes of its input; the sheet's cell size, borders, threshold and
 // the C name are the ConvertSettings' own.
 struct FontSettings
@@ -96,6 +112,13 @@ struct Request
     // The long names of the options given (or a manifest entry's keys), in the order they
     // were applied: the table's for the command line, the entry's for a manifest.
     std::vector<std::string> given;
+
+    // tiled: what becomes of the map beside its tile layers.
+    std::vector<ObjectProperty> objectProperties; // the objects' typed fields, in order
+    bool hiddenLayers = false;                    // hidden layers written as the others
+    bool tileClasses = false;                     // NAME_class and its enum
+    bool requireObjectProperties = false; // an object without a typed field's property fails
+    bool objectBounds = false;            // polygons, polylines, ellipses as bounding boxes
 };
 
 #endif // SETTINGS_H

@@ -13,7 +13,7 @@
 set -eu
 
 build="cmake g++ make pkg-config qtbase5-dev qt5-image-formats-plugins fonts-dejavu-core
-       zlib1g-dev libyaml-cpp-dev libdeflate-dev libpng-dev libfreetype-dev"
+       zlib1g-dev libzstd-dev libyaml-cpp-dev libdeflate-dev libpng-dev libfreetype-dev"
 test="xvfb xdotool xclip imagemagick x11-utils at-spi2-core python3-pyatspi python3-xlib
       dbus-x11 desktop-file-utils procps util-linux tiled python3 ninja-build python3-pil strace
       gcc-sh4-linux-gnu zsh bash-completion man-db lintian"

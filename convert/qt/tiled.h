@@ -4,9 +4,10 @@
 #include "reporter.h"
 #include "settings.h"
 
-// tiled: a map saved by Tiled, written as the set of its tileset and one index array per tile
-// layer, with flips and a tile property where asked. It reads Tiled's XML and JSON and the
-// tileset's picture through Qt, so it runs in the picture reader only. The text is written
+// tiled: a map saved by Tiled, written as the set of its tilesets, an index array per tile
+// layer (NAME for a map of one), flips, the object layers as arrays of structs, and a tile
+// property where asked; hidden layers are skipped with a warning. It reads Tiled's XML and JSON and
+// the tileset's picture through Qt, so it runs in the picture reader only. The text is written
 // whole or not at all; returns the exit status (reporter.h).
 int run_tiled(const Request& request, Reporter& reporter);
 

@@ -12,11 +12,8 @@
 
 namespace {
 
-bool readDocument(const QString& path, QJsonObject* root, QString* error)
+bool readDocument(const QString& path, const QByteArray& bytes, QJsonObject* root, QString* error)
 {
-    QByteArray bytes;
-    if (!read_tiled_file(path, &bytes, error))
-        return false;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -71,6 +68,15 @@ QString propertyText(const QJsonValue& value)
     return value.toString();
 }
 
+void readJsonProperties(const QJsonValue& list, std::map<std::string, std::string>* properties)
+{
+    for (const QJsonValue& property : list.toArray()) {
+        const QJsonObject pair = property.toObject();
+        (*properties)[pair.value(QLatin1String("name")).toString().toStdString()] =
+            propertyText(pair.value(QLatin1String("value"))).toStdString();
+    }
+}
+
 // An embedded tileset, or the root of a tileset file; file resolves its picture.
 bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* tileset,
                        QString* error)
@@ -92,20 +98,24 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
             *error = located(file, 0, QStringLiteral("a tile has no valid id"));
             return false;
         }
-        for (const QJsonValue& property : tile.value(QLatin1String("properties")).toArray()) {
-            const QJsonObject pair = property.toObject();
-            tileset
-                ->properties[int(id)][pair.value(QLatin1String("name")).toString().toStdString()] =
-                propertyText(pair.value(QLatin1String("value"))).toStdString();
-        }
+        // Tiled's class of the tile: "class" from Tiled 1.9 on, "type" before it.
+        const QString tileClass = tile.contains(QLatin1String("class"))
+                                      ? tile.value(QLatin1String("class")).toString()
+                                      : tile.value(QLatin1String("type")).toString();
+        if (!tileClass.isEmpty())
+            tileset->classes[int(id)] = tileClass.toStdString();
+        if (tile.contains(QLatin1String("properties")))
+            readJsonProperties(tile.value(QLatin1String("properties")),
+                               &tileset->properties[int(id)]);
     }
-    return finish_tileset(tileset, file, 0, error);
+    return finish_tileset(tileset, file, TextPlace{}, error);
 }
 
 bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QString* error)
 {
     TileLayer layer;
     layer.name = object.value(QLatin1String("name")).toString().toStdString();
+    layer.visible = object.value(QLatin1String("visible")).toBool(true);
     const QString where = QStringLiteral("layer '%1'").arg(QString::fromStdString(layer.name));
     qint64 width = 0;
     qint64 height = 0;
@@ -173,20 +183,95 @@ bool readLayer(const QJsonObject& object, const QString& file, TileMap* map, QSt
     return true;
 }
 
+bool readObjectGroup(const QJsonObject& group, const QString& file, TileMap* map, QString* error)
+{
+    ObjectLayer layer;
+    layer.name = group.value(QLatin1String("name")).toString().toStdString();
+    layer.visible = group.value(QLatin1String("visible")).toBool(true);
+    const QString layerName = QString::fromStdString(layer.name);
+    for (const QJsonValue& entry : group.value(QLatin1String("objects")).toArray()) {
+        const QJsonObject item = entry.toObject();
+        MapObject object;
+        object.id = item.value(QLatin1String("id")).toInt();
+        object.name = item.value(QLatin1String("name")).toString().toStdString();
+        object.type = (item.contains(QLatin1String("class")) ? item.value(QLatin1String("class"))
+                                                             : item.value(QLatin1String("type")))
+                          .toString()
+                          .toStdString();
+        const auto named = [&](const QString& what) {
+            return located(file, 0,
+                           QStringLiteral("object %1 '%2' of layer '%3': %4")
+                               .arg(object.id)
+                               .arg(QString::fromStdString(object.name), layerName, what));
+        };
+        if (item.contains(QLatin1String("template"))) {
+            *error = named(QStringLiteral("object templates are not read; detach the object "
+                                          "from its template in Tiled"));
+            return false;
+        }
+        for (auto [key, field] : {std::pair<const char*, double*>{"x", &object.x},
+                                  {"y", &object.y},
+                                  {"width", &object.width},
+                                  {"height", &object.height}}) {
+            const QJsonValue value = item.value(QLatin1String(key));
+            if (!value.isUndefined() && (!value.isDouble() || std::abs(value.toDouble()) >= 1e9)) {
+                *error = named(QStringLiteral("'%1' is not a number").arg(QLatin1String(key)));
+                return false;
+            }
+            *field = value.toDouble();
+        }
+        if (item.contains(QLatin1String("gid"))) {
+            const double gid = item.value(QLatin1String("gid")).toDouble(-1);
+            if (gid < 0 || gid > 4294967295.0 || std::floor(gid) != gid) {
+                *error = named(QStringLiteral("'gid' is not a tile id"));
+                return false;
+            }
+            object.gid = quint32(gid);
+            object.shape = ObjectShape::Tile;
+        } else if (item.value(QLatin1String("point")).toBool()) {
+            object.shape = ObjectShape::Point;
+        } else if (item.value(QLatin1String("ellipse")).toBool()) {
+            object.shape = ObjectShape::Ellipse;
+        } else if (item.contains(QLatin1String("text"))) {
+            object.shape = ObjectShape::Text;
+        } else if (item.contains(QLatin1String("polygon")) ||
+                   item.contains(QLatin1String("polyline"))) {
+            const bool polygon = item.contains(QLatin1String("polygon"));
+            object.shape = polygon ? ObjectShape::Polygon : ObjectShape::Polyline;
+            bool first = true;
+            for (const QJsonValue& point :
+                 item.value(QLatin1String(polygon ? "polygon" : "polyline")).toArray()) {
+                add_object_point(&object, point.toObject().value(QLatin1String("x")).toDouble(),
+                                 point.toObject().value(QLatin1String("y")).toDouble(), first);
+                first = false;
+            }
+        }
+        readJsonProperties(item.value(QLatin1String("properties")), &object.properties);
+        layer.objects.push_back(std::move(object));
+    }
+    if (!finish_objects(&layer, *map, file, error))
+        return false;
+    map->objectLayers.push_back(std::move(layer));
+    return true;
+}
+
 } // namespace
 
 bool read_json_tileset(const QString& path, Tileset* tileset, QString* error)
 {
+    QByteArray bytes;
+    if (!read_tiled_file(path, &bytes, error))
+        return false;
     QJsonObject root;
-    if (!readDocument(path, &root, error))
+    if (!readDocument(path, bytes, &root, error))
         return false;
     return readTilesetObject(root, path, tileset, error);
 }
 
-bool read_json_map(const QString& path, TileMap* map, QString* error)
+bool read_json_map(const QString& path, const QByteArray& bytes, TileMap* map, QString* error)
 {
     QJsonObject root;
-    if (!readDocument(path, &root, error))
+    if (!readDocument(path, bytes, &root, error))
         return false;
     for (auto [key, field] : {std::pair<const char*, int*>{"width", &map->width},
                               {"height", &map->height},
@@ -208,34 +293,36 @@ bool read_json_map(const QString& path, TileMap* map, QString* error)
         *error = located(path, 0, QStringLiteral("the map has no tileset"));
         return false;
     }
-    if (tilesets.size() > 1) {
-        *error = located(path, 0,
-                         QStringLiteral("several tilesets are not supported; the map "
-                                        "may use one tileset only"));
-        return false;
-    }
-    const QJsonObject tileset = tilesets.first().toObject();
-    qint64 firstgid = 1;
-    if (!wholeNumber(tileset, "firstgid", 1, 0x0fffffff, &firstgid) || firstgid < 1) {
-        *error = located(path, 0, QStringLiteral("'firstgid' is not a whole number"));
-        return false;
-    }
-    const QString source = tileset.value(QLatin1String("source")).toString();
-    if (source.isEmpty()) {
-        if (!readTilesetObject(tileset, path, &map->tileset, error))
-            return false;
-    } else {
-        const QString file =
-            QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
-        if (!QFileInfo(file).isFile()) {
-            *error = located(path, 0,
-                             QStringLiteral("the tileset file '%1' does not exist").arg(source));
+    int count = 0;
+    for (const QJsonValue& entry : tilesets) {
+        const QJsonObject object = entry.toObject();
+        qint64 firstgid = 1;
+        if (!wholeNumber(object, "firstgid", 1, 0x0fffffff, &firstgid) || firstgid < 1) {
+            *error = located(path, 0, QStringLiteral("'firstgid' is not a whole number"));
             return false;
         }
-        if (!read_tileset_file(file, &map->tileset, error))
+        Tileset tileset;
+        const QString source = object.value(QLatin1String("source")).toString();
+        if (source.isEmpty()) {
+            if (!readTilesetObject(object, path, &tileset, error))
+                return false;
+        } else {
+            const QString file =
+                QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
+            if (!QFileInfo(file).isFile()) {
+                *error = located(
+                    path, 0, QStringLiteral("the tileset file '%1' does not exist").arg(source));
+                return false;
+            }
+            if (!read_tileset_file(file, &tileset, error))
+                return false;
+        }
+        tileset.firstgid = int(firstgid);
+        if (!add_tileset(map, std::move(tileset), ++count, path, TextPlace{}, error))
             return false;
     }
-    map->tileset.firstgid = int(firstgid);
+    if (!finish_tilesets(map, path, TextPlace{}, error))
+        return false;
 
     for (const QJsonValue& entry : root.value(QLatin1String("layers")).toArray()) {
         const QJsonObject layer = entry.toObject();
@@ -249,13 +336,18 @@ bool read_json_map(const QString& path, TileMap* map, QString* error)
                 return false;
             continue;
         }
+        if (type == QLatin1String("objectgroup")) {
+            if (!readObjectGroup(layer, path, map, error))
+                return false;
+            continue;
+        }
         const QString kind = type == QLatin1String("objectgroup")  ? QStringLiteral("object")
                              : type == QLatin1String("imagelayer") ? QStringLiteral("image")
                              : type == QLatin1String("group")      ? QStringLiteral("group")
                                                                    : type;
         *error = located(path, 0,
                          QStringLiteral("%1 layers are not supported; the map may hold tile "
-                                        "layers only")
+                                        "and object layers only")
                              .arg(kind));
         return false;
     }

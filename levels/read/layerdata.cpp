@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 namespace {
 
@@ -127,6 +129,37 @@ bool inflateExactly(const QByteArray& in, int windowBits, QByteArray* out, QStri
     return false;
 }
 
+// Decompresses a zstd frame (as Tiled writes it) into exactly out->size() bytes.
+bool unzstdExactly(const QByteArray& in, QByteArray* out, QString* message)
+{
+    const size_t produced =
+        ZSTD_decompress(out->data(), size_t(out->size()), in.constData(), size_t(in.size()));
+    if (ZSTD_isError(produced)) {
+        switch (ZSTD_getErrorCode(produced)) {
+        case ZSTD_error_dstSize_tooSmall:
+            *message =
+                QStringLiteral("the compressed layer data holds more than the cells of the map");
+            break;
+        case ZSTD_error_srcSize_wrong:
+            *message = QStringLiteral("the compressed layer data is truncated");
+            break;
+        default:
+            *message = QStringLiteral("the compressed layer data is corrupt (%1)")
+                           .arg(QLatin1String(ZSTD_getErrorName(produced)));
+            break;
+        }
+        return false;
+    }
+    if (produced != size_t(out->size())) {
+        *message = QStringLiteral("the compressed layer data holds %1 bytes for the %2 of the "
+                                  "map's cells")
+                       .arg(produced)
+                       .arg(out->size());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool decode_layer_data(const QString& text, const QString& encoding, const QString& compression,
@@ -148,13 +181,14 @@ bool decode_layer_data(const QString& text, const QString& encoding, const QStri
         return false;
     }
     int windowBits = 0;
+    const bool zstd = compression == QLatin1String("zstd");
     if (compression == QLatin1String("zlib"))
         windowBits = 15;
     else if (compression == QLatin1String("gzip"))
         windowBits = 15 + 16;
-    else if (!compression.isEmpty()) {
+    else if (!compression.isEmpty() && !zstd) {
         *message = QStringLiteral("%1-compressed layers are not supported; save the map with "
-                                  "zlib, gzip or no compression")
+                                  "zstd, zlib, gzip or no compression")
                        .arg(compression);
         return false;
     }
@@ -172,7 +206,11 @@ bool decode_layer_data(const QString& text, const QString& encoding, const QStri
     }
 
     QByteArray bytes;
-    if (windowBits == 0) {
+    if (zstd) {
+        bytes = QByteArray(int(cells * 4), Qt::Uninitialized);
+        if (!unzstdExactly(decoded.decoded, &bytes, message))
+            return false;
+    } else if (windowBits == 0) {
         bytes = decoded.decoded;
     } else {
         bytes = QByteArray(int(cells * 4), Qt::Uninitialized);

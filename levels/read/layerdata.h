@@ -7,7 +7,7 @@
 
 // Decodes the text of one tile layer's data into exactly cells Tiled ids: encoding "csv"
 // (ids separated by commas), or "base64" of little-endian 32-bit ids, uncompressed
-// (compression empty) or compressed with "zlib" or "gzip". The decompressed bytes must be
+// (compression empty) or compressed with "zlib", "gzip" or "zstd". The decompressed bytes must be
 // exactly cells x 4; more are never written out. On failure returns false with a message,
 // and *line set to the line of the text (0 for its first) where the fault is, or -1 where
 // no one line holds it.

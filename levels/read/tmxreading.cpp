@@ -1,12 +1,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <cmath>
 
 #include "layerdata.h"
 #include "tiledreading.h"
 #include "tilemap.h"
 
 namespace {
+
+// The XML reader over the text it reads, so that a fault can name the column where its
+// element starts rather than where the reader stopped.
+struct TextReader : QXmlStreamReader
+{
+    explicit TextReader(const QString& text) : QXmlStreamReader(text), text(text) {}
+    const QString text;
+};
 
 // A non-negative integer attribute; a missing one gives fallback.
 bool intAttribute(const QXmlStreamReader& xml, const char* name, int fallback, int* value)
@@ -26,13 +35,64 @@ QString badAttribute(const char* name)
     return QStringLiteral("the attribute '%1' is not a whole number").arg(QLatin1String(name));
 }
 
+// Where the start tag just read begins: its '<'.
+TextPlace placeOf(const TextReader& xml)
+{
+    const int end = int(std::min<qint64>(xml.characterOffset(), xml.text.size()));
+    // '<' cannot stand in an attribute's value, so the last one is the tag's.
+    const int start = end > 0 ? xml.text.lastIndexOf(QLatin1Char('<'), end - 1) : -1;
+    if (start < 0)
+        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) + 1};
+    int lines = 0;
+    for (int at = start; at < end; ++at)
+        lines += xml.text.at(at) == QLatin1Char('\n') ? 1 : 0;
+    if (lines == 0)
+        return TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) - (end - start) + 1};
+    // A tag over several lines: its first line is looked through backwards, so far at the
+    // most, so that a file of such tags on long lines costs no more than once its size.
+    int column = 1;
+    for (int at = start - 1; at >= 0 && xml.text.at(at) != QLatin1Char('\n'); --at)
+        if (++column > 4096)
+            return TextPlace{int(xml.lineNumber()) - lines, 0};
+    return TextPlace{int(xml.lineNumber()) - lines, column};
+}
+
+// A fault of the XML itself, where the reader found it.
 QString xmlError(const QXmlStreamReader& xml, const QString& file)
 {
-    return located(file, int(xml.lineNumber()),
+    return located(file, TextPlace{int(xml.lineNumber()), int(xml.columnNumber()) + 1},
                    QStringLiteral("XML error: %1").arg(xml.errorString()));
 }
 
-bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* properties)
+// A number attribute of an object (Tiled writes decimals); a missing one gives 0.
+bool numberAttribute(const QXmlStreamReader& xml, const char* name, double* value)
+{
+    const auto text = xml.attributes().value(QLatin1String(name));
+    if (text.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok && std::isfinite(*value) && std::abs(*value) < 1e9;
+}
+
+// Tiled's class of a tile or object: "class" from Tiled 1.9 on, "type" before it.
+std::string classAttribute(const QXmlStreamReader& xml)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const auto named = attributes.value(QLatin1String("class"));
+    return (named.isEmpty() ? attributes.value(QLatin1String("type")) : named)
+        .toString()
+        .toStdString();
+}
+
+bool visibleAttribute(const QXmlStreamReader& xml)
+{
+    return xml.attributes().value(QLatin1String("visible")) != QLatin1String("0");
+}
+
+bool readProperties(TextReader& xml, std::map<std::string, std::string>* properties)
 {
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("property")) {
@@ -54,10 +114,9 @@ bool readProperties(QXmlStreamReader& xml, std::map<std::string, std::string>* p
 }
 
 // Reads the <tileset> element the reader stands on, from file, which resolves its picture.
-bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* tileset,
-                        QString* error)
+bool readTilesetElement(TextReader& xml, const QString& file, Tileset* tileset, QString* error)
 {
-    const int line = int(xml.lineNumber());
+    const TextPlace line = placeOf(xml);
     tileset->name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
     for (auto [name, field] : {std::pair<const char*, int*>{"tilewidth", &tileset->tileWidth},
                                {"tileheight", &tileset->tileHeight},
@@ -68,20 +127,22 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
             return false;
         }
     }
-    int imageLine = line;
+    TextPlace imageLine = line;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("image")) {
-            imageLine = int(xml.lineNumber());
+            imageLine = placeOf(xml);
             tileset->image =
                 xml.attributes().value(QLatin1String("source")).toString().toStdString();
             xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("tile")) {
             int id = 0;
             if (!intAttribute(xml, "id", -1, &id) || id < 0) {
-                *error =
-                    located(file, int(xml.lineNumber()), QStringLiteral("a tile has no valid id"));
+                *error = located(file, placeOf(xml), QStringLiteral("a tile has no valid id"));
                 return false;
             }
+            const std::string tileClass = classAttribute(xml);
+            if (!tileClass.empty())
+                tileset->classes[id] = tileClass;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("properties"))
                     readProperties(xml, &tileset->properties[id]);
@@ -100,11 +161,14 @@ bool readTilesetElement(QXmlStreamReader& xml, const QString& file, Tileset* til
 }
 
 // Reads the <layer> element the reader stands on.
-bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString* error)
+bool readLayer(TextReader& xml, const QString& file, TileMap* map, QString* error)
 {
-    const int layerLine = int(xml.lineNumber());
+    const TextPlace layerLine = placeOf(xml);
     TileLayer layer;
     layer.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+    layer.visible = visibleAttribute(xml);
+    layer.line = layerLine.line;
+    layer.column = layerLine.column;
     const QString layerName = QString::fromStdString(layer.name);
     int width = 0;
     int height = 0;
@@ -127,11 +191,12 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
             continue;
         }
         hasData = true;
-        const int dataLine = int(xml.lineNumber());
+        const TextPlace dataPlace = placeOf(xml);
+        const int dataLine = dataPlace.line;
         const QString encoding = xml.attributes().value(QLatin1String("encoding")).toString();
         const QString compression = xml.attributes().value(QLatin1String("compression")).toString();
         if (encoding.isEmpty()) {
-            *error = located(file, dataLine,
+            *error = located(file, dataPlace,
                              QStringLiteral("layer data as XML tile elements is not supported; "
                                             "save the map with CSV or Base64 layer format"));
             return false;
@@ -145,15 +210,17 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
         int lineOffset = -1;
         if (!decode_layer_data(text, encoding, compression, qint64(width) * height, &layer.gids,
                                &message, &lineOffset)) {
-            *error = located(file, dataLine + std::max(lineOffset, 0),
-                             QStringLiteral("layer '%1': %2").arg(layerName, message));
+            const TextPlace place =
+                lineOffset > 0 ? TextPlace{dataLine + lineOffset, 0} : dataPlace;
+            *error = located(file, place, QStringLiteral("layer '%1': %2").arg(layerName, message));
             return false;
         }
         qint64 badCell = -1;
         if (!split_layer(&layer, *map, &badCell, &message)) {
             const int offset =
                 encoding == QLatin1String("csv") ? csv_line_of_cell(text, badCell) : 0;
-            *error = located(file, dataLine + offset, message);
+            *error =
+                located(file, offset > 0 ? TextPlace{dataLine + offset, 0} : dataPlace, message);
             return false;
         }
     }
@@ -169,6 +236,118 @@ bool readLayer(QXmlStreamReader& xml, const QString& file, TileMap* map, QString
     return true;
 }
 
+// Reads the <objectgroup> element the reader stands on. Polygons, polylines and ellipses
+// keep their shape and points' bounds; what becomes of them is the writer's choice.
+bool readObjectGroup(TextReader& xml, const QString& file, TileMap* map, QString* error)
+{
+    ObjectLayer layer;
+    const TextPlace layerPlace = placeOf(xml);
+    layer.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+    layer.visible = visibleAttribute(xml);
+    layer.line = layerPlace.line;
+    layer.column = layerPlace.column;
+    const QString layerName = QString::fromStdString(layer.name);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("object")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        MapObject object;
+        const TextPlace place = placeOf(xml);
+        object.line = place.line;
+        object.column = place.column;
+        object.name = xml.attributes().value(QLatin1String("name")).toString().toStdString();
+        object.type = classAttribute(xml);
+        const QString objectName = QString::fromStdString(object.name);
+        if (!intAttribute(xml, "id", 0, &object.id)) {
+            *error = located(
+                file, place,
+                QStringLiteral("an object of layer '%1': %2").arg(layerName, badAttribute("id")));
+            return false;
+        }
+        const auto named = [&](const QString& what) {
+            return QStringLiteral("object %1 '%2' of layer '%3': %4")
+                .arg(object.id)
+                .arg(objectName, layerName, what);
+        };
+        if (xml.attributes().hasAttribute(QLatin1String("template"))) {
+            *error = located(file, place,
+                             named(QStringLiteral("object templates are not read; detach the "
+                                                  "object from its template in Tiled")));
+            return false;
+        }
+        for (auto [name, field] : {std::pair<const char*, double*>{"x", &object.x},
+                                   {"y", &object.y},
+                                   {"width", &object.width},
+                                   {"height", &object.height}}) {
+            if (!numberAttribute(xml, name, field)) {
+                *error = located(file, place,
+                                 named(QStringLiteral("the attribute '%1' is not a number")
+                                           .arg(QLatin1String(name))));
+                return false;
+            }
+        }
+        const auto gid = xml.attributes().value(QLatin1String("gid"));
+        if (!gid.isEmpty()) {
+            bool ok = false;
+            object.gid = gid.toUInt(&ok);
+            if (!ok) {
+                *error = located(file, place, named(badAttribute("gid")));
+                return false;
+            }
+            object.shape = ObjectShape::Tile;
+        }
+        while (xml.readNextStartElement()) {
+            const auto element = xml.name();
+            if (element == QLatin1String("properties")) {
+                readProperties(xml, &object.properties);
+                continue;
+            }
+            if (element == QLatin1String("point")) {
+                object.shape = ObjectShape::Point;
+            } else if (element == QLatin1String("ellipse")) {
+                object.shape = ObjectShape::Ellipse;
+            } else if (element == QLatin1String("text")) {
+                object.shape = ObjectShape::Text;
+            } else if (element == QLatin1String("polygon") ||
+                       element == QLatin1String("polyline")) {
+                object.shape = element == QLatin1String("polygon") ? ObjectShape::Polygon
+                                                                   : ObjectShape::Polyline;
+                const QString points = xml.attributes().value(QLatin1String("points")).toString();
+                bool first = true;
+                for (const QString& point : points.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    bool okX = false;
+                    bool okY = false;
+                    const double px = point.section(QLatin1Char(','), 0, 0).toDouble(&okX);
+                    const double py = point.section(QLatin1Char(','), 1, 1).toDouble(&okY);
+                    if (!okX || !okY || !std::isfinite(px) || !std::isfinite(py)) {
+                        *error = located(file, placeOf(xml),
+                                         named(QStringLiteral("the point '%1' is not two "
+                                                              "numbers")
+                                                   .arg(point)));
+                        return false;
+                    }
+                    add_object_point(&object, px, py, first);
+                    first = false;
+                }
+            }
+            xml.skipCurrentElement();
+        }
+        if (xml.hasError())
+            break;
+        layer.objects.push_back(std::move(object));
+    }
+    if (xml.hasError()) {
+        *error = xmlError(xml, file);
+        return false;
+    }
+    // Tile objects name tiles of the tileset, which comes first in every map Tiled saves.
+    if (!finish_objects(&layer, *map, file, error))
+        return false;
+    map->objectLayers.push_back(std::move(layer));
+    return true;
+}
+
 } // namespace
 
 bool read_tsx(const QString& path, Tileset* tileset, QString* error)
@@ -176,29 +355,26 @@ bool read_tsx(const QString& path, Tileset* tileset, QString* error)
     QByteArray bytes;
     if (!read_tiled_file(path, &bytes, error))
         return false;
-    QXmlStreamReader xml(bytes);
+    TextReader xml(QString::fromUtf8(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("tileset")) {
-        *error = xml.hasError() ? xmlError(xml, path)
-                                : located(path, int(xml.lineNumber()),
-                                          QStringLiteral("not a Tiled tileset (.tsx)"));
+        *error = xml.hasError()
+                     ? xmlError(xml, path)
+                     : located(path, placeOf(xml), QStringLiteral("not a Tiled tileset (.tsx)"));
         return false;
     }
     return readTilesetElement(xml, path, tileset, error);
 }
 
-bool read_tmx(const QString& path, TileMap* map, QString* error)
+bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QString* error)
 {
-    QByteArray bytes;
-    if (!read_tiled_file(path, &bytes, error))
-        return false;
-    QXmlStreamReader xml(bytes);
+    TextReader xml(QString::fromUtf8(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("map")) {
-        *error = xml.hasError() ? xmlError(xml, path)
-                                : located(path, int(xml.lineNumber()),
-                                          QStringLiteral("not a Tiled map (.tmx)"));
+        *error = xml.hasError()
+                     ? xmlError(xml, path)
+                     : located(path, placeOf(xml), QStringLiteral("not a Tiled map (.tmx)"));
         return false;
     }
-    const int mapLine = int(xml.lineNumber());
+    const TextPlace mapLine = placeOf(xml);
     for (auto [name, field] : {std::pair<const char*, int*>{"width", &map->width},
                                {"height", &map->height},
                                {"tilewidth", &map->tileWidth},
@@ -217,60 +393,73 @@ bool read_tmx(const QString& path, TileMap* map, QString* error)
     }
 
     int tilesets = 0;
+    bool ordered = false; // the tilesets put in firstgid order, once the layers begin
+    const auto layersBegin = [&](TextPlace place) {
+        if (ordered || tilesets == 0)
+            return true;
+        ordered = true;
+        return finish_tilesets(map, path, place, error);
+    };
     while (xml.readNextStartElement()) {
-        const int line = int(xml.lineNumber());
+        const TextPlace line = placeOf(xml);
         const auto name = xml.name();
         if (name == QLatin1String("tileset")) {
-            if (++tilesets > 1) {
+            if (ordered) {
                 *error = located(path, line,
-                                 QStringLiteral("several tilesets are not supported; the map "
-                                                "may use one tileset only"));
+                                 QStringLiteral("a tileset after the layers is not read; Tiled "
+                                                "saves the tilesets first"));
                 return false;
             }
-            if (!intAttribute(xml, "firstgid", 1, &map->tileset.firstgid) ||
-                map->tileset.firstgid < 1) {
+            Tileset tileset;
+            if (!intAttribute(xml, "firstgid", 1, &tileset.firstgid) || tileset.firstgid < 1) {
                 *error = located(path, line, badAttribute("firstgid"));
                 return false;
             }
             const QString source = xml.attributes().value(QLatin1String("source")).toString();
             if (source.isEmpty()) {
-                if (!readTilesetElement(xml, path, &map->tileset, error))
+                if (!readTilesetElement(xml, path, &tileset, error))
                     return false;
-                continue;
+            } else {
+                xml.skipCurrentElement();
+                const QString tsx =
+                    QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
+                if (!QFileInfo(tsx).isFile()) {
+                    *error =
+                        located(path, line,
+                                QStringLiteral("the tileset file '%1' does not exist").arg(source));
+                    return false;
+                }
+                const int firstgid = tileset.firstgid;
+                if (!read_tileset_file(tsx, &tileset, error))
+                    return false;
+                tileset.firstgid = firstgid;
             }
-            xml.skipCurrentElement();
-            const QString tsx =
-                QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(source));
-            if (!QFileInfo(tsx).isFile()) {
-                *error = located(
-                    path, line, QStringLiteral("the tileset file '%1' does not exist").arg(source));
+            if (!add_tileset(map, std::move(tileset), ++tilesets, path, line, error))
                 return false;
-            }
-            const int firstgid = map->tileset.firstgid;
-            if (!read_tileset_file(tsx, &map->tileset, error))
-                return false;
-            map->tileset.firstgid = firstgid;
         } else if (name == QLatin1String("layer")) {
             if (!map_cells_allowed(*map, &message)) {
                 *error = located(path, line, message);
                 return false;
             }
-            if (!readLayer(xml, path, map, error))
+            if (!layersBegin(line) || !readLayer(xml, path, map, error))
                 return false;
         } else if (name == QLatin1String("objectgroup")) {
-            *error = located(path, line,
-                             QStringLiteral("object layers are not supported; the map may hold "
-                                            "tile layers only"));
-            return false;
+            if (tilesets == 0) {
+                *error =
+                    located(path, line, QStringLiteral("an object layer comes before any tileset"));
+                return false;
+            }
+            if (!layersBegin(line) || !readObjectGroup(xml, path, map, error))
+                return false;
         } else if (name == QLatin1String("imagelayer")) {
             *error = located(path, line,
                              QStringLiteral("image layers are not supported; the map may hold "
-                                            "tile layers only"));
+                                            "tile and object layers only"));
             return false;
         } else if (name == QLatin1String("group")) {
             *error = located(path, line,
                              QStringLiteral("group layers are not supported; the map may hold "
-                                            "tile layers only"));
+                                            "tile and object layers only"));
             return false;
         } else {
             xml.skipCurrentElement();

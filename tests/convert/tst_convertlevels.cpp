@@ -618,8 +618,9 @@ class TestConvertLevels : public QObject
         QCOMPARE(back.err, QByteArray());
         QCOMPARE(back.status, 0);
         const ParsedText read = parsed(back.out);
-        QCOMPARE(values(arrayNamed(read, "art_art")), indices);
-        QCOMPARE(values(arrayNamed(read, "art_art_flips")), flips);
+        // The one layer's arrays keep the names the level had.
+        QCOMPARE(values(arrayNamed(read, "art")), indices);
+        QCOMPARE(values(arrayNamed(read, "art_flips")), flips);
     }
 
     void tiledMapsReadBack_data()
@@ -696,46 +697,53 @@ class TestConvertLevels : public QObject
         const ParsedText original = parsed(made.out);
         const ParsedText read = parsed(back.out);
         QCOMPARE(rows(arrayNamed(read, "level_tiles")), rows(arrayNamed(original, "level_tiles")));
-        QCOMPARE(values(arrayNamed(read, "level_level")), values(arrayNamed(original, "level")));
-        QCOMPARE(values(arrayNamed(read, "level_level_flips")),
+        QCOMPARE(values(arrayNamed(read, "level")), values(arrayNamed(original, "level")));
+        QCOMPARE(values(arrayNamed(read, "level_flips")),
                  values(arrayNamed(original, "level_flips")));
+        // Every array of the first text is in the second under its name.
+        for (const ParsedArray& array : original.arrays)
+            QVERIFY2(arrayNamed(read, array.name), qPrintable(array.name));
         QCOMPARE(values(arrayNamed(read, "level_solid")), (std::vector<int>{0, 1, 0, 0, 0, 0}));
         QCOMPARE(compiled(work.path(), back.out), QByteArray());
     }
 
-    void layerNamesTakeTheLowestFreeNumber_data()
+    void layerNamesAreEachOnce_data()
     {
         // The layers' names, "*" before one whose cells are flipped; the arrays tiled writes
-        // after the tileset's, in order.
+        // after the tileset's, in order, or the parts of its error.
         QTest::addColumn<QStringList>("layers");
         QTest::addColumn<QStringList>("arrays");
+        QTest::newRow("one layer is the map's name")
+            << QStringList{"*Tile Layer 1"} << QStringList{"level", "level_flips"};
+        QTest::newRow("one layer named for the tileset")
+            << QStringList{"tiles"} << QStringList{"level"};
+        QTest::newRow("several layers")
+            << QStringList{"ground", "*top", "a b"}
+            << QStringList{"level_ground", "level_top", "level_top_flips", "level_a_b"};
         QTest::newRow("three of one name")
             << QStringList{"ground", "ground", "ground"}
-            << QStringList{"level_ground", "level_ground_2", "level_ground_3"};
-        QTest::newRow("a numbered name first")
-            << QStringList{"ground_2", "ground", "ground"}
-            << QStringList{"level_ground_2", "level_ground", "level_ground_3"};
-        QTest::newRow("a numbered name after")
-            << QStringList{"ground", "ground", "ground_2"}
-            << QStringList{"level_ground", "level_ground_2", "level_ground_2_2"};
+            << QStringList{"names.tmx:11:2: layer 'ground' and layer 'ground'", "level_ground"};
         QTest::newRow("names made the same")
             << QStringList{"a b", "a-b", "a_b"}
-            << QStringList{"level_a_b", "level_a_b_2", "level_a_b_3"};
+            << QStringList{"layer 'a b' and layer 'a-b'", "level_a_b"};
         QTest::newRow("flips beside a layer of that name")
-            << QStringList{"*a", "a_flips", "a"}
-            << QStringList{"level_a", "level_a_flips", "level_a_flips_2", "level_a_2"};
-        QTest::newRow("the tileset's name") << QStringList{"tiles"} << QStringList{"level_tiles_2"};
-        QStringList many{QStringLiteral("ground")};
-        QStringList numbered{QStringLiteral("level_ground")};
-        for (int n = 2; n <= 16000; ++n) {
-            many << QStringLiteral("ground");
-            numbered << QStringLiteral("level_ground_%1").arg(n);
+            << QStringList{"*a", "a_flips"}
+            << QStringList{"layer 'a' and layer 'a_flips'", "level_a_flips"};
+        QTest::newRow("the tileset's name")
+            << QStringList{"ground", "tiles"}
+            << QStringList{"the tileset's array and layer 'tiles'", "level_tiles"};
+        QStringList many;
+        QStringList named;
+        for (int n = 1; n <= 16000; ++n) {
+            many << QStringLiteral("ground %1").arg(n);
+            named << QStringLiteral("level_ground_%1").arg(n);
         }
-        QTest::newRow("16,000 of one name") << many << numbered;
+        QTest::newRow("16,000 layers") << many << named;
     }
 
-    // Each array's name is taken once: a name already taken gets the lowest free _N from 2.
-    void layerNamesTakeTheLowestFreeNumber()
+    // Each array's name is taken once: names that clash as C names are an error naming both
+    // layers, and nothing is written.
+    void layerNamesAreEachOnce()
     {
         QFETCH(QStringList, layers);
         QFETCH(QStringList, arrays);
@@ -758,6 +766,14 @@ class TestConvertLevels : public QObject
         }
         writeFile(work.filePath("names.tmx"), tmx + "</map>\n");
         const Run run = convert(work.path(), {"tiled", "names.tmx"});
+        if (arrays.first().contains(QLatin1Char(' '))) {
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.out, QByteArray());
+            for (const QString& part : arrays)
+                QVERIFY2(run.err.contains(part.toUtf8()), run.err.constData());
+            QVERIFY2(run.err.startsWith("bitloom-convert: names.tmx:"), run.err.constData());
+            return;
+        }
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
         const ParsedText text = parsed(run.out);
@@ -766,6 +782,116 @@ class TestConvertLevels : public QObject
             written << array.name;
         QCOMPARE(written.value(0), QStringLiteral("level_tiles"));
         QCOMPARE(written.mid(1), arrays);
+    }
+
+    void objectLayersAndTilesetsReachTheText_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");        // a pattern of standard error
+        QTest::addColumn<QStringList>("arrays"); // the index arrays, then the C program's output
+        QTest::addColumn<QByteArray>("format");  // more of each object printed: " %d" ...
+        QTest::addColumn<QByteArray>("fields");  // and its fields: ", o->hp" ...
+
+        const QString hidden = "^bitloom-convert: level\\.tmx:10:2: layer 'draft' is hidden; "
+                               "skipped \\(--hidden-layers writes it\\)\n$";
+        QTest::newRow("as Tiled saved it")
+            << QStringList() << 0 << hidden
+            << QStringList{"level", "start player 4 2 -1 0", "gem gem 8 8 2 1"} << QByteArray()
+            << QByteArray();
+        QTest::newRow("hidden layers written")
+            << QStringList{"--hidden-layers"} << 0 << "^$"
+            << QStringList{"level_ground", "level_draft", "start player 4 2 -1 0",
+                           "gem gem 8 8 2 1"}
+            << QByteArray() << QByteArray();
+        QTest::newRow("typed fields")
+            << QStringList{"--object-property", "hp:int",    "--object-property", "boss:bool",
+                           "--object-property", "say:string"}
+            << 0 << hidden
+            << QStringList{"level", "start player 4 2 -1 0 3 0 go", "gem gem 8 8 2 1 0 1 "}
+            << QByteArray(" %d %d %s") << QByteArray(", o->hp, o->boss, o->say");
+        QTest::newRow("a typed field required")
+            << QStringList{"--object-property", "hp:int", "--require-object-properties"} << 1
+            << "^bitloom-convert: level\\.tmx:17:3: object 2 'gem' of layer 'spawns': has no "
+               "property hp\n$"
+            << QStringList() << QByteArray() << QByteArray();
+        QTest::newRow("a field of no type")
+            << QStringList{"--object-property", "hp:integer"} << 64
+            << "^bitloom-convert: --object-property[^\n]*hp:integer[^\n]*int, bool, float or "
+               "string\n"
+            << QStringList() << QByteArray() << QByteArray();
+    }
+
+    // Object layers reach the text as structs the game compiles, hidden layers are left out
+    // with a warning, and several tilesets make one set, their classes numbered.
+    void objectLayersAndTilesetsReachTheText()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QFETCH(QStringList, arrays);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, fields);
+        QTemporaryDir work;
+        QVERIFY(QFile::copy(path("tile.png"), work.filePath("tile.png")));
+        QImage two(16, 8, QImage::Format_RGB32);
+        two.fill(Qt::black);
+        QVERIFY(two.save(work.filePath("two.png")));
+        writeFile(work.filePath("level.tmx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                  "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                  "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                  " <tileset firstgid=\"1\" name=\"tile\" tilewidth=\"8\" tileheight=\"8\">"
+                  "<image source=\"tile.png\"/></tileset>\n"
+                  " <tileset firstgid=\"2\" name=\"two\" tilewidth=\"8\" tileheight=\"8\">"
+                  "<image source=\"two.png\"/><tile id=\"1\" type=\"gem\"/></tileset>\n"
+                  " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
+                  "encoding=\"csv\">\n1,3\n</data>\n </layer>\n"
+                  " <layer id=\"2\" name=\"draft\" width=\"2\" height=\"1\" visible=\"0\">\n"
+                  "  <data encoding=\"csv\">\n2,2\n</data>\n </layer>\n"
+                  " <objectgroup id=\"3\" name=\"spawns\">\n  <object id=\"1\" "
+                  "name=\"start\" type=\"player\" x=\"4\" y=\"2\"><properties><property "
+                  "name=\"hp\" type=\"int\" value=\"3\"/><property name=\"say\" "
+                  "value=\"go\"/></properties><point/></object>\n  <object id=\"2\" "
+                  "name=\"gem\" gid=\"2147483651\" x=\"8\" y=\"8\" width=\"8\" "
+                  "height=\"8\"><properties><property name=\"boss\" type=\"bool\" "
+                  "value=\"true\"/></properties></object>\n </objectgroup>\n</map>\n");
+        const Run run =
+            convert(work.path(), QStringList{"tiled", "--tile-class", "level.tmx"} + options);
+        QVERIFY2(QRegularExpression(err).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QCOMPARE(run.out, QByteArray());
+            return;
+        }
+        // The arrays as the declaration reader reads them: those before the objects' structs,
+        // without the enum of the classes.
+        QByteArray arraysOnly;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (line.startsWith("struct "))
+                break;
+            if (!line.startsWith("enum "))
+                arraysOnly += line + '\n';
+        }
+        const ParsedText text = parsed(arraysOnly);
+        QVERIFY(run.out.contains("enum level_class_id { LEVEL_CLASS_NONE, LEVEL_CLASS_GEM };\n"));
+        QCOMPARE(arrayNamed(text, "level_tiles")->rowCount(), 3);
+        QCOMPARE(values(arrayNamed(text, "level_class")), (std::vector<int>{0, 0, 1}));
+        const QStringList layers = arrays.filter(QRegularExpression("^level"));
+        for (const QString& layer : layers)
+            QCOMPARE(values(arrayNamed(text, layer)).size(), size_t(2));
+        QCOMPARE(values(arrayNamed(text, layers.first())), (std::vector<int>{0, 2}));
+        QCOMPARE(arrayNamed(text, "level_draft") != nullptr, layers.contains("level_draft"));
+        const QByteArray main =
+            "#include <stdio.h>\nint main(void)\n{\n    int i;\n"
+            "    for (i = 0; i < LEVEL_SPAWNS_COUNT; ++i) {\n"
+            "        const struct level_spawns_object *o = &level_spawns[i];\n"
+            "        printf(\"%s %s %d %d %d %d" +
+            format + "\\n\", o->name, o->type, o->x, o->y, o->tile, o->tile_flips" + fields +
+            ");\n    }\n    return level_class[2] == LEVEL_CLASS_GEM ? 0 : 1;\n}\n";
+        QCOMPARE(compiled(work.path(), run.out, main),
+                 arrays.filter(QRegularExpression("^(?!level)")).join('\n').toUtf8() + '\n');
     }
 
     void badInputChangesNoFile_data()
@@ -790,16 +916,32 @@ class TestConvertLevels : public QObject
         QTest::newRow("malformed CSV") << tiledRead + QStringList{"badcsv.tmx"}
                                        << "^bitloom-convert: badcsv\\.tmx:\\d+: .+\n$";
         QTest::newRow("malformed base64") << tiledRead + QStringList{"badbase64.tmx"}
-                                          << "^bitloom-convert: badbase64\\.tmx:\\d+: .+\n$";
+                                          << "^bitloom-convert: badbase64\\.tmx:\\d+:\\d+: .+\n$";
         QTest::newRow("truncated zlib") << tiledRead + QStringList{"truncated.tmx"}
-                                        << "^bitloom-convert: truncated\\.tmx:\\d+: .+\n$";
-        QTest::newRow("object layer") << tiledRead + QStringList{"objects.tmx"}
-                                      << "^bitloom-convert: objects\\.tmx:\\d+: .*object.*\n$";
+                                        << "^bitloom-convert: truncated\\.tmx:\\d+:\\d+: .+\n$";
+        QTest::newRow("tile object beyond the tileset")
+            << tiledRead + QStringList{"objects.tmx"}
+            << "^bitloom-convert: objects\\.tmx:\\d+:\\d+: object 3 'key' of layer 'things': "
+               "tile id 2 .*\n$";
         // The names are told as they are: a %N in one is no place for a number.
         QTest::newRow("tile property out of range, picture named with %2")
             << tiledRead + QStringList{"--tile-property", "solid", "percent.tmx"}
             << "^bitloom-convert: [^\n]*tile%2\\.png: tile 0: property solid is \"300\", "
                "expected a number from 0 to 255, true or false\n$";
+        QTest::newRow("broken zstd") << tiledRead + QStringList{"badzstd.tmx"}
+                                     << "^bitloom-convert: badzstd\\.tmx:5:3: layer 'ground': "
+                                        "the compressed layer data is truncated\n$";
+        QTest::newRow("tilesets of two tile sizes")
+            << tiledRead + QStringList{"twosizes.tmx"}
+            << "^bitloom-convert: twosizes\\.tmx:4:2: the tilesets 'tile' \\(8 x 8 tiles\\) and "
+               "'wide' \\(16 x 8\\) differ in tile size.*\n$";
+        QTest::newRow("LDtk project") << tiledRead + QStringList{"level.ldtk"}
+                                      << "^bitloom-convert: level\\.ldtk: LDtk maps are not read; "
+                                         "export .*\n$";
+        QTest::newRow("polygon")
+            << tiledRead + QStringList{"polygon.tmx"}
+            << "^bitloom-convert: polygon\\.tmx:10:3: object 4 'wall' of layer "
+               "'walls': a polygon is not read; .*\n$";
         QTest::newRow("Tiled map in a missing folder")
             << QStringList{"map",       "--size",   "8x8",     "--borders",       "none",
                            "--tileset", "tile.png", "--tiled", "nowhere/out.tmx", "-o",
@@ -859,9 +1001,28 @@ class TestConvertLevels : public QObject
         writeFile(work.filePath("truncated.tmx"),
                   tmx("<data encoding=\"base64\" compression=\"zlib\">\n   " +
                       zlib.left(zlib.size() - 3).toBase64() + "\n  </data>"));
+        const QByteArray zstd = zstdCompressed(QByteArray("\1\0\0\0\1\0\0\0", 8));
+        writeFile(work.filePath("badzstd.tmx"),
+                  tmx("<data encoding=\"base64\" compression=\"zstd\">\n   " +
+                      zstd.left(zstd.size() - 2).toBase64() + "\n  </data>"));
+        writeFile(work.filePath("twosizes.tmx"),
+                  QByteArray(tmx("<data encoding=\"csv\">\n1,1\n</data>"))
+                      .replace(" <layer", " <tileset firstgid=\"2\" name=\"wide\" "
+                                          "tilewidth=\"16\" tileheight=\"8\"><image "
+                                          "source=\"odd.png\"/></tileset>\n <layer"));
+        writeFile(work.filePath("polygon.tmx"),
+                  tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
+                      " <objectgroup id=\"2\" name=\"walls\">\n  <object id=\"4\" "
+                      "name=\"wall\" x=\"0\" y=\"0\"><polygon points=\"0,0 8,0 0,8\"/>"
+                      "</object>\n </objectgroup>\n"));
+        writeFile(work.filePath("level.ldtk"),
+                  "{\"__header__\": {\"fileType\": \"LDtk Project JSON\", \"app\": "
+                  "\"LDtk\"}, \"levels\": []}\n");
         writeFile(work.filePath("objects.tmx"),
                   tmx("<data encoding=\"csv\">\n1,1\n</data>", "tile.tsx",
-                      " <objectgroup id=\"2\" name=\"things\"/>\n"));
+                      " <objectgroup id=\"2\" name=\"things\">\n  <object id=\"3\" name=\"key\" "
+                      "gid=\"2\" x=\"0\" y=\"8\" width=\"8\" height=\"8\"/>\n"
+                      " </objectgroup>\n"));
 
         // Outputs from an earlier run, an hour old.
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);

@@ -1,3 +1,4 @@
+#include "allocation.h"
 #include "encoding.h"
 #include "qtlevels.h"
 #include "qttiled.h"
@@ -297,10 +298,10 @@ class TestTiled : public QObject
 
         TileLayer layer;
         layer.gids = {gid};
-        Tileset tileset;
-        tileset.firstgid = firstgid;
-        tileset.tileCount = 65535;
-        QCOMPARE(split_gids(&layer, tileset), qint64(-1));
+        TileMap map;
+        map.tileset.firstgid = firstgid;
+        map.tileset.tileCount = 65535;
+        QCOMPARE(split_gids(&layer, map), qint64(-1));
         QCOMPARE(layer.indices, std::vector<int>{index});
         QCOMPARE(int(layer.flips[0]), index < 0 ? 0 : flips);
     }
@@ -309,12 +310,12 @@ class TestTiled : public QObject
     {
         TileLayer layer;
         layer.gids = {0, 4, 6, 0x80000007u, 3};
-        Tileset tileset;
-        tileset.firstgid = 4;
-        tileset.tileCount = 3;
-        QCOMPARE(split_gids(&layer, tileset), qint64(3));
+        TileMap map;
+        map.tileset.firstgid = 4;
+        map.tileset.tileCount = 3;
+        QCOMPARE(split_gids(&layer, map), qint64(3));
         layer.gids = {0, 5, 3};
-        QCOMPARE(split_gids(&layer, tileset), qint64(2));
+        QCOMPARE(split_gids(&layer, map), qint64(2));
     }
 
     void borderLayoutsMatchTiledMarginAndSpacing_data()
@@ -749,8 +750,11 @@ class TestTiled : public QObject
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("embedded");
 
-        const QList<QPair<QString, QString>> encodings = {
-            {"csv", ""}, {"base64", ""}, {"base64", "zlib"}, {"base64", "gzip"}};
+        const QList<QPair<QString, QString>> encodings = {{"csv", ""},
+                                                          {"base64", ""},
+                                                          {"base64", "zlib"},
+                                                          {"base64", "gzip"},
+                                                          {"base64", "zstd"}};
         for (const auto& [encoding, compression] : encodings) {
             for (const QString format : {"tmx", "json"}) {
                 for (bool embedded : {false, true}) {
@@ -821,6 +825,130 @@ class TestTiled : public QObject
         TileMap back;
         QVERIFY2(read_tiled_map(saved, &back, &error), qPrintable(error));
         compareMaps(back, map);
+    }
+
+    void severalTilesetsShareOneIndexSpace_data()
+    {
+        QTest::addColumn<QString>("saver"); // "" for the map as written, else Tiled's format
+        QTest::addColumn<bool>("listedBackwards");
+        QTest::newRow("as written") << "" << false;
+        QTest::newRow("as written, listed backwards") << "" << true;
+        // Tiled numbers the tilesets anew in the order they are listed, so it saves them in
+        // firstgid order.
+        QTest::newRow("saved by Tiled as TMX") << "tmx" << false;
+        QTest::newRow("saved by Tiled as JSON") << "json" << false;
+    }
+
+    // Two tilesets, an embedded and an external one: their elements follow each other in
+    // firstgid order, and their classes and tile objects with them.
+    void severalTilesetsShareOneIndexSpace()
+    {
+        QFETCH(QString, saver);
+        QFETCH(bool, listedBackwards);
+        QTemporaryDir dir;
+        QImage three(24, 6, QImage::Format_Mono);
+        three.fill(0);
+        QVERIFY(three.save(dir.filePath(QStringLiteral("three.png"))));
+        QVERIFY(three.copy(0, 0, 16, 6).save(dir.filePath(QStringLiteral("two.png"))));
+        writeFile(dir.filePath(QStringLiteral("two.tsx")),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" "
+                  "name=\"two\" tilewidth=\"8\" tileheight=\"6\" tilecount=\"2\" "
+                  "columns=\"2\">\n <image source=\"two.png\" width=\"16\" height=\"6\"/>\n"
+                  " <tile id=\"1\" type=\"door\"/>\n</tileset>\n");
+        QString path = QStringLiteral("level.tmx");
+        const QByteArray threeTiles = " <tileset firstgid=\"1\" name=\"three\" tilewidth=\"8\" "
+                                      "tileheight=\"6\" tilecount=\"3\" columns=\"3\">\n  <image "
+                                      "source=\"three.png\" width=\"24\" height=\"6\"/>\n  <tile "
+                                      "id=\"2\" type=\"wall\"/>\n </tileset>\n";
+        const QByteArray twoTiles = " <tileset firstgid=\"4\" source=\"two.tsx\"/>\n";
+        writeFile(dir.filePath(path),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                  "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"3\" "
+                  "height=\"2\" tilewidth=\"8\" tileheight=\"6\" infinite=\"0\" "
+                  "nextlayerid=\"3\" nextobjectid=\"2\">\n" +
+                      (listedBackwards ? twoTiles + threeTiles : threeTiles + twoTiles) +
+                      " <layer id=\"1\" name=\"ground\" "
+                      "width=\"3\" height=\"2\">\n  <data encoding=\"csv\">\n1,4,0,\n"
+                      "2147483653,3,2\n</data>\n </layer>\n <objectgroup id=\"2\" "
+                      "name=\"doors\">\n  <object id=\"1\" name=\"d\" gid=\"5\" x=\"8\" "
+                      "y=\"12\" width=\"8\" height=\"6\"/>\n </objectgroup>\n</map>\n");
+        if (!saver.isEmpty()) {
+            if (tiledProgram.isEmpty())
+                QSKIP(noTiled);
+            const QString saved = QStringLiteral("level.") + saver;
+            QString output;
+            QVERIFY2(runTiled({QStringLiteral("--export-map"), saver, dir.filePath(path),
+                               dir.filePath(QStringLiteral("saved.") + saver)},
+                              &output),
+                     qPrintable(output));
+            path = QStringLiteral("saved.") + saver;
+        }
+        TileMap map;
+        QString error;
+        QVERIFY2(read_tiled_map(dir.filePath(path), &map, &error), qPrintable(error));
+        QCOMPARE(map.tileset.name, std::string("three"));
+        QCOMPARE(map.tileset.firstIndex, 0);
+        QCOMPARE(map.moreTilesets.size(), size_t(1));
+        QCOMPARE(map.moreTilesets[0].name, std::string("two"));
+        QCOMPARE(map.moreTilesets[0].firstgid, 4);
+        QCOMPARE(map.moreTilesets[0].firstIndex, 3);
+        QCOMPARE(tile_count(map), 5);
+        QCOMPARE(map.layers[0].indices, (std::vector<int>{0, 3, -1, 4, 2, 1}));
+        QCOMPARE(map.layers[0].flips, (std::vector<unsigned char>{0, 0, 0, 1, 0, 0}));
+        QCOMPARE(map.objectLayers.size(), size_t(1));
+        QCOMPARE(map.objectLayers[0].objects[0].tile, 4);
+        QCOMPARE(map.objectLayers[0].objects[0].type, std::string("door"));
+        QCOMPARE(map.moreTilesets[0].classes.at(1), std::string("door"));
+        QCOMPARE(map.tileset.classes.at(2), std::string("wall"));
+        // What a build must watch: the map, the external tileset and both pictures.
+        const auto file = [&dir](const char* name) {
+            return QDir::cleanPath(dir.filePath(QLatin1String(name))).toStdString();
+        };
+        QCOMPARE(
+            map_inputs(map, "map"),
+            (std::vector<std::string>{"map", file("two.tsx"), file("three.png"), file("two.png")}));
+    }
+
+    // The set of several tilesets is each one's elements, one tileset after the other; memory
+    // running out at any step leaves no set.
+    void severalTilesetsMakeOneSet()
+    {
+        const unsigned char* elements[3] = {sampleElements[0], sampleElements[1],
+                                            sampleElements[2]};
+        const QImage first = tileset_picture(elements, 3, 8, 6, Separation);
+        const QImage second = tileset_picture(elements + 1, 2, 8, 6, NoBorders);
+        TileMap map;
+        map.tileset = picture_tileset(QStringLiteral("first.png"), 3, 8, 6, Separation);
+        map.moreTilesets = {picture_tileset(QStringLiteral("second.png"), 2, 8, 6, NoBorders)};
+        map.moreTilesets[0].firstgid = 4;
+        const Tileset* a = nullptr;
+        const Tileset* b = nullptr;
+        QVERIFY(order_tilesets(&map, &a, &b));
+        const QImageView firstView(first);
+        const QImageView secondView(second);
+
+        OwnedRecord<Set> ml, variant;
+        QCOMPARE(encode_tiled_sets({&firstView}, map, &ml, &variant), 1);
+        QCOMPARE(encode_tiled_sets({&firstView, &secondView}, map, &ml, &variant), 0);
+        QCOMPARE(ml.count, 5);
+        QCOMPARE(variant.count, 5);
+        const int order[5] = {0, 1, 2, 1, 2};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ml.elements[i]), ml.size),
+                     QByteArray(reinterpret_cast<const char*>(sampleElements[order[i]]), 6));
+
+        for (long n = 1;; ++n) {
+            OwnedRecord<Set> failedMl, failedVariant;
+            allocation::failAt(n);
+            const int code =
+                encode_tiled_sets({&firstView, &secondView}, map, &failedMl, &failedVariant);
+            allocation::failAt(0);
+            if (code == 0)
+                break;
+            QCOMPARE(code, -1);
+            QCOMPARE(failedMl.elements, nullptr);
+            QCOMPARE(failedVariant.elements, nullptr);
+        }
     }
 
     void jsonPropertiesReadAsText()
@@ -922,9 +1050,27 @@ class TestTiled : public QObject
         QTest::newRow("zlib data called gzip")
             << "level.tmx" << tmx(zlib.toBase64(), "encoding=\"base64\" compression=\"gzip\"")
             << none << QStringList{"level.tmx:5:", "corrupt"};
-        QTest::newRow("zstd") << "level.tmx"
-                              << tmx("KLUv/QBYAAA=", "encoding=\"base64\" compression=\"zstd\"")
-                              << none << QStringList{"level.tmx:5:", "zstd-compressed layers"};
+        const QByteArray zstd = zstdCompressed(littleEndian(ids));
+        QTest::newRow("truncated zstd")
+            << "level.tmx"
+            << tmx(zstd.left(zstd.size() - 3).toBase64(),
+                   "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:3:", "layer 'ground'", "truncated"};
+        QTest::newRow("corrupt zstd")
+            << "level.tmx" << tmx(zlib.toBase64(), "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:3:", "layer 'ground'", "corrupt"};
+        QTest::newRow("zstd beyond cells")
+            << "level.tmx"
+            << tmx(zstdCompressed(littleEndian({1, 2, 0, 3, 1, 1, 1})).toBase64(),
+                   "encoding=\"base64\" compression=\"zstd\"")
+            << none << QStringList{"level.tmx:5:", "more than the cells"};
+        QTest::newRow("zstd short of cells") << "level.tmx"
+                                             << tmx(zstdCompressed(littleEndian({1, 2})).toBase64(),
+                                                    "encoding=\"base64\" compression=\"zstd\"")
+                                             << none << QStringList{"level.tmx:5:", "8 bytes"};
+        QTest::newRow("lzma") << "level.tmx"
+                              << tmx("AAAA", "encoding=\"base64\" compression=\"lzma\"") << none
+                              << QStringList{"level.tmx:5:3:", "lzma-compressed layers"};
         QTest::newRow("XML tile elements") << "level.tmx" << tmx("<tile gid=\"1\"/>", "") << none
                                            << QStringList{"level.tmx:5:", "XML tile elements"};
         QTest::newRow("CSV id beyond tileset")
@@ -934,16 +1080,56 @@ class TestTiled : public QObject
             << "level.tmx"
             << tmx(littleEndian({1, 2, 0, 3, 0x80000009u, 1}).toBase64(), "encoding=\"base64\"")
             << none << QStringList{"level.tmx:5:", "tile id 9", "row 1, column 1"};
-        QTest::newRow("object layer")
-            << "level.tmx" << tmx(csv, "encoding=\"csv\"", "<objectgroup id=\"2\"/>") << none
-            << QStringList{"level.tmx:10:", "object layers are not supported"};
+        QTest::newRow("tile object beyond the tileset")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"7\" name=\"coin\" "
+                   "gid=\"9\" x=\"0\" y=\"8\" width=\"8\" height=\"6\"/>\n</objectgroup>")
+            << none
+            << QStringList{"level.tmx:11:", "object 7 'coin' of layer 'items'", "tile id 9",
+                           "ids 1 to 3"};
+        QTest::newRow("object template")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"3\" "
+                   "template=\"coin.tx\" x=\"0\" y=\"8\"/>\n</objectgroup>")
+            << none << QStringList{"level.tmx:11:", "object 3", "templates are not read"};
+        QTest::newRow("object position not a number")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"",
+                   "<objectgroup id=\"2\" name=\"items\">\n  <object id=\"4\" name=\"door\" "
+                   "x=\"left\" y=\"8\"/>\n</objectgroup>")
+            << none << QStringList{"level.tmx:11:", "object 4 'door'", "'x' is not a number"};
+        QTest::newRow("LDtk project")
+            << "level.ldtk" << QByteArray("{\"__header__\": {\"app\": \"LDtk\"}}") << none
+            << QStringList{"level.ldtk: ", "LDtk maps are not read"};
+        QTest::newRow("LDtk project called JSON")
+            << "level.json"
+            << QByteArray("{\n  \"__header__\": {\n    \"fileType\": \"LDtk Project JSON\",\n"
+                          "    \"app\": \"LDtk\"\n  },\n  \"levels\": []\n}\n")
+            << none << QStringList{"level.json: ", "LDtk maps are not read"};
         QTest::newRow("image layer")
             << "level.tmx" << tmx(csv, "encoding=\"csv\"", "<imagelayer id=\"2\"/>") << none
             << QStringList{"level.tmx:10:", "image layers are not supported"};
-        QTest::newRow("several tilesets")
+        const QByteArray tileset8x6 = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" "
+                                      "tileheight=\"6\"><image source=\"tiles.png\"/></tileset>";
+        QTest::newRow("tilesets of two tile sizes")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"", "", "orientation=\"orthogonal\"",
+                   tileset8x6 + "\n <tileset firstgid=\"4\" name=\"small\" tilewidth=\"4\" "
+                                "tileheight=\"6\"><image source=\"tiles.png\"/></tileset>")
+            << none
+            << QStringList{"level.tmx:4:2:", "'t' (8 x 6 tiles)", "'small' (4 x 6)", "one size"};
+        QTest::newRow("tilesets of overlapping ids")
+            << "level.tmx"
+            << tmx(csv, "encoding=\"csv\"", "", "orientation=\"orthogonal\"",
+                   tileset8x6 + "\n <tileset firstgid=\"3\" name=\"u\" tilewidth=\"8\" "
+                                "tileheight=\"6\"><image source=\"tiles.png\"/></tileset>")
+            << none << QStringList{"level.tmx:", "'t' (ids 1 to 3) reaches into", "'u' from 3"};
+        QTest::newRow("tileset after the layers")
             << "level.tmx"
             << tmx(csv, "encoding=\"csv\"", "<tileset firstgid=\"4\" source=\"other.tsx\"/>")
-            << none << QStringList{"level.tmx:10:", "several tilesets are not supported"};
+            << none << QStringList{"level.tmx:10:1:", "a tileset after the layers"};
         QTest::newRow("infinite map")
             << "level.tmx"
             << tmx(csv, "encoding=\"csv\"", "", "orientation=\"orthogonal\" infinite=\"1\"") << none
@@ -990,18 +1176,24 @@ class TestTiled : public QObject
         const QByteArray arrayData = "\"data\": [1, 2, 0, 3, 1, 1]";
         QTest::newRow("JSON syntax") << "level.json" << json(arrayData, "\"infinite\": false,,")
                                      << none << QStringList{"level.json:3:", "JSON error"};
-        QTest::newRow("JSON object layer")
-            << "level.json" << json(arrayData + "}, {\"type\": \"objectgroup\", \"objects\": []")
-            << none << QStringList{"level.json:", "object layers are not supported"};
+        QTest::newRow("JSON image layer")
+            << "level.json" << json(arrayData + "}, {\"type\": \"imagelayer\", \"image\": \"\"")
+            << none << QStringList{"level.json:", "image layers are not supported"};
+        QTest::newRow("JSON tile object beyond the tileset")
+            << "level.json"
+            << json(arrayData + "}, {\"type\": \"objectgroup\", \"name\": \"items\", "
+                                "\"objects\": [{\"id\": 2, \"name\": \"gem\", \"gid\": 4}]")
+            << none << QStringList{"level.json:", "object 2 'gem' of layer 'items'", "tile id 4"};
         QTest::newRow("JSON group layer")
             << "level.json" << json(arrayData + "}, {\"type\": \"group\", \"layers\": []") << none
             << QStringList{"level.json:", "group layers are not supported"};
-        QTest::newRow("JSON several tilesets")
+        QTest::newRow("JSON tilesets of two tile sizes")
             << "level.json"
             << json(arrayData, "",
-                    "{\"firstgid\": 1, \"source\": \"a.tsx\"}, {\"firstgid\": 9, \"source\": "
-                    "\"b.tsx\"}")
-            << none << QStringList{"level.json:", "several tilesets are not supported"};
+                    "{\"firstgid\": 1, \"name\": \"t\", \"tilewidth\": 8, \"tileheight\": 6, "
+                    "\"image\": \"tiles.png\"}, {\"firstgid\": 4, \"name\": \"tall\", "
+                    "\"tilewidth\": 8, \"tileheight\": 3, \"image\": \"tiles.png\"}")
+            << none << QStringList{"level.json:", "'t' (8 x 6 tiles) and 'tall' (8 x 3)"};
         QTest::newRow("JSON infinite")
             << "level.json" << json(arrayData, "\"infinite\": true,") << none
             << QStringList{"level.json:", "infinite maps are not supported"};

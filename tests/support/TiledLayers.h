@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <zlib.h>
+#include <zstd.h>
 
 inline QByteArray littleEndian(const std::vector<quint32>& gids)
 {
@@ -40,11 +41,23 @@ inline QByteArray deflated(const QByteArray& raw, bool gzip)
     return out;
 }
 
-// The text of a base64 layer ("zlib", "gzip" or "" for none), as Tiled lays it out.
+// The bytes as one zstd frame.
+inline QByteArray zstdCompressed(const QByteArray& raw)
+{
+    QByteArray out(int(ZSTD_compressBound(size_t(raw.size()))), '\0');
+    const size_t size =
+        ZSTD_compress(out.data(), size_t(out.size()), raw.constData(), size_t(raw.size()), 19);
+    out.resize(ZSTD_isError(size) ? 0 : int(size));
+    return out;
+}
+
+// The text of a base64 layer ("zstd", "zlib", "gzip" or "" for none), as Tiled lays it out.
 inline QByteArray base64Layer(const std::vector<quint32>& gids, const QString& compression)
 {
     QByteArray raw = littleEndian(gids);
-    if (!compression.isEmpty())
+    if (compression == QLatin1String("zstd"))
+        raw = zstdCompressed(raw);
+    else if (!compression.isEmpty())
         raw = deflated(raw, compression == QLatin1String("gzip"));
     return "\n   " + raw.toBase64() + "\n  ";
 }
