@@ -38,6 +38,7 @@ struct ConvertSettings
     BorderKind borders = FullBorders; // set and map: layout of the tileset picture
     PictureRules rules;
     bool frames = false; // image: every frame of the file, one array row each
+    bool dedupFrames = false; // with frames: each distinct frame once, behind indices
     MapIndices indices;
     Target target = Target::Ml; // image and set: whose C text
     GintChoices gint;           // with Target::Gint

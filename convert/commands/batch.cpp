@@ -59,6 +59,7 @@ struct Input
     SourceAnswer answer = SourceAnswer::Failed;
     std::vector<std::unique_ptr<PictureView>> views;
     std::vector<std::unique_ptr<GintPictureView>> colourViews;
+    FrameTiming timing; // of frames
     std::string problem;
     std::atomic<int> uses{0};
 
@@ -69,7 +70,7 @@ struct Input
             if (colours) {
                 answer = source.readColours(path, frames, &colourViews, &problem);
             } else if (frames) {
-                answer = source.readFrames(path, &views, &problem);
+                answer = source.readAnimation(path, &views, &timing, &problem);
             } else {
                 std::unique_ptr<PictureView> view;
                 answer = source.read(path, &view, &problem);
@@ -550,7 +551,7 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
         std::vector<const PictureView*> frames;
         for (const auto& view : picture.views)
             frames.push_back(view.get());
-        result->made = convert_frames(request.settings, frames);
+        result->made = convert_frames(request.settings, frames, picture.timing);
     } else {
         result->made = convert_picture(request.settings, *picture.views.front(), tiles,
                                        !request.tiled.empty());

@@ -11,8 +11,11 @@
 #include "outcomes.h"
 #include "tuning.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -121,8 +124,11 @@ std::string declarationOf(const std::vector<std::vector<unsigned char>>& rows, b
 }
 
 // An image or its frames under rules or layouts beside the window's: one array a plane.
+// With dedup, frames equal in every plane to an earlier one are left out of the arrays and
+// distinct receives the index of each frame's first equal (none when null).
 Conversion convertPlanes(const ConvertSettings& settings,
-                         const std::vector<const PictureView*>& pictures)
+                         const std::vector<const PictureView*>& pictures,
+                         std::vector<int>* distinct = nullptr)
 {
     Conversion made;
     if (pictures.empty() || pictures.front()->width() < 1 || pictures.front()->height() < 1)
@@ -141,6 +147,8 @@ Conversion convertPlanes(const ConvertSettings& settings,
     // arrays[a][f]: the bytes of array a for frame f.
     std::vector<const char*> suffixes;
     std::vector<std::vector<std::vector<unsigned char>>> arrays;
+    // The distinct frames by a hash of their bytes, for dedup.
+    std::unordered_multimap<std::size_t, int> seen;
     for (const PictureView* picture : pictures) {
         const Planes planes = planesOf(*picture, settings);
         if (arrays.empty()) {
@@ -148,8 +156,33 @@ Conversion convertPlanes(const ConvertSettings& settings,
             for (const auto& plane : planes)
                 suffixes.push_back(plane.suffix);
         }
-        for (std::size_t a = 0; a < planes.size(); ++a)
-            arrays[a].push_back(packedOf(planes[a].bits, planes[a].mask, layout, settings));
+        std::vector<std::vector<unsigned char>> packed;
+        for (const auto& plane : planes)
+            packed.push_back(packedOf(plane.bits, plane.mask, layout, settings));
+        if (distinct) {
+            std::size_t hash = 0;
+            for (const auto& bytes : packed)
+                hash = hash * 31 + std::hash<std::string_view>()(std::string_view(
+                                       reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            int found = -1;
+            const auto range = seen.equal_range(hash);
+            for (auto it = range.first; it != range.second && found < 0; ++it) {
+                bool equal = true;
+                for (std::size_t a = 0; a < packed.size() && equal; ++a)
+                    equal = arrays[a][std::size_t(it->second)] == packed[a];
+                if (equal)
+                    found = it->second;
+            }
+            if (found >= 0) {
+                distinct->push_back(found);
+                continue;
+            }
+            const int index = int(arrays.front().size());
+            seen.emplace(hash, index);
+            distinct->push_back(index);
+        }
+        for (std::size_t a = 0; a < packed.size(); ++a)
+            arrays[a].push_back(std::move(packed[a]));
     }
     const ArrayFormat format = formatOf(settings);
     const std::string name = array_name(settings);
@@ -328,9 +361,36 @@ Conversion convert_picture(const ConvertSettings& settings, const PictureView& p
 }
 
 Conversion convert_frames(const ConvertSettings& settings,
-                          const std::vector<const PictureView*>& frames)
+                          const std::vector<const PictureView*>& frames, const FrameTiming& timing)
 {
-    return convertPlanes(settings, frames);
+    std::vector<int> distinct;
+    Conversion made = convertPlanes(settings, frames, settings.dedupFrames ? &distinct : nullptr);
+    if (made.status != 0)
+        return made;
+    const std::string name = array_name(settings);
+    if (settings.dedupFrames) {
+        const int pictures = distinct.empty() ? 0 : *std::max_element(distinct.begin(), distinct.end()) + 1;
+        const IndexFormat format{pictures > 256 ? 2 : 1, -1};
+        const std::string text =
+            core::index_declaration(distinct.data(), int(distinct.size()), name + "_frame", format);
+        if (text.empty())
+            return failed(made, -1, Kind::Image);
+        made.text += text;
+    }
+    if (!timing.durations.empty()) {
+        // Milliseconds as unsigned short: longer delays (over a minute) are held at the most.
+        std::vector<int> durations;
+        durations.reserve(timing.durations.size());
+        for (const int duration : timing.durations)
+            durations.push_back(std::min(std::max(duration, 0), 65535));
+        const std::string text = core::index_declaration(
+            durations.data(), int(durations.size()), name + "_durations", IndexFormat{2, -1});
+        if (text.empty())
+            return failed(made, -1, Kind::Image);
+        made.text += text;
+    }
+    made.tags = timing.tags;
+    return made;
 }
 
 Conversion convert_image_record(const ConvertSettings& settings, const Image& record, int width,

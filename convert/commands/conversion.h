@@ -20,6 +20,22 @@ struct MapCell
     int row = 0;
 };
 
+// A run of frames named in an animation (an Aseprite tag).
+struct FrameTag
+{
+    std::string name;
+    int first = 0;
+    int count = 0;
+};
+
+// What a file tells of its frames besides their pixels: each frame's duration in
+// milliseconds (empty when it tells none, as a sequence of pictures does) and its tags.
+struct FrameTiming
+{
+    std::vector<int> durations;
+    std::vector<FrameTag> tags;
+};
+
 struct Conversion
 {
     // 0 on success, 1 on failure (message says why), 2 for a map with cells that match no
@@ -44,6 +60,8 @@ struct Conversion
     std::vector<int> indices;
     std::vector<unsigned char> flips;
     int elements = 0;
+    // An animation's tags, whose constants go with the others.
+    std::vector<FrameTag> tags;
 };
 
 // The unmatched cells of a map kept one by one in Conversion; the rest are only counted.
@@ -54,9 +72,13 @@ constexpr int listed_cells = 20;
 Conversion convert_picture(const ConvertSettings& settings, const PictureView& picture,
                            const PictureView* tileset, bool keepCells = false);
 
-// The frames of an animated picture as one array of frames (an image asking for frames).
+// The frames of an animated picture as one array of frames (an image asking for frames),
+// then NAME_durations when the timing has durations. With settings.dedupFrames the array
+// holds each distinct frame once, in order of first showing, and NAME_frame the index of
+// every frame's picture.
 Conversion convert_frames(const ConvertSettings& settings,
-                          const std::vector<const PictureView*>& frames);
+                          const std::vector<const PictureView*>& frames,
+                          const FrameTiming& timing = FrameTiming());
 
 // An image whose record of the kind asked for (ML or variant) is already made, from a
 // picture of the given size.
