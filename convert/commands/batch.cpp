@@ -175,6 +175,10 @@ std::vector<std::string> arraySuffixes(const ConvertSettings& settings)
         suffixes = {"_light", "_dark"};
     if (settings.rules.mask)
         suffixes.push_back("_mask");
+    if (settings.kind == Kind::Image && settings.frames)
+        suffixes.push_back("_durations");
+    if (settings.kind == Kind::Image && settings.dedupFrames)
+        suffixes.push_back("_frame");
     return suffixes;
 }
 

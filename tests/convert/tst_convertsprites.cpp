@@ -323,7 +323,9 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
         << QStringList{"image", "--frames", "--mask", "--layout",
                        "pages", "--name",   "s",      "walk.gif"}
         << rowsText(framePlanes, Layout::Pages, n, ml) +
-               rowsText(frameMasks, Layout::Pages, "s_mask", ml, andMask);
+               rowsText(frameMasks, Layout::Pages, "s_mask", ml, andMask) +
+               // The GIF's delay of 10 hundredths a frame.
+               QByteArray("static const unsigned short s_durations[3] = { 100, 100, 100 };\n");
     std::vector<BitPlane> firstOnly{one_bit_plane(QImage(path("frame0.png")))};
     QTest::newRow("frames of a still picture")
         << QStringList{"image", "--frames", "--name", "s", "frame0.png"}
@@ -614,7 +616,12 @@ void TestConvertSprites::decodedStripReadsBackAsSet()
     const Run again = convert(dir.path(), QStringList{"set", "--size", size, "--borders", "none"} +
                                               named + options + QStringList{"strip.png"});
     QVERIFY2(quietOrMl16Warning(again.err, options.contains("ml16")), again.err.constData());
-    QCOMPARE(again.out, contents(path("strip.h")));
+    // The frames' durations are no rows of the strip.
+    QByteArray header = contents(path("strip.h"));
+    const int durations = header.indexOf("static const unsigned short strip_durations");
+    if (durations >= 0)
+        header.truncate(durations);
+    QCOMPARE(again.out, header);
 }
 
 void TestConvertSprites::badDecodeInputNamesLineAndColumn_data()
