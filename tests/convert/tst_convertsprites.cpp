@@ -1,11 +1,11 @@
 #include "TestPictures.h"
-#include "qtdeclarations.h"
 #include "generating.h"
 #include "layouts.h"
 #include "loading.h"
 #include "pixels.h"
-#include "qttext.h"
+#include "qtdeclarations.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -164,6 +164,10 @@ class TestConvertSprites : public QObject
     void sizeConstantsOfFramesAndPages();
     void everyLayoutCompilesWithStrictC99_data();
     void everyLayoutCompilesWithStrictC99();
+    void bothProgramsGiveTheSameFrames_data();
+    void bothProgramsGiveTheSameFrames();
+    void sequenceGivesTheGifsArrays();
+    void dedupKeepsEachFrameOnce();
     void decodeGivesThePictureBack_data();
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
@@ -216,6 +220,86 @@ void TestConvertSprites::initTestCase()
     LoadOutcome outcome;
     frames = load_frames(path("walk.gif"), 1024, &outcome);
     QCOMPARE(frames.size(), 3);
+    // Frames 0, 1, 0, 0 with their own delays: two distinct pictures.
+    const Run twice = runProgram(magick, dir.path(),
+                                 {"-delay", "10", "frame0.png", "-delay", "20", "frame1.png",
+                                  "-delay", "30", "frame0.png", "frame0.png", "dup.gif"});
+    QVERIFY2(twice.status == 0, twice.err.constData());
+}
+
+// The program's picture reader, which answers what the PNG road declines.
+static QString pictureReader()
+{
+    return QFileInfo(QStringLiteral(BITLOOM_CONVERT_PATH)).absolutePath() +
+           QStringLiteral("/../libexec/bitloom/bitloom-convert-qt");
+}
+
+void TestConvertSprites::bothProgramsGiveTheSameFrames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("gif, mask") << QStringList{"image", "--frames", "--mask", "walk.gif"};
+    QTest::newRow("gif, dedup, gray")
+        << QStringList{"image", "--frames", "--dedup-frames", "--gray", "dup.gif"};
+    QTest::newRow("sequence, constants")
+        << QStringList{"image", "--frames", "--constants", "frame*.png"};
+    QTest::newRow("no match") << QStringList{"image", "--frames", "none-*.png"};
+}
+
+// bitloom-convert reads GIFs and PNG sequences without its picture reader; the picture
+// reader, which takes the whole request when anything else is declined, writes the same.
+void TestConvertSprites::bothProgramsGiveTheSameFrames()
+{
+    QFETCH(QStringList, arguments);
+    const Run fast = convert(dir.path(), arguments);
+    const Run reader = runProgram(pictureReader(), dir.path(), arguments);
+    QCOMPARE(fast.status, reader.status);
+    QCOMPARE(fast.out, reader.out);
+    if (fast.status == 0)
+        QVERIFY(fast.out.contains("[3][") || fast.out.contains("[2]["));
+    else
+        QVERIFY2(fast.err.contains("No file matches the pattern."), fast.err.constData());
+}
+
+// The frames of a sequence are the GIF's made of the same pictures, without durations.
+void TestConvertSprites::sequenceGivesTheGifsArrays()
+{
+    const Run gif = convert(dir.path(), {"image", "--frames", "--mask", "--name", "w", "walk.gif"});
+    const Run sequence =
+        convert(dir.path(), {"image", "--frames", "--mask", "--name", "w", "frame*.png"});
+    QCOMPARE(gif.status, 0);
+    QCOMPARE(sequence.status, 0);
+    const QByteArray durations("static const unsigned short w_durations[3] = { 100, 100, 100 };\n");
+    QVERIFY2(gif.out.endsWith(durations), gif.out.constData());
+    QCOMPARE(sequence.out, gif.out.left(gif.out.size() - durations.size()));
+}
+
+// --dedup-frames writes the two distinct pictures of frames 0, 1, 0, 0 once, behind the
+// index of every frame, with every frame's own delay.
+void TestConvertSprites::dedupKeepsEachFrameOnce()
+{
+    const Run all = convert(dir.path(), {"image", "--frames", "--name", "d", "dup.gif"});
+    const Run once =
+        convert(dir.path(), {"image", "--frames", "--dedup-frames", "--name", "d", "dup.gif"});
+    QCOMPARE(all.status, 0);
+    QCOMPARE(once.status, 0);
+    QVector<QByteArray> rows;
+    for (const QByteArray& line : all.out.split('\n'))
+        if (line.startsWith("\t{"))
+            rows.append(line);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2], rows[0]);
+    QVERIFY(rows[1] != rows[0]);
+    const QByteArray expected = "static const unsigned char d[2][" +
+                                all.out.mid(all.out.indexOf("[4][") + 4).split('\n').front() +
+                                "\n" + rows[0] + "\n" + rows[1] +
+                                "\n};\n"
+                                "static const unsigned char d_frame[4] = { 0, 1, 0, 0 };\n"
+                                "static const unsigned short d_durations[4] = { 100, 200, 300, "
+                                "300 };\n";
+    QCOMPARE(once.out, expected);
+    const Run refused = convert(dir.path(), {"image", "--dedup-frames", "dup.gif"});
+    QCOMPARE(refused.status, 64);
+    QVERIFY2(refused.err.contains("--dedup-frames needs --frames"), refused.err.constData());
 }
 
 void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
@@ -410,6 +494,8 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99_data()
                    QStringList{"set", "--size", "4x3", "--mask", "--borders", "none", "sprite.png"};
         QTest::addRow("%s, frames, gray, hex", qPrintable(name))
             << chosen + QStringList{"image", "--frames", "--gray", "--hex", "walk.gif"};
+        QTest::addRow("%s, frames, dedup, mask", qPrintable(name))
+            << chosen + QStringList{"image", "--frames", "--dedup-frames", "--mask", "dup.gif"};
     }
 }
 
