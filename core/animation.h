@@ -22,6 +22,22 @@ struct GifFrames
     std::vector<int> durations; // per frame, in milliseconds (the delay times ten)
 };
 
+// A run of frames named in an animation (an Aseprite tag).
+struct FrameTag
+{
+    std::string name;
+    int first = 0;
+    int count = 0;
+};
+
+// What a file tells of its frames besides their pixels: each frame's duration in
+// milliseconds (empty when it tells none, as a sequence of pictures does) and its tags.
+struct FrameTiming
+{
+    std::vector<int> durations;
+    std::vector<FrameTag> tags;
+};
+
 // True when the bytes start as a GIF does.
 bool is_gif(const unsigned char* data, std::size_t size);
 

@@ -176,7 +176,7 @@ std::string gintConflict(const Request& request)
         {"variant", settings.variant},        {"layout", wasGiven(request, "layout")},
         {"gray", settings.rules.gray},        {"mask-polarity", wasGiven(request, "mask-polarity")},
         {"no-spaces", !settings.form.spaces}, {"wrap", settings.form.wrap},
-        {"dedup-frames", settings.dedupFrames},
+        {"dedup-frames", settings.dedupFrames}, {"aseprite", settings.sheet},
     };
     for (const auto& option : refused)
         if (option.given)
@@ -337,6 +337,16 @@ const OptionRow option_rows[] = {
      "every frame's picture in it.",
      ImageCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->settings.dedupFrames); },
+     nullptr},
+    {0, "aseprite", nullptr,
+     "The pictures are Aseprite sprite sheets' JSON (exported with the sheet picture it "
+     "names, frames as a hash or an array): their frames as --frames gives them, each on its "
+     "canvas, with their durations, and each frame tag as NAME_TAG_FIRST and NAME_TAG_COUNT.",
+     ImageCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) {
+         request->settings.frames = true;
+         return flag(&request->settings.sheet);
+     },
      nullptr},
     {0, "target", "ml|gint",
      "The C text: ml (the default: MonochromeLib's byte arrays) or gint (a bopti_image_t of "

@@ -53,6 +53,7 @@ struct Input
 {
     std::string path;
     bool frames = false;  // every frame of the file, not only the first picture
+    bool sheet = false;   // with frames: the file is an Aseprite sheet's JSON
     bool colours = false; // read as RGBA8 rows (gint's colours), not as cells
     std::mutex lock;
     bool loaded = false;
@@ -70,7 +71,7 @@ struct Input
             if (colours) {
                 answer = source.readColours(path, frames, &colourViews, &problem);
             } else if (frames) {
-                answer = source.readAnimation(path, &views, &timing, &problem);
+                answer = source.readAnimation(path, sheet, &views, &timing, &problem);
             } else {
                 std::unique_ptr<PictureView> view;
                 answer = source.read(path, &view, &problem);
@@ -357,11 +358,12 @@ Inputs inputsOf(const Plan& plan)
 {
     Inputs inputs;
     std::unordered_map<std::string, int> index;
-    const auto inputOf = [&](const std::string& path, bool frames, bool colours) {
+    const auto inputOf = [&](const std::string& path, bool frames, bool colours,
+                             bool sheet) {
         // A file read for its frames, or for its colours, is another input than the same
         // file read once into cells.
-        const std::string key =
-            std::string(colours ? "colours:" : "") + (frames ? "frames:" : "") + path;
+        const std::string key = std::string(colours ? "colours:" : "") +
+                                (frames ? "frames:" : "") + (sheet ? "sheet:" : "") + path;
         const auto found = index.find(key);
         if (found != index.end()) {
             ++inputs.files[std::size_t(found->second)]->uses;
@@ -372,6 +374,7 @@ Inputs inputsOf(const Plan& plan)
         inputs.files.back()->path = path;
         inputs.files.back()->frames = frames;
         inputs.files.back()->colours = colours;
+        inputs.files.back()->sheet = sheet;
         inputs.files.back()->uses = 1;
         index.emplace(key, at);
         return at;
@@ -379,9 +382,10 @@ Inputs inputsOf(const Plan& plan)
     for (const Job& job : plan.jobs) {
         const ConvertSettings& settings = job.request.settings;
         inputs.pictureOf.push_back(
-            inputOf(job.request.picture, settings.frames, settings.target == Target::Gint));
+            inputOf(job.request.picture, settings.frames, settings.target == Target::Gint,
+                    settings.sheet));
         inputs.tilesetOf.push_back(
-            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false) : -1);
+            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false, false) : -1);
     }
     return inputs;
 }

@@ -7,6 +7,7 @@
 #include "indextext.h"
 #include "layouts.h"
 #include "matching.h"
+#include "names.h"
 #include "options.h"
 #include "outcomes.h"
 #include "tuning.h"
@@ -328,6 +329,21 @@ Conversion& convertElements(const ConvertSettings& settings, const PictureView& 
     return made;
 }
 
+// A tag's name in a constant: ASCII letters and digits in capitals, each other run one _.
+std::string tagConstant(const std::string& tag)
+{
+    std::string constant;
+    for (const char c : tag) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            constant += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        else if (!constant.empty() && constant.back() != '_')
+            constant += '_';
+    }
+    while (!constant.empty() && constant.back() == '_')
+        constant.pop_back();
+    return constant.empty() ? std::string("TAG") : constant;
+}
+
 } // namespace
 
 std::string array_name(const ConvertSettings& settings)
@@ -389,7 +405,17 @@ Conversion convert_frames(const ConvertSettings& settings,
             return failed(made, -1, Kind::Image);
         made.text += text;
     }
-    made.tags = timing.tags;
+    // Each tag's frames as two constants; two tags that make the same constant are refused.
+    const std::string prefix = constant_prefix(name) + '_';
+    std::vector<std::string> constants;
+    for (const FrameTag& tag : timing.tags) {
+        const std::string constant = prefix + tagConstant(tag.name);
+        if (std::find(constants.begin(), constants.end(), constant) != constants.end())
+            return failedWith(made, "two frame tags make " + constant + "_FIRST");
+        constants.push_back(constant);
+        made.text += "#define " + constant + "_FIRST " + std::to_string(tag.first) + "\n#define " +
+                     constant + "_COUNT " + std::to_string(tag.count) + "\n";
+    }
     return made;
 }
 

@@ -1,6 +1,7 @@
 #ifndef CONVERSION_H
 #define CONVERSION_H
 
+#include "animation.h"
 #include "gint.h"
 #include "picture.h"
 #include "records.h"
@@ -18,22 +19,6 @@ struct MapCell
 {
     int column = 0;
     int row = 0;
-};
-
-// A run of frames named in an animation (an Aseprite tag).
-struct FrameTag
-{
-    std::string name;
-    int first = 0;
-    int count = 0;
-};
-
-// What a file tells of its frames besides their pixels: each frame's duration in
-// milliseconds (empty when it tells none, as a sequence of pictures does) and its tags.
-struct FrameTiming
-{
-    std::vector<int> durations;
-    std::vector<FrameTag> tags;
 };
 
 struct Conversion
@@ -60,8 +45,6 @@ struct Conversion
     std::vector<int> indices;
     std::vector<unsigned char> flips;
     int elements = 0;
-    // An animation's tags, whose constants go with the others.
-    std::vector<FrameTag> tags;
 };
 
 // The unmatched cells of a map kept one by one in Conversion; the rest are only counted.
@@ -73,7 +56,8 @@ Conversion convert_picture(const ConvertSettings& settings, const PictureView& p
                            const PictureView* tileset, bool keepCells = false);
 
 // The frames of an animated picture as one array of frames (an image asking for frames),
-// then NAME_durations when the timing has durations. With settings.dedupFrames the array
+// then NAME_durations when the timing has durations and NAME_TAG_FIRST and NAME_TAG_COUNT
+// for each of its tags. With settings.dedupFrames the array
 // holds each distinct frame once, in order of first showing, and NAME_frame the index of
 // every frame's picture.
 Conversion convert_frames(const ConvertSettings& settings,

@@ -41,10 +41,10 @@ SourceAnswer PngPictureSource::readFrames(const std::string& path,
                                           std::string* message) const
 {
     FrameTiming timing;
-    return readAnimation(path, frames, &timing, message);
+    return readTimedFrames(path, frames, &timing, message);
 }
 
-SourceAnswer PngPictureSource::readAnimation(const std::string& path,
+SourceAnswer PngPictureSource::readTimedFrames(const std::string& path,
                                              std::vector<std::unique_ptr<PictureView>>* frames,
                                              FrameTiming* timing, std::string* message) const
 {

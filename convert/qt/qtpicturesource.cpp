@@ -60,10 +60,10 @@ SourceAnswer QtPictureSource::readFrames(const std::string& path,
                                          std::string* message) const
 {
     FrameTiming timing;
-    return readAnimation(path, frames, &timing, message);
+    return readTimedFrames(path, frames, &timing, message);
 }
 
-SourceAnswer QtPictureSource::readAnimation(const std::string& path,
+SourceAnswer QtPictureSource::readTimedFrames(const std::string& path,
                                             std::vector<std::unique_ptr<PictureView>>* frames,
                                             FrameTiming* timing, std::string* message) const
 {
