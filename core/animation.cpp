@@ -167,7 +167,8 @@ std::vector<int> storedRows(int height, bool interlaced)
     return rows;
 }
 
-int readFrames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif)
+int readFrames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif,
+               std::int64_t most)
 {
     Reader reader{data, size};
     reader.skip(6);
@@ -226,14 +227,17 @@ int readFrames(const unsigned char* data, std::size_t size, int limit, GifFrames
             gif->height = screenHeight > 0 ? screenHeight : top + height;
             if (gif->width < 1 || gif->height < 1)
                 return 1;
-            if (std::int64_t(gif->width) * gif->height > largest_picture)
+            if (std::int64_t(gif->width) * gif->height > most)
                 return 2;
             canvas.assign(std::size_t(gif->width) * std::size_t(gif->height) * 4, 0);
         }
         pixels += std::int64_t(gif->width) * gif->height;
-        if (pixels > largest_picture)
+        if (pixels > most)
             return 2;
 
+        // A frame larger than the budget is refused before its indices take memory.
+        if (std::int64_t(width) * height > most)
+            return 2;
         indices.assign(std::size_t(width) * std::size_t(height), 0);
         const std::size_t decoded = decodeIndices(reader, minimum, indices);
         if (control.disposal == 3)
@@ -288,13 +292,14 @@ bool is_gif(const unsigned char* data, std::size_t size)
            (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
 }
 
-int read_gif_frames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif)
+int read_gif_frames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif,
+                    std::int64_t most)
 {
     *gif = GifFrames();
     if (!is_gif(data, size))
         return 1;
     try {
-        const int code = readFrames(data, size, limit, gif);
+        const int code = readFrames(data, size, limit, gif, most);
         if (code != 0)
             *gif = GifFrames();
         return code;

@@ -3,6 +3,7 @@
 
 #include "gint.h"
 #include "picture.h"
+#include "sizelimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,10 +43,11 @@ struct FrameTiming
 bool is_gif(const unsigned char* data, std::size_t size);
 
 // Reads at most limit frames of the GIF in data. 0 on success; 1 for bytes that are no GIF
-// or hold no frame; 2 for a canvas over largest_picture pixels or frames that together hold
-// more; 3 when memory ran out. A file that ends early gives the frames read before its end;
-// a frame whose data ends early is drawn as far as it goes, as players draw it.
-int read_gif_frames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif);
+// or hold no frame; 2 for a canvas over most pixels or frames that together hold more; 3
+// when memory ran out. A file that ends early gives the frames read before its end; a frame
+// whose data ends early is drawn as far as it goes, as players draw it.
+int read_gif_frames(const unsigned char* data, std::size_t size, int limit, GifFrames* gif,
+                    std::int64_t most = largest_picture);
 
 // A picture's cells from RGBA8 rows: the sum of the three channels, opaque where alpha is at
 // least 128, as the picture readers make them.

@@ -168,6 +168,8 @@ class TestConvertSprites : public QObject
     void bothProgramsGiveTheSameFrames();
     void sequenceGivesTheGifsArrays();
     void dedupKeepsEachFrameOnce();
+    void asepriteSheetGivesItsFrames_data();
+    void asepriteSheetGivesItsFrames();
     void decodeGivesThePictureBack_data();
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
@@ -221,6 +223,22 @@ void TestConvertSprites::initTestCase()
     frames = load_frames(path("walk.gif"), 1024, &outcome);
     QCOMPARE(frames.size(), 3);
     // Frames 0, 1, 0, 0 with their own delays: two distinct pictures.
+    // The same frames side by side on one sheet; frame 2 also alone, trimmed to its
+    // rectangle 1,1 3x2 and put back on a transparent canvas.
+    const Run sheet =
+        runProgram(magick, dir.path(),
+                   {"frame0.png", "frame1.png", "frame2.png", "+append", "PNG32:sheet.png"});
+    QVERIFY2(sheet.status == 0, sheet.err.constData());
+    const Run placed =
+        runProgram(magick, dir.path(),
+                   {"-size", "5x3", "xc:none", "(", "frame2.png", "-crop", "3x2+1+1", "+repage",
+                    ")", "-geometry", "+1+1", "-composite", "PNG32:placed2.png"});
+    QVERIFY2(placed.status == 0, placed.err.constData());
+    writeFile(path("walk.json"),
+              "{ \"frames\": [ { \"frame\": { \"x\": 0, \"y\": 0, \"w\": 5, \"h\": 3 }, "
+              "\"duration\": 90 }, { \"frame\": { \"x\": 5, \"y\": 0, \"w\": 5, \"h\": 3 }, "
+              "\"duration\": 90 } ], \"meta\": { \"image\": \"sheet.png\", \"frameTags\": "
+              "[ { \"name\": \"run\", \"from\": 0, \"to\": 1 } ] } }");
     const Run twice = runProgram(magick, dir.path(),
                                  {"-delay", "10", "frame0.png", "-delay", "20", "frame1.png",
                                   "-delay", "30", "frame0.png", "frame0.png", "dup.gif"});
@@ -494,6 +512,8 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99_data()
                    QStringList{"set", "--size", "4x3", "--mask", "--borders", "none", "sprite.png"};
         QTest::addRow("%s, frames, gray, hex", qPrintable(name))
             << chosen + QStringList{"image", "--frames", "--gray", "--hex", "walk.gif"};
+        QTest::addRow("%s, aseprite, mask", qPrintable(name))
+            << chosen + QStringList{"image", "--aseprite", "--mask", "walk.json"};
         QTest::addRow("%s, frames, dedup, mask", qPrintable(name))
             << chosen + QStringList{"image", "--frames", "--dedup-frames", "--mask", "dup.gif"};
     }
@@ -520,6 +540,91 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99()
         QStringLiteral("gcc"), dir.path(),
         {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-c", "-o", "main.o", "main.c"});
     QVERIFY2(gcc.status == 0, gcc.err.constData());
+}
+
+// One frame of a sheet's JSON as Aseprite writes it: its rectangle on the sheet, where it
+// goes on the 5 x 3 canvas, its duration.
+static QByteArray sheetFrame(int x, int y, int w, int h, int left, int top, int duration)
+{
+    const auto n = [](int value) { return QByteArray::number(value); };
+    return "{ \"frame\": { \"x\": " + n(x) + ", \"y\": " + n(y) + ", \"w\": " + n(w) +
+           ", \"h\": " + n(h) +
+           " }, \"rotated\": false, \"trimmed\": " + (w == 5 && h == 3 ? "false" : "true") +
+           ", \"spriteSourceSize\": { \"x\": " + n(left) + ", \"y\": " + n(top) +
+           ", \"w\": " + n(w) + ", \"h\": " + n(h) +
+           " }, \"sourceSize\": { \"w\": 5, \"h\": 3 }, \"duration\": " + n(duration) + " }";
+}
+
+void TestConvertSprites::asepriteSheetGivesItsFrames_data()
+{
+    // The JSON, the sequence of pictures whose frames it must give (empty for an error) and
+    // the error's words.
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QByteArray>("error");
+    const QByteArray meta =
+        "\"meta\": { \"app\": \"http://www.aseprite.org/\", \"image\": \"sheet.png\", "
+        "\"size\": { \"w\": 15, \"h\": 3 }, \"frameTags\": [ { \"name\": \"idle\", \"from\": 0, "
+        "\"to\": 0, \"direction\": \"forward\" }, { \"name\": \"walk left\", \"from\": 1, "
+        "\"to\": 2, \"direction\": \"pingpong\" } ] } }";
+    const QByteArray f0 = sheetFrame(0, 0, 5, 3, 0, 0, 100);
+    const QByteArray f1 = sheetFrame(5, 0, 5, 3, 0, 0, 150);
+    const QByteArray f2 = sheetFrame(10, 0, 5, 3, 0, 0, 200);
+    QTest::newRow("array") << "{ \"frames\": [ " + f0 + ", " + f1 + ", " + f2 + " ],\n" + meta
+                           << "frame*.png" << QByteArray();
+    QTest::newRow("hash") << "{ \"frames\": { \"s 0.ase\": " + f0 + ", \"s 1.ase\": " + f1 +
+                                 ", \"s 2.ase\": " + f2 + " },\n" + meta
+                          << "frame*.png" << QByteArray();
+    QTest::newRow("trimmed") << "{ \"frames\": [ " + f0 + ", " + f1 + ", " +
+                                    sheetFrame(11, 1, 3, 2, 1, 1, 200) + " ],\n" + meta
+                             << "placed" << QByteArray();
+    QTest::newRow("rotated") << "{ \"frames\": [ " + QByteArray(f0).replace("false", "true") +
+                                    " ],\n" + meta
+                             << QString() << QByteArray("frame 0 is rotated");
+    QTest::newRow("beyond the sheet")
+        << "{ \"frames\": [ " + f0 + ", " + f1 + ", " + sheetFrame(12, 0, 5, 3, 0, 0, 100) +
+               " ],\n" + meta
+        << QString() << QByteArray("frame 2 reaches beyond the 15 x 3 sheet");
+    QTest::newRow("tag past the frames")
+        << "{ \"frames\": [ " + f0 + " ],\n" + meta << QString()
+        << QByteArray("frame tag walk left reaches past the frames");
+    QTest::newRow("not JSON") << QByteArray("{ \"frames\": [ ") << QString()
+                              << QByteArray("not a JSON object");
+}
+
+// An Aseprite sheet gives the frames of the same pictures as a sequence, each on its
+// canvas, with the JSON's durations and tags; both programs write the same.
+void TestConvertSprites::asepriteSheetGivesItsFrames()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sequence);
+    QFETCH(QByteArray, error);
+    writeFile(path("sheet.json"), json);
+    const QStringList options{"image", "--mask", "--name", "w"};
+    const Run sheet = convert(dir.path(), options + QStringList{"--aseprite", "sheet.json"});
+    const Run reader =
+        runProgram(pictureReader(), dir.path(), options + QStringList{"--aseprite", "sheet.json"});
+    QCOMPARE(reader.status, sheet.status);
+    QCOMPARE(reader.out, sheet.out);
+    if (sequence.isEmpty()) {
+        QCOMPARE(sheet.status, 1);
+        QVERIFY2(sheet.err.contains("sheet.json: " + error), sheet.err.constData());
+        return;
+    }
+    if (sequence == QLatin1String("placed")) {
+        QVERIFY(QFile::copy(path("frame0.png"), path("placed0.png")) ||
+                QFile::exists(path("placed0.png")));
+        QVERIFY(QFile::copy(path("frame1.png"), path("placed1.png")) ||
+                QFile::exists(path("placed1.png")));
+        sequence = QStringLiteral("placed*.png");
+    }
+    const Run frames = convert(dir.path(), options + QStringList{"--frames", sequence});
+    QCOMPARE(frames.status, 0);
+    QCOMPARE(sheet.status, 0);
+    QCOMPARE(sheet.out, frames.out +
+                            "static const unsigned short w_durations[3] = { 100, 150, 200 };\n"
+                            "#define W_IDLE_FIRST 0\n#define W_IDLE_COUNT 1\n"
+                            "#define W_WALK_LEFT_FIRST 1\n#define W_WALK_LEFT_COUNT 2\n");
 }
 
 void TestConvertSprites::decodeGivesThePictureBack_data()
