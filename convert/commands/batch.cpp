@@ -3,6 +3,7 @@
 // is the same byte for byte whatever the number of threads.
 #include "commands.h"
 
+#include "aseprite.h"
 #include "constants.h"
 #include "conversion.h"
 #include "depfile.h"
@@ -354,16 +355,38 @@ bool checkNames(Plan& plan, Reporter& reporter)
     return true;
 }
 
+// The files an input reads: its path, or the files of a sequence and the folder they are
+// found in, or an Aseprite sheet's JSON and its picture.
+std::vector<std::string> filesOf(const Input& input)
+{
+    if (input.frames && !input.sheet && is_sequence_pattern(input.path)) {
+        std::vector<std::string> files = sequence_files(input.path);
+        const std::size_t slash = input.path.rfind('/');
+        files.push_back(slash == std::string::npos ? std::string(".")
+                        : slash == 0               ? std::string("/")
+                                                   : input.path.substr(0, slash));
+        return files;
+    }
+    std::vector<std::string> files{input.path};
+    PngFile json;
+    SpriteSheet sheet;
+    if (input.sheet && json.read(input.path.c_str()) &&
+        read_sprite_sheet(std::string(reinterpret_cast<const char*>(json.data()), json.size()),
+                          &sheet)
+            .empty())
+        files.push_back(sheet_picture_path(input.path, sheet.image));
+    return files;
+}
+
 Inputs inputsOf(const Plan& plan)
 {
     Inputs inputs;
     std::unordered_map<std::string, int> index;
-    const auto inputOf = [&](const std::string& path, bool frames, bool colours,
-                             bool sheet) {
+    const auto inputOf = [&](const std::string& path, bool frames, bool colours, bool sheet) {
         // A file read for its frames, or for its colours, is another input than the same
         // file read once into cells.
-        const std::string key = std::string(colours ? "colours:" : "") +
-                                (frames ? "frames:" : "") + (sheet ? "sheet:" : "") + path;
+        const std::string key = std::string(colours ? "colours:" : "") + (frames ? "frames:" : "") +
+                                (sheet ? "sheet:" : "") + path;
         const auto found = index.find(key);
         if (found != index.end()) {
             ++inputs.files[std::size_t(found->second)]->uses;
@@ -381,9 +404,8 @@ Inputs inputsOf(const Plan& plan)
     };
     for (const Job& job : plan.jobs) {
         const ConvertSettings& settings = job.request.settings;
-        inputs.pictureOf.push_back(
-            inputOf(job.request.picture, settings.frames, settings.target == Target::Gint,
-                    settings.sheet));
+        inputs.pictureOf.push_back(inputOf(job.request.picture, settings.frames,
+                                           settings.target == Target::Gint, settings.sheet));
         inputs.tilesetOf.push_back(
             settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false, false) : -1);
     }
@@ -429,12 +451,14 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
     }
     std::vector<std::string> read = plan.extraInputs;
     for (const auto& input : inputs.files)
-        read.push_back(input->path);
+        for (const std::string& path : filesOf(*input))
+            read.push_back(path);
     if (!options.depfile.empty()) {
         std::vector<std::string> dependencies = plan.extraInputs;
         for (const auto& input : inputs.files)
             if (input->path != "-")
-                dependencies.push_back(input->path);
+                for (const std::string& path : filesOf(*input))
+                    dependencies.push_back(path);
         std::string problem;
         outputs->depfile = depfile_text(outputs->headers, dependencies, &problem);
         if (outputs->depfile.empty()) {

@@ -170,6 +170,8 @@ class TestConvertSprites : public QObject
     void dedupKeepsEachFrameOnce();
     void asepriteSheetGivesItsFrames_data();
     void asepriteSheetGivesItsFrames();
+    void depfileNamesEveryFileOfTheFrames_data();
+    void depfileNamesEveryFileOfTheFrames();
     void decodeGivesThePictureBack_data();
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
@@ -625,6 +627,34 @@ void TestConvertSprites::asepriteSheetGivesItsFrames()
                             "static const unsigned short w_durations[3] = { 100, 150, 200 };\n"
                             "#define W_IDLE_FIRST 0\n#define W_IDLE_COUNT 1\n"
                             "#define W_WALK_LEFT_FIRST 1\n#define W_WALK_LEFT_COUNT 2\n");
+}
+
+void TestConvertSprites::depfileNamesEveryFileOfTheFrames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("read"); // the depfile's prerequisites, in order
+    QTest::newRow("sequence") << QStringList{"--frames", "frame*.png"}
+                              << QStringList{"frame0.png", "frame1.png", "frame2.png", "."};
+    QTest::newRow("aseprite") << QStringList{"--aseprite", "walk.json"}
+                              << QStringList{"walk.json", "sheet.png"};
+}
+
+// A build that converts frames again when any of their files changes: the depfile names
+// the files of a sequence (and the folder, for a frame added) and a sheet's picture.
+void TestConvertSprites::depfileNamesEveryFileOfTheFrames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, read);
+    const Run run = convert(
+        dir.path(), QStringList{"image", "-o", "frames.h", "--depfile", "frames.d"} + arguments);
+    QCOMPARE(run.status, 0);
+    QStringList prerequisites;
+    for (const QByteArray& line : contents(path("frames.d")).split('\n')) {
+        const QByteArray word = line.trimmed().replace(" \\", "").trimmed();
+        if (!word.isEmpty() && !word.endsWith(':'))
+            prerequisites << QString::fromUtf8(word);
+    }
+    QCOMPARE(prerequisites, read);
 }
 
 void TestConvertSprites::decodeGivesThePictureBack_data()
