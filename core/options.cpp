@@ -176,6 +176,7 @@ std::string gintConflict(const Request& request)
         {"variant", settings.variant},        {"layout", wasGiven(request, "layout")},
         {"gray", settings.rules.gray},        {"mask-polarity", wasGiven(request, "mask-polarity")},
         {"no-spaces", !settings.form.spaces}, {"wrap", settings.form.wrap},
+        {"dedup-frames", settings.dedupFrames}, {"aseprite", settings.sheet},
     };
     for (const auto& option : refused)
         if (option.given)
@@ -325,9 +326,28 @@ const OptionRow option_rows[] = {
      [](std::string_view, Request* request) { return flag(&request->settings.form.hex); }, nullptr},
     {0, "frames", nullptr,
      "Every frame of an animated GIF, as NAME[frames][bytes], with NAME_FRAMES among the "
-     "constants (at most 1024 frames).",
+     "constants (at most 1024 frames). The frames are composed as players show them "
+     "(transparent where nothing is drawn, --mask keeps it) and their delays kept as "
+     "NAME_durations[frames] in milliseconds. A picture named with a * (quoted: 'walk-*.png') "
+     "is a numbered sequence, one file a frame in name order.",
      ImageCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->settings.frames); }, nullptr},
+    {0, "dedup-frames", nullptr,
+     "With --frames: each distinct frame once in NAME, and NAME_frame[frames] the index of "
+     "every frame's picture in it.",
+     ImageCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->settings.dedupFrames); },
+     nullptr},
+    {0, "aseprite", nullptr,
+     "The pictures are Aseprite sprite sheets' JSON (exported with the sheet picture it "
+     "names, frames as a hash or an array): their frames as --frames gives them, each on its "
+     "canvas, with their durations, and each frame tag as NAME_TAG_FIRST and NAME_TAG_COUNT.",
+     ImageCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) {
+         request->settings.frames = true;
+         return flag(&request->settings.sheet);
+     },
+     nullptr},
     {0, "target", "ml|gint",
      "The C text: ml (the default: MonochromeLib's byte arrays) or gint (a bopti_image_t of "
      "gint, the fx-9860G SDK, with the colours and profile its converter fxconv gives: alpha "
@@ -817,6 +837,8 @@ std::string conflict_of(const Request& request)
         return "--gray and --dither: one or the other";
     if (!settings.rules.mask && settings.rules.polarity != MaskPolarity::And)
         return "--mask-polarity needs --mask";
+    if (settings.dedupFrames && !settings.frames)
+        return "--dedup-frames needs --frames";
     return gintConflict(request);
 }
 

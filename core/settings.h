@@ -38,6 +38,8 @@ struct ConvertSettings
     BorderKind borders = FullBorders; // set and map: layout of the tileset picture
     PictureRules rules;
     bool frames = false; // image: every frame of the file, one array row each
+    bool dedupFrames = false; // with frames: each distinct frame once, behind indices
+    bool sheet = false;       // image: the pictures are Aseprite sheets' JSON (sets frames)
     MapIndices indices;
     Target target = Target::Ml; // image and set: whose C text
     GintChoices gint;           // with Target::Gint

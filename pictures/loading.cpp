@@ -1,5 +1,6 @@
 #include "loading.h"
 
+#include "animation.h"
 #include "guard.h"
 #include "memorydevice.h"
 #include "pngroad.h"
@@ -342,22 +343,62 @@ QSize probe_picture_size(const QString& path, LoadOutcome* outcome)
     return image.isNull() ? QSize() : image.size();
 }
 
-QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome)
+QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome,
+                            QVector<int>* durations)
 {
     *outcome = LoadOutcome::Unreadable;
     QFile file;
     if (!open_regular(path, &file))
         return {};
-    return load_frames(&file, suffix_of(path), limit, outcome);
+    return load_frames(&file, suffix_of(path), limit, outcome, durations);
 }
 
-QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
-                            LoadOutcome* outcome)
+namespace {
+
+// The frames of a GIF composed by core's reader, which the PNG road's program shares, so
+// that both programs give the same frames.
+QVector<QImage> gifFrames(const QByteArray& bytes, int limit, LoadOutcome* outcome,
+                          QVector<int>* durations)
 {
+    GifFrames gif;
+    const int code =
+        read_gif_frames(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                        std::size_t(bytes.size()), limit, &gif);
+    *outcome = code == 2 ? LoadOutcome::TooLarge : LoadOutcome::Unreadable;
+    if (code != 0)
+        return {};
+    QVector<QImage> frames;
+    for (const Rgba8Picture& frame : gif.frames) {
+        QImage image(frame.width, frame.height, QImage::Format_ARGB32);
+        if (image.isNull())
+            return {};
+        for (int y = 0; y < frame.height; ++y) {
+            const std::uint8_t* from = frame.pixels.data() + std::size_t(y) * frame.width * 4;
+            QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < frame.width; ++x, from += 4)
+                to[x] = qRgba(from[0], from[1], from[2], from[3]);
+        }
+        frames.append(image);
+    }
+    if (durations)
+        *durations = QVector<int>(gif.durations.begin(), gif.durations.end());
+    *outcome = LoadOutcome::Loaded;
+    return frames;
+}
+
+} // namespace
+
+QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
+                            LoadOutcome* outcome, QVector<int>* durations)
+{
+    if (durations)
+        durations->clear();
     QByteArray bytes;
     QByteArray format;
     if (!read_guarded(device, suffix, &bytes, &format, outcome))
         return {};
+    if (format == "gif")
+        return gifFrames(bytes, limit, outcome, durations);
     // A PNG holds one picture: read as one, with the colour key read as load_picture does.
     if (format == "png") {
         const QImage picture = decode_guarded(&bytes, format, outcome);

@@ -58,15 +58,17 @@ QImage load_regular_picture(const QString& path, LoadOutcome* outcome);
 // the guards. Invalid unless the outcome is Loaded.
 QSize probe_picture_size(const QString& path, LoadOutcome* outcome);
 
-// Every frame of an animated picture (a GIF; any other picture gives its one frame), each
-// as QImageReader composes it, at most limit of them, from a regular file read and checked
-// as load_picture does before any decode, with the same guards: each frame's size, and
-// all frames together at most largest_picture pixels. A frame that fails to decode ends
-// the list; an empty list unless the outcome is Loaded.
-QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome);
+// Every frame of an animated picture (a GIF; any other picture gives its one frame), at
+// most limit of them, a GIF's composed as players show them (animation.h), from a regular
+// file read and checked as load_picture does before any decode, with the same guards:
+// each frame's size, and all frames together at most largest_picture pixels. A GIF's delays
+// go to durations (milliseconds, one a frame; empty for another picture) when given. An
+// empty list unless the outcome is Loaded.
+QVector<QImage> load_frames(const QString& path, int limit, LoadOutcome* outcome,
+                            QVector<int>* durations = nullptr);
 
 // The same from an open device, read once, with the suffix that picks the reader.
 QVector<QImage> load_frames(QIODevice* device, const QByteArray& suffix, int limit,
-                            LoadOutcome* outcome);
+                            LoadOutcome* outcome, QVector<int>* durations = nullptr);
 
 #endif // LOADING_H

@@ -12,8 +12,10 @@
 QImage read_picture(const QString& path, QString* problem);
 
 // Every frame of an animated picture (a GIF; another picture gives its one frame), at most
-// 1024, with the guards of read_picture. Only a regular file is read so: standard input, a
-// pipe or a device gives a problem.
-QVector<QImage> read_frames(const QString& path, QString* problem);
+// 1024, with the guards of read_picture, and a GIF's delays in durations when given. Only a
+// regular file is read so: standard input, a pipe or a device gives a problem. A path with
+// a * is a numbered sequence: each file that matches it (animation.h) one frame.
+QVector<QImage> read_frames(const QString& path, QString* problem,
+                            QVector<int>* durations = nullptr);
 
 #endif // PICTURES_H

@@ -3,6 +3,7 @@
 // is the same byte for byte whatever the number of threads.
 #include "commands.h"
 
+#include "aseprite.h"
 #include "constants.h"
 #include "conversion.h"
 #include "depfile.h"
@@ -53,12 +54,14 @@ struct Input
 {
     std::string path;
     bool frames = false;  // every frame of the file, not only the first picture
+    bool sheet = false;   // with frames: the file is an Aseprite sheet's JSON
     bool colours = false; // read as RGBA8 rows (gint's colours), not as cells
     std::mutex lock;
     bool loaded = false;
     SourceAnswer answer = SourceAnswer::Failed;
     std::vector<std::unique_ptr<PictureView>> views;
     std::vector<std::unique_ptr<GintPictureView>> colourViews;
+    FrameTiming timing; // of frames
     std::string problem;
     std::atomic<int> uses{0};
 
@@ -69,7 +72,7 @@ struct Input
             if (colours) {
                 answer = source.readColours(path, frames, &colourViews, &problem);
             } else if (frames) {
-                answer = source.readFrames(path, &views, &problem);
+                answer = source.readAnimation(path, sheet, &views, &timing, &problem);
             } else {
                 std::unique_ptr<PictureView> view;
                 answer = source.read(path, &view, &problem);
@@ -174,6 +177,10 @@ std::vector<std::string> arraySuffixes(const ConvertSettings& settings)
         suffixes = {"_light", "_dark"};
     if (settings.rules.mask)
         suffixes.push_back("_mask");
+    if (settings.kind == Kind::Image && settings.frames)
+        suffixes.push_back("_durations");
+    if (settings.kind == Kind::Image && settings.dedupFrames)
+        suffixes.push_back("_frame");
     return suffixes;
 }
 
@@ -348,15 +355,38 @@ bool checkNames(Plan& plan, Reporter& reporter)
     return true;
 }
 
+// The files an input reads: its path, or the files of a sequence and the folder they are
+// found in, or an Aseprite sheet's JSON and its picture.
+std::vector<std::string> filesOf(const Input& input)
+{
+    if (input.frames && !input.sheet && is_sequence_pattern(input.path)) {
+        std::vector<std::string> files = sequence_files(input.path);
+        const std::size_t slash = input.path.rfind('/');
+        files.push_back(slash == std::string::npos ? std::string(".")
+                        : slash == 0               ? std::string("/")
+                                                   : input.path.substr(0, slash));
+        return files;
+    }
+    std::vector<std::string> files{input.path};
+    PngFile json;
+    SpriteSheet sheet;
+    if (input.sheet && json.read(input.path.c_str()) &&
+        read_sprite_sheet(std::string(reinterpret_cast<const char*>(json.data()), json.size()),
+                          &sheet)
+            .empty())
+        files.push_back(sheet_picture_path(input.path, sheet.image));
+    return files;
+}
+
 Inputs inputsOf(const Plan& plan)
 {
     Inputs inputs;
     std::unordered_map<std::string, int> index;
-    const auto inputOf = [&](const std::string& path, bool frames, bool colours) {
+    const auto inputOf = [&](const std::string& path, bool frames, bool colours, bool sheet) {
         // A file read for its frames, or for its colours, is another input than the same
         // file read once into cells.
-        const std::string key =
-            std::string(colours ? "colours:" : "") + (frames ? "frames:" : "") + path;
+        const std::string key = std::string(colours ? "colours:" : "") + (frames ? "frames:" : "") +
+                                (sheet ? "sheet:" : "") + path;
         const auto found = index.find(key);
         if (found != index.end()) {
             ++inputs.files[std::size_t(found->second)]->uses;
@@ -367,16 +397,17 @@ Inputs inputsOf(const Plan& plan)
         inputs.files.back()->path = path;
         inputs.files.back()->frames = frames;
         inputs.files.back()->colours = colours;
+        inputs.files.back()->sheet = sheet;
         inputs.files.back()->uses = 1;
         index.emplace(key, at);
         return at;
     };
     for (const Job& job : plan.jobs) {
         const ConvertSettings& settings = job.request.settings;
-        inputs.pictureOf.push_back(
-            inputOf(job.request.picture, settings.frames, settings.target == Target::Gint));
+        inputs.pictureOf.push_back(inputOf(job.request.picture, settings.frames,
+                                           settings.target == Target::Gint, settings.sheet));
         inputs.tilesetOf.push_back(
-            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false) : -1);
+            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false, false) : -1);
     }
     return inputs;
 }
@@ -420,12 +451,14 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
     }
     std::vector<std::string> read = plan.extraInputs;
     for (const auto& input : inputs.files)
-        read.push_back(input->path);
+        for (const std::string& path : filesOf(*input))
+            read.push_back(path);
     if (!options.depfile.empty()) {
         std::vector<std::string> dependencies = plan.extraInputs;
         for (const auto& input : inputs.files)
             if (input->path != "-")
-                dependencies.push_back(input->path);
+                for (const std::string& path : filesOf(*input))
+                    dependencies.push_back(path);
         std::string problem;
         outputs->depfile = depfile_text(outputs->headers, dependencies, &problem);
         if (outputs->depfile.empty()) {
@@ -550,7 +583,7 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
         std::vector<const PictureView*> frames;
         for (const auto& view : picture.views)
             frames.push_back(view.get());
-        result->made = convert_frames(request.settings, frames);
+        result->made = convert_frames(request.settings, frames, picture.timing);
     } else {
         result->made = convert_picture(request.settings, *picture.views.front(), tiles,
                                        !request.tiled.empty());

@@ -7,12 +7,16 @@
 #include "indextext.h"
 #include "layouts.h"
 #include "matching.h"
+#include "names.h"
 #include "options.h"
 #include "outcomes.h"
 #include "tuning.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -121,8 +125,11 @@ std::string declarationOf(const std::vector<std::vector<unsigned char>>& rows, b
 }
 
 // An image or its frames under rules or layouts beside the window's: one array a plane.
+// With dedup, frames equal in every plane to an earlier one are left out of the arrays and
+// distinct receives the index of each frame's first equal (none when null).
 Conversion convertPlanes(const ConvertSettings& settings,
-                         const std::vector<const PictureView*>& pictures)
+                         const std::vector<const PictureView*>& pictures,
+                         std::vector<int>* distinct = nullptr)
 {
     Conversion made;
     if (pictures.empty() || pictures.front()->width() < 1 || pictures.front()->height() < 1)
@@ -141,6 +148,8 @@ Conversion convertPlanes(const ConvertSettings& settings,
     // arrays[a][f]: the bytes of array a for frame f.
     std::vector<const char*> suffixes;
     std::vector<std::vector<std::vector<unsigned char>>> arrays;
+    // The distinct frames by a hash of their bytes, for dedup.
+    std::unordered_multimap<std::size_t, int> seen;
     for (const PictureView* picture : pictures) {
         const Planes planes = planesOf(*picture, settings);
         if (arrays.empty()) {
@@ -148,8 +157,33 @@ Conversion convertPlanes(const ConvertSettings& settings,
             for (const auto& plane : planes)
                 suffixes.push_back(plane.suffix);
         }
-        for (std::size_t a = 0; a < planes.size(); ++a)
-            arrays[a].push_back(packedOf(planes[a].bits, planes[a].mask, layout, settings));
+        std::vector<std::vector<unsigned char>> packed;
+        for (const auto& plane : planes)
+            packed.push_back(packedOf(plane.bits, plane.mask, layout, settings));
+        if (distinct) {
+            std::size_t hash = 0;
+            for (const auto& bytes : packed)
+                hash = hash * 31 + std::hash<std::string_view>()(std::string_view(
+                                       reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            int found = -1;
+            const auto range = seen.equal_range(hash);
+            for (auto it = range.first; it != range.second && found < 0; ++it) {
+                bool equal = true;
+                for (std::size_t a = 0; a < packed.size() && equal; ++a)
+                    equal = arrays[a][std::size_t(it->second)] == packed[a];
+                if (equal)
+                    found = it->second;
+            }
+            if (found >= 0) {
+                distinct->push_back(found);
+                continue;
+            }
+            const int index = int(arrays.front().size());
+            seen.emplace(hash, index);
+            distinct->push_back(index);
+        }
+        for (std::size_t a = 0; a < packed.size(); ++a)
+            arrays[a].push_back(std::move(packed[a]));
     }
     const ArrayFormat format = formatOf(settings);
     const std::string name = array_name(settings);
@@ -295,6 +329,21 @@ Conversion& convertElements(const ConvertSettings& settings, const PictureView& 
     return made;
 }
 
+// A tag's name in a constant: ASCII letters and digits in capitals, each other run one _.
+std::string tagConstant(const std::string& tag)
+{
+    std::string constant;
+    for (const char c : tag) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            constant += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        else if (!constant.empty() && constant.back() != '_')
+            constant += '_';
+    }
+    while (!constant.empty() && constant.back() == '_')
+        constant.pop_back();
+    return constant.empty() ? std::string("TAG") : constant;
+}
+
 } // namespace
 
 std::string array_name(const ConvertSettings& settings)
@@ -328,9 +377,46 @@ Conversion convert_picture(const ConvertSettings& settings, const PictureView& p
 }
 
 Conversion convert_frames(const ConvertSettings& settings,
-                          const std::vector<const PictureView*>& frames)
+                          const std::vector<const PictureView*>& frames, const FrameTiming& timing)
 {
-    return convertPlanes(settings, frames);
+    std::vector<int> distinct;
+    Conversion made = convertPlanes(settings, frames, settings.dedupFrames ? &distinct : nullptr);
+    if (made.status != 0)
+        return made;
+    const std::string name = array_name(settings);
+    if (settings.dedupFrames) {
+        const int pictures = distinct.empty() ? 0 : *std::max_element(distinct.begin(), distinct.end()) + 1;
+        const IndexFormat format{pictures > 256 ? 2 : 1, -1};
+        const std::string text =
+            core::index_declaration(distinct.data(), int(distinct.size()), name + "_frame", format);
+        if (text.empty())
+            return failed(made, -1, Kind::Image);
+        made.text += text;
+    }
+    if (!timing.durations.empty()) {
+        // Milliseconds as unsigned short: longer delays (over a minute) are held at the most.
+        std::vector<int> durations;
+        durations.reserve(timing.durations.size());
+        for (const int duration : timing.durations)
+            durations.push_back(std::min(std::max(duration, 0), 65535));
+        const std::string text = core::index_declaration(
+            durations.data(), int(durations.size()), name + "_durations", IndexFormat{2, -1});
+        if (text.empty())
+            return failed(made, -1, Kind::Image);
+        made.text += text;
+    }
+    // Each tag's frames as two constants; two tags that make the same constant are refused.
+    const std::string prefix = constant_prefix(name) + '_';
+    std::vector<std::string> constants;
+    for (const FrameTag& tag : timing.tags) {
+        const std::string constant = prefix + tagConstant(tag.name);
+        if (std::find(constants.begin(), constants.end(), constant) != constants.end())
+            return failedWith(made, "two frame tags make " + constant + "_FIRST");
+        constants.push_back(constant);
+        made.text += "#define " + constant + "_FIRST " + std::to_string(tag.first) + "\n#define " +
+                     constant + "_COUNT " + std::to_string(tag.count) + "\n";
+    }
+    return made;
 }
 
 Conversion convert_image_record(const ConvertSettings& settings, const Image& record, int width,

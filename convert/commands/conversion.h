@@ -1,6 +1,7 @@
 #ifndef CONVERSION_H
 #define CONVERSION_H
 
+#include "animation.h"
 #include "gint.h"
 #include "picture.h"
 #include "records.h"
@@ -54,9 +55,14 @@ constexpr int listed_cells = 20;
 Conversion convert_picture(const ConvertSettings& settings, const PictureView& picture,
                            const PictureView* tileset, bool keepCells = false);
 
-// The frames of an animated picture as one array of frames (an image asking for frames).
+// The frames of an animated picture as one array of frames (an image asking for frames),
+// then NAME_durations when the timing has durations and NAME_TAG_FIRST and NAME_TAG_COUNT
+// for each of its tags. With settings.dedupFrames the array
+// holds each distinct frame once, in order of first showing, and NAME_frame the index of
+// every frame's picture.
 Conversion convert_frames(const ConvertSettings& settings,
-                          const std::vector<const PictureView*>& frames);
+                          const std::vector<const PictureView*>& frames,
+                          const FrameTiming& timing = FrameTiming());
 
 // An image whose record of the kind asked for (ML or variant) is already made, from a
 // picture of the given size.

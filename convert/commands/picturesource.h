@@ -1,6 +1,7 @@
 #ifndef PICTURESOURCE_H
 #define PICTURESOURCE_H
 
+#include "conversion.h"
 #include "gint.h"
 #include "picture.h"
 
@@ -32,6 +33,20 @@ class PictureSource
     virtual SourceAnswer readFrames(const std::string& path,
                                     std::vector<std::unique_ptr<PictureView>>* frames,
                                     std::string* message) const = 0;
+    // The frames with what the file tells of their timing (a GIF's delays); a source that
+    // reads no timing leaves it empty.
+    virtual SourceAnswer readTimedFrames(const std::string& path,
+                                         std::vector<std::unique_ptr<PictureView>>* frames,
+                                         FrameTiming* timing, std::string* message) const
+    {
+        *timing = FrameTiming();
+        return readFrames(path, frames, message);
+    }
+    // The frames of the file with their timing, or with sheet, of the Aseprite sheet whose
+    // JSON is at path: its picture read by read(), the frames cut from it.
+    SourceAnswer readAnimation(const std::string& path, bool sheet,
+                               std::vector<std::unique_ptr<PictureView>>* frames,
+                               FrameTiming* timing, std::string* message) const;
     // The picture (or with frames, its frames) as RGBA8 rows, for gint's colours, which the
     // cells' sums cannot tell apart. A source without colours declines.
     virtual SourceAnswer readColours(const std::string& path, bool frames,

@@ -1,5 +1,6 @@
 #include "pngsource.h"
 
+#include "animation.h"
 #include "outcomes.h"
 #include "pngcolours.h"
 
@@ -39,10 +40,55 @@ SourceAnswer PngPictureSource::readFrames(const std::string& path,
                                           std::vector<std::unique_ptr<PictureView>>* frames,
                                           std::string* message) const
 {
-    (void)path;
-    (void)frames;
-    (void)message;
-    return SourceAnswer::Declined;
+    FrameTiming timing;
+    return readTimedFrames(path, frames, &timing, message);
+}
+
+SourceAnswer PngPictureSource::readTimedFrames(const std::string& path,
+                                             std::vector<std::unique_ptr<PictureView>>* frames,
+                                             FrameTiming* timing, std::string* message) const
+{
+    *timing = FrameTiming();
+    frames->clear();
+    if (is_sequence_pattern(path)) {
+        const std::vector<std::string> files = sequence_files(path);
+        *message = sequence_problem(files.size());
+        if (!message->empty())
+            return SourceAnswer::Failed;
+        // Every file a PNG the road reads, or the picture reader reads them all.
+        for (const std::string& file : files) {
+            std::unique_ptr<PictureView> frame;
+            if (read(file, &frame, message) != SourceAnswer::Loaded) {
+                frames->clear();
+                return SourceAnswer::Declined;
+            }
+            frames->push_back(std::move(frame));
+        }
+        return SourceAnswer::Loaded;
+    }
+    PngFile file;
+    if (!file.read(path.c_str()))
+        return SourceAnswer::Declined;
+    if (!is_gif(file.data(), file.size())) {
+        // A PNG holds its one frame.
+        std::unique_ptr<PictureView> frame;
+        const SourceAnswer answer = read(path, &frame, message);
+        if (frame)
+            frames->push_back(std::move(frame));
+        return answer;
+    }
+    GifFrames gif;
+    const int code = read_gif_frames(file.data(), file.size(), most_frames, &gif);
+    if (code != 0) {
+        *message = code == 3   ? core::alloc_failure_message()
+                   : code == 2 ? core::loading_message(LoadOutcome::TooLarge)
+                               : core::loading_message(LoadOutcome::Unreadable);
+        return SourceAnswer::Failed;
+    }
+    for (const Rgba8Picture& frame : gif.frames)
+        frames->emplace_back(new HeldCells(cells_of_rgba8(frame)));
+    timing->durations = std::move(gif.durations);
+    return SourceAnswer::Loaded;
 }
 
 SourceAnswer PngPictureSource::readColours(const std::string& path, bool frames,

@@ -4,9 +4,10 @@
 #include "picturesource.h"
 
 // The pictures of bitloom-convert without Qt: regular PNG files that the PNG road reads into
-// cells. It declines everything else before reading a byte of it (standard input, a FIFO, a
+// cells, and the frames of a GIF (composed by core's reader) or of a sequence of such PNGs.
+// It declines everything else before reading a byte of it (standard input, a FIFO, a
 // device, a file that is no PNG) and, having read a regular file only, any PNG that the road
-// leaves to Qt's reader and every request for frames: the picture reader then reads them.
+// leaves to Qt's reader: the picture reader then reads them.
 class PngPictureSource final : public PictureSource
 {
   public:
@@ -15,6 +16,9 @@ class PngPictureSource final : public PictureSource
     SourceAnswer readFrames(const std::string& path,
                             std::vector<std::unique_ptr<PictureView>>* frames,
                             std::string* message) const override;
+    SourceAnswer readTimedFrames(const std::string& path,
+                                 std::vector<std::unique_ptr<PictureView>>* frames,
+                                 FrameTiming* timing, std::string* message) const override;
     SourceAnswer readColours(const std::string& path, bool frames,
                              std::vector<std::unique_ptr<GintPictureView>>* pictures,
                              std::string* message) const override;

@@ -59,8 +59,18 @@ SourceAnswer QtPictureSource::readFrames(const std::string& path,
                                          std::vector<std::unique_ptr<PictureView>>* frames,
                                          std::string* message) const
 {
+    FrameTiming timing;
+    return readTimedFrames(path, frames, &timing, message);
+}
+
+SourceAnswer QtPictureSource::readTimedFrames(const std::string& path,
+                                            std::vector<std::unique_ptr<PictureView>>* frames,
+                                            FrameTiming* timing, std::string* message) const
+{
+    *timing = FrameTiming();
     QString problem;
-    const QVector<QImage> images = read_frames(QtPath(path).name(), &problem);
+    QVector<int> durations;
+    const QVector<QImage> images = read_frames(QtPath(path).name(), &problem, &durations);
     if (images.isEmpty()) {
         *message = problem.toStdString();
         return SourceAnswer::Failed;
@@ -68,6 +78,7 @@ SourceAnswer QtPictureSource::readFrames(const std::string& path,
     frames->clear();
     for (const QImage& image : images)
         frames->emplace_back(new QImageView(image));
+    timing->durations.assign(durations.begin(), durations.end());
     return SourceAnswer::Loaded;
 }
 

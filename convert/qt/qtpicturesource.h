@@ -14,6 +14,9 @@ class QtPictureSource final : public PictureSource
     SourceAnswer readFrames(const std::string& path,
                             std::vector<std::unique_ptr<PictureView>>* frames,
                             std::string* message) const override;
+    SourceAnswer readTimedFrames(const std::string& path,
+                                 std::vector<std::unique_ptr<PictureView>>* frames,
+                                 FrameTiming* timing, std::string* message) const override;
     SourceAnswer readColours(const std::string& path, bool frames,
                              std::vector<std::unique_ptr<GintPictureView>>* pictures,
                              std::string* message) const override;

@@ -1555,7 +1555,7 @@ void TestConvert::missingHelperIsReported()
              convert(dir.path(), {"set", "--size", "8x2", "--borders", "none", "small.bmp"}).out);
 
     for (const QStringList& arguments :
-         {QStringList{"image", "small.bmp"}, QStringList{"image", "--frames", "small.png"}}) {
+         {QStringList{"image", "small.bmp"}, QStringList{"image", "--frames", "small.bmp"}}) {
         process.start(program, arguments);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
@@ -1674,8 +1674,6 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("bmp to a file")
         << QStringList{"image", "-o", "out.h", "sprite.bmp"} << 1 << 0 << false << none << none;
     QTest::newRow("standard input") << QStringList{"image", "-"} << 1 << 0 << false << none << none;
-    QTest::newRow("frames") << QStringList{"image", "--frames", png} << 1 << 0 << false << none
-                            << none;
     QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << none
                                   << none;
     // The conversions of PNG files with any option are its own: the answer is the one the
@@ -1686,6 +1684,8 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("mask") << QStringList{"image", "--mask", png} << 1 << 0 << false << same << none;
     QTest::newRow("two pictures") << QStringList{"image", png, png} << 1 << 0 << false << same
                                   << none;
+    QTest::newRow("frames") << QStringList{"image", "--frames", png} << 1 << 0 << false << same
+                            << none;
     QTest::newRow("set") << QStringList{"set", "--size", "8x2", png} << 1 << 0 << false << same
                          << none;
     QTest::newRow("decode of a missing file")

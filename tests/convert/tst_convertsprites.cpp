@@ -1,11 +1,11 @@
 #include "TestPictures.h"
-#include "qtdeclarations.h"
 #include "generating.h"
 #include "layouts.h"
 #include "loading.h"
 #include "pixels.h"
-#include "qttext.h"
+#include "qtdeclarations.h"
 #include "qtpictures.h"
+#include "qttext.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -164,6 +164,14 @@ class TestConvertSprites : public QObject
     void sizeConstantsOfFramesAndPages();
     void everyLayoutCompilesWithStrictC99_data();
     void everyLayoutCompilesWithStrictC99();
+    void bothProgramsGiveTheSameFrames_data();
+    void bothProgramsGiveTheSameFrames();
+    void sequenceGivesTheGifsArrays();
+    void dedupKeepsEachFrameOnce();
+    void asepriteSheetGivesItsFrames_data();
+    void asepriteSheetGivesItsFrames();
+    void depfileNamesEveryFileOfTheFrames_data();
+    void depfileNamesEveryFileOfTheFrames();
     void decodeGivesThePictureBack_data();
     void decodeGivesThePictureBack();
     void decodeOfPlainListNeedsSizeAndLayout();
@@ -216,6 +224,102 @@ void TestConvertSprites::initTestCase()
     LoadOutcome outcome;
     frames = load_frames(path("walk.gif"), 1024, &outcome);
     QCOMPARE(frames.size(), 3);
+    // Frames 0, 1, 0, 0 with their own delays: two distinct pictures.
+    // The same frames side by side on one sheet; frame 2 also alone, trimmed to its
+    // rectangle 1,1 3x2 and put back on a transparent canvas.
+    const Run sheet =
+        runProgram(magick, dir.path(),
+                   {"frame0.png", "frame1.png", "frame2.png", "+append", "PNG32:sheet.png"});
+    QVERIFY2(sheet.status == 0, sheet.err.constData());
+    const Run placed =
+        runProgram(magick, dir.path(),
+                   {"-size", "5x3", "xc:none", "(", "frame2.png", "-crop", "3x2+1+1", "+repage",
+                    ")", "-geometry", "+1+1", "-composite", "PNG32:placed2.png"});
+    QVERIFY2(placed.status == 0, placed.err.constData());
+    writeFile(path("walk.json"),
+              "{ \"frames\": [ { \"frame\": { \"x\": 0, \"y\": 0, \"w\": 5, \"h\": 3 }, "
+              "\"duration\": 90 }, { \"frame\": { \"x\": 5, \"y\": 0, \"w\": 5, \"h\": 3 }, "
+              "\"duration\": 90 } ], \"meta\": { \"image\": \"sheet.png\", \"frameTags\": "
+              "[ { \"name\": \"run\", \"from\": 0, \"to\": 1 } ] } }");
+    const Run twice = runProgram(magick, dir.path(),
+                                 {"-delay", "10", "frame0.png", "-delay", "20", "frame1.png",
+                                  "-delay", "30", "frame0.png", "frame0.png", "dup.gif"});
+    QVERIFY2(twice.status == 0, twice.err.constData());
+}
+
+// The program's picture reader, which answers what the PNG road declines.
+static QString pictureReader()
+{
+    return QFileInfo(QStringLiteral(BITLOOM_CONVERT_PATH)).absolutePath() +
+           QStringLiteral("/../libexec/bitloom/bitloom-convert-qt");
+}
+
+void TestConvertSprites::bothProgramsGiveTheSameFrames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("gif, mask") << QStringList{"image", "--frames", "--mask", "walk.gif"};
+    QTest::newRow("gif, dedup, gray")
+        << QStringList{"image", "--frames", "--dedup-frames", "--gray", "dup.gif"};
+    QTest::newRow("sequence, constants")
+        << QStringList{"image", "--frames", "--constants", "frame*.png"};
+    QTest::newRow("no match") << QStringList{"image", "--frames", "none-*.png"};
+}
+
+// bitloom-convert reads GIFs and PNG sequences without its picture reader; the picture
+// reader, which takes the whole request when anything else is declined, writes the same.
+void TestConvertSprites::bothProgramsGiveTheSameFrames()
+{
+    QFETCH(QStringList, arguments);
+    const Run fast = convert(dir.path(), arguments);
+    const Run reader = runProgram(pictureReader(), dir.path(), arguments);
+    QCOMPARE(fast.status, reader.status);
+    QCOMPARE(fast.out, reader.out);
+    if (fast.status == 0)
+        QVERIFY(fast.out.contains("[3][") || fast.out.contains("[2]["));
+    else
+        QVERIFY2(fast.err.contains("No file matches the pattern."), fast.err.constData());
+}
+
+// The frames of a sequence are the GIF's made of the same pictures, without durations.
+void TestConvertSprites::sequenceGivesTheGifsArrays()
+{
+    const Run gif = convert(dir.path(), {"image", "--frames", "--mask", "--name", "w", "walk.gif"});
+    const Run sequence =
+        convert(dir.path(), {"image", "--frames", "--mask", "--name", "w", "frame*.png"});
+    QCOMPARE(gif.status, 0);
+    QCOMPARE(sequence.status, 0);
+    const QByteArray durations("static const unsigned short w_durations[3] = { 100, 100, 100 };\n");
+    QVERIFY2(gif.out.endsWith(durations), gif.out.constData());
+    QCOMPARE(sequence.out, gif.out.left(gif.out.size() - durations.size()));
+}
+
+// --dedup-frames writes the two distinct pictures of frames 0, 1, 0, 0 once, behind the
+// index of every frame, with every frame's own delay.
+void TestConvertSprites::dedupKeepsEachFrameOnce()
+{
+    const Run all = convert(dir.path(), {"image", "--frames", "--name", "d", "dup.gif"});
+    const Run once =
+        convert(dir.path(), {"image", "--frames", "--dedup-frames", "--name", "d", "dup.gif"});
+    QCOMPARE(all.status, 0);
+    QCOMPARE(once.status, 0);
+    QVector<QByteArray> rows;
+    for (const QByteArray& line : all.out.split('\n'))
+        if (line.startsWith("\t{"))
+            rows.append(line);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2], rows[0]);
+    QVERIFY(rows[1] != rows[0]);
+    const QByteArray expected = "static const unsigned char d[2][" +
+                                all.out.mid(all.out.indexOf("[4][") + 4).split('\n').front() +
+                                "\n" + rows[0] + "\n" + rows[1] +
+                                "\n};\n"
+                                "static const unsigned char d_frame[4] = { 0, 1, 0, 0 };\n"
+                                "static const unsigned short d_durations[4] = { 100, 200, 300, "
+                                "300 };\n";
+    QCOMPARE(once.out, expected);
+    const Run refused = convert(dir.path(), {"image", "--dedup-frames", "dup.gif"});
+    QCOMPARE(refused.status, 64);
+    QVERIFY2(refused.err.contains("--dedup-frames needs --frames"), refused.err.constData());
 }
 
 void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
@@ -323,7 +427,9 @@ void TestConvertSprites::optionTextIsTheFunctionsOwn_data()
         << QStringList{"image", "--frames", "--mask", "--layout",
                        "pages", "--name",   "s",      "walk.gif"}
         << rowsText(framePlanes, Layout::Pages, n, ml) +
-               rowsText(frameMasks, Layout::Pages, "s_mask", ml, andMask);
+               rowsText(frameMasks, Layout::Pages, "s_mask", ml, andMask) +
+               // The GIF's delay of 10 hundredths a frame.
+               QByteArray("static const unsigned short s_durations[3] = { 100, 100, 100 };\n");
     std::vector<BitPlane> firstOnly{one_bit_plane(QImage(path("frame0.png")))};
     QTest::newRow("frames of a still picture")
         << QStringList{"image", "--frames", "--name", "s", "frame0.png"}
@@ -408,6 +514,10 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99_data()
                    QStringList{"set", "--size", "4x3", "--mask", "--borders", "none", "sprite.png"};
         QTest::addRow("%s, frames, gray, hex", qPrintable(name))
             << chosen + QStringList{"image", "--frames", "--gray", "--hex", "walk.gif"};
+        QTest::addRow("%s, aseprite, mask", qPrintable(name))
+            << chosen + QStringList{"image", "--aseprite", "--mask", "walk.json"};
+        QTest::addRow("%s, frames, dedup, mask", qPrintable(name))
+            << chosen + QStringList{"image", "--frames", "--dedup-frames", "--mask", "dup.gif"};
     }
 }
 
@@ -432,6 +542,119 @@ void TestConvertSprites::everyLayoutCompilesWithStrictC99()
         QStringLiteral("gcc"), dir.path(),
         {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-c", "-o", "main.o", "main.c"});
     QVERIFY2(gcc.status == 0, gcc.err.constData());
+}
+
+// One frame of a sheet's JSON as Aseprite writes it: its rectangle on the sheet, where it
+// goes on the 5 x 3 canvas, its duration.
+static QByteArray sheetFrame(int x, int y, int w, int h, int left, int top, int duration)
+{
+    const auto n = [](int value) { return QByteArray::number(value); };
+    return "{ \"frame\": { \"x\": " + n(x) + ", \"y\": " + n(y) + ", \"w\": " + n(w) +
+           ", \"h\": " + n(h) +
+           " }, \"rotated\": false, \"trimmed\": " + (w == 5 && h == 3 ? "false" : "true") +
+           ", \"spriteSourceSize\": { \"x\": " + n(left) + ", \"y\": " + n(top) +
+           ", \"w\": " + n(w) + ", \"h\": " + n(h) +
+           " }, \"sourceSize\": { \"w\": 5, \"h\": 3 }, \"duration\": " + n(duration) + " }";
+}
+
+void TestConvertSprites::asepriteSheetGivesItsFrames_data()
+{
+    // The JSON, the sequence of pictures whose frames it must give (empty for an error) and
+    // the error's words.
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QByteArray>("error");
+    const QByteArray meta =
+        "\"meta\": { \"app\": \"http://www.aseprite.org/\", \"image\": \"sheet.png\", "
+        "\"size\": { \"w\": 15, \"h\": 3 }, \"frameTags\": [ { \"name\": \"idle\", \"from\": 0, "
+        "\"to\": 0, \"direction\": \"forward\" }, { \"name\": \"walk left\", \"from\": 1, "
+        "\"to\": 2, \"direction\": \"pingpong\" } ] } }";
+    const QByteArray f0 = sheetFrame(0, 0, 5, 3, 0, 0, 100);
+    const QByteArray f1 = sheetFrame(5, 0, 5, 3, 0, 0, 150);
+    const QByteArray f2 = sheetFrame(10, 0, 5, 3, 0, 0, 200);
+    QTest::newRow("array") << "{ \"frames\": [ " + f0 + ", " + f1 + ", " + f2 + " ],\n" + meta
+                           << "frame*.png" << QByteArray();
+    QTest::newRow("hash") << "{ \"frames\": { \"s 0.ase\": " + f0 + ", \"s 1.ase\": " + f1 +
+                                 ", \"s 2.ase\": " + f2 + " },\n" + meta
+                          << "frame*.png" << QByteArray();
+    QTest::newRow("trimmed") << "{ \"frames\": [ " + f0 + ", " + f1 + ", " +
+                                    sheetFrame(11, 1, 3, 2, 1, 1, 200) + " ],\n" + meta
+                             << "placed" << QByteArray();
+    QTest::newRow("rotated") << "{ \"frames\": [ " + QByteArray(f0).replace("false", "true") +
+                                    " ],\n" + meta
+                             << QString() << QByteArray("frame 0 is rotated");
+    QTest::newRow("beyond the sheet")
+        << "{ \"frames\": [ " + f0 + ", " + f1 + ", " + sheetFrame(12, 0, 5, 3, 0, 0, 100) +
+               " ],\n" + meta
+        << QString() << QByteArray("frame 2 reaches beyond the 15 x 3 sheet");
+    QTest::newRow("tag past the frames")
+        << "{ \"frames\": [ " + f0 + " ],\n" + meta << QString()
+        << QByteArray("frame tag walk left reaches past the frames");
+    QTest::newRow("not JSON") << QByteArray("{ \"frames\": [ ") << QString()
+                              << QByteArray("not a JSON object");
+}
+
+// An Aseprite sheet gives the frames of the same pictures as a sequence, each on its
+// canvas, with the JSON's durations and tags; both programs write the same.
+void TestConvertSprites::asepriteSheetGivesItsFrames()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sequence);
+    QFETCH(QByteArray, error);
+    writeFile(path("sheet.json"), json);
+    const QStringList options{"image", "--mask", "--name", "w"};
+    const Run sheet = convert(dir.path(), options + QStringList{"--aseprite", "sheet.json"});
+    const Run reader =
+        runProgram(pictureReader(), dir.path(), options + QStringList{"--aseprite", "sheet.json"});
+    QCOMPARE(reader.status, sheet.status);
+    QCOMPARE(reader.out, sheet.out);
+    if (sequence.isEmpty()) {
+        QCOMPARE(sheet.status, 1);
+        QVERIFY2(sheet.err.contains("sheet.json: " + error), sheet.err.constData());
+        return;
+    }
+    if (sequence == QLatin1String("placed")) {
+        QVERIFY(QFile::copy(path("frame0.png"), path("placed0.png")) ||
+                QFile::exists(path("placed0.png")));
+        QVERIFY(QFile::copy(path("frame1.png"), path("placed1.png")) ||
+                QFile::exists(path("placed1.png")));
+        sequence = QStringLiteral("placed*.png");
+    }
+    const Run frames = convert(dir.path(), options + QStringList{"--frames", sequence});
+    QCOMPARE(frames.status, 0);
+    QCOMPARE(sheet.status, 0);
+    QCOMPARE(sheet.out, frames.out +
+                            "static const unsigned short w_durations[3] = { 100, 150, 200 };\n"
+                            "#define W_IDLE_FIRST 0\n#define W_IDLE_COUNT 1\n"
+                            "#define W_WALK_LEFT_FIRST 1\n#define W_WALK_LEFT_COUNT 2\n");
+}
+
+void TestConvertSprites::depfileNamesEveryFileOfTheFrames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("read"); // the depfile's prerequisites, in order
+    QTest::newRow("sequence") << QStringList{"--frames", "frame*.png"}
+                              << QStringList{"frame0.png", "frame1.png", "frame2.png", "."};
+    QTest::newRow("aseprite") << QStringList{"--aseprite", "walk.json"}
+                              << QStringList{"walk.json", "sheet.png"};
+}
+
+// A build that converts frames again when any of their files changes: the depfile names
+// the files of a sequence (and the folder, for a frame added) and a sheet's picture.
+void TestConvertSprites::depfileNamesEveryFileOfTheFrames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, read);
+    const Run run = convert(
+        dir.path(), QStringList{"image", "-o", "frames.h", "--depfile", "frames.d"} + arguments);
+    QCOMPARE(run.status, 0);
+    QStringList prerequisites;
+    for (const QByteArray& line : contents(path("frames.d")).split('\n')) {
+        const QByteArray word = line.trimmed().replace(" \\", "").trimmed();
+        if (!word.isEmpty() && !word.endsWith(':'))
+            prerequisites << QString::fromUtf8(word);
+    }
+    QCOMPARE(prerequisites, read);
 }
 
 void TestConvertSprites::decodeGivesThePictureBack_data()
@@ -614,7 +837,12 @@ void TestConvertSprites::decodedStripReadsBackAsSet()
     const Run again = convert(dir.path(), QStringList{"set", "--size", size, "--borders", "none"} +
                                               named + options + QStringList{"strip.png"});
     QVERIFY2(quietOrMl16Warning(again.err, options.contains("ml16")), again.err.constData());
-    QCOMPARE(again.out, contents(path("strip.h")));
+    // The frames' durations are no rows of the strip.
+    QByteArray header = contents(path("strip.h"));
+    const int durations = header.indexOf("static const unsigned short strip_durations");
+    if (durations >= 0)
+        header.truncate(durations);
+    QCOMPARE(again.out, header);
 }
 
 void TestConvertSprites::badDecodeInputNamesLineAndColumn_data()

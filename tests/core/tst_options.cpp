@@ -798,6 +798,12 @@ void TestOptions::manifestKeysAsToday()
         QVERIFY2(told.contains(gintKeys), qPrintable(told));
         told.remove(gintKeys);
     }
+    // An image's entries also take dedup-frames and aseprite, which today's list lacks.
+    if (kind == int(Kind::Image) && told.startsWith(QLatin1String("unknown key"))) {
+        QVERIFY2(told.contains(QLatin1String(", frames, dedup-frames, aseprite")),
+                 qPrintable(told));
+        told.remove(QStringLiteral(", dedup-frames, aseprite"));
+    }
     QCOMPARE(told, old.value(QLatin1String("problem")).toString());
     QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
 }

@@ -2,7 +2,8 @@
 # Builds the fuzzers in their own clang tree, replays every input kept under
 # tests/fuzz/regressions/, then fuzzes for a bounded time from the seed corpus: the road
 # for three quarters of SECONDS, the PNG road alone for half, the reader of declarations
-# for a quarter, the BDF reader and the unpack header each for a quarter too.
+# for a quarter, the BDF reader, the unpack header and the readers of animations each for a
+# quarter too.
 #
 #   sh tests/fuzz/run.sh [SECONDS]      (make fuzz; FUZZ_BUILD picks the tree, build-fuzz)
 #
@@ -22,7 +23,7 @@ jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_road fuzz_pngroad fuzz_declarations fuzz_bdf \
-    fuzz_unpack
+    fuzz_unpack fuzz_frames
 
 options="-rss_limit_mb=4096 -timeout=10 -print_final_stats=1"
 log="$build/fuzz.log"
@@ -102,6 +103,19 @@ if ! "$build/fuzz_unpack" $options -max_total_time="$quarter" \
     >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "The unpack fuzzer found a failing input; it is kept in $regressions/." >&2
+    exit 1
+fi
+grep -e '^stat::' "$log"
+
+# The readers of animations from their own seeds, for a quarter as long.
+mkdir -p "$build/framescorpus"
+echo "Fuzzing the readers of animations for $quarter seconds (log in $log)"
+# shellcheck disable=SC2086
+if ! "$build/fuzz_frames" $options -max_total_time="$quarter" \
+    -artifact_prefix="$regressions/frames-" "$build/framescorpus" tests/fuzz/framescorpus \
+    >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "The animation fuzzer found a failing input; it is kept in $regressions/." >&2
     exit 1
 fi
 grep -e '^stat::' "$log"
