@@ -401,7 +401,7 @@ const OptionRow option_rows[] = {
     {0, "font", "FONT",
      "Draw --text in this font instead of showing a picture: a font's C text (any target), "
      "a glyph sheet (with --size and the font command's options), a BDF font or a TrueType "
-     "font (with --pixel-size). The lines are wrapped at the screen's 128 pixels.",
+     "font (with --pixel-size), and no PICTURE. The lines are wrapped at the screen's 128 pixels.",
      PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          request->font.font = std::string(value);
@@ -494,8 +494,8 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
-    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand,
-     0, Scope::Picture, false,
+    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand |
+     PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& spacing = request->font.spacing;
          if (!read_qt_int(value, &spacing) || spacing < 0 || spacing > 255)
@@ -538,7 +538,7 @@ const OptionRow option_rows[] = {
      "The font's C text: ml (the default: MonochromeLib sprites with NAME_ranges, NAME_width, "
      "NAME_offset and NAME_bits), gint (a font_t, for dtext) or gfx (an Adafruit GFX "
      "GFXfont).",
-     FontCommand | PreviewCommand, 0, Scope::Picture, false,
+     FontCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          if (!value_named(font_target_names, value, &request->font.target))
              return unexpected_name("--target", value, font_target_names);
@@ -927,12 +927,13 @@ std::string request_problem(const CommandRow& command, const Request& request)
             if (font && std::find(request.given.begin(), request.given.end(), option) !=
                             request.given.end())
                 return std::string("--font draws a text in black: no --") + option;
-        for (const OptionRow& option : option_rows)
-            if (!font && (option.takenBy & FontCommand) && (option.takenBy & PreviewCommand) &&
-                std::string_view(option.longName) != "threshold" &&
-                std::find(request.given.begin(), request.given.end(), option.longName) !=
-                    request.given.end())
-                return std::string("--") + option.longName + " needs --font FONT";
+        // The font command's options that read the font say nothing to a picture.
+        for (const char* option :
+             {"size", "borders", "padding", "charset", "missing", "proportional", "space-width",
+              "widths", "spacing", "baseline", "line-height", "pixel-size"})
+            if (!font && std::find(request.given.begin(), request.given.end(), option) !=
+                             request.given.end())
+                return std::string("--") + option + " needs --font FONT";
     }
     if (request.settings.frames &&
         std::find(pictures.begin(), pictures.end(), "-") != pictures.end())
