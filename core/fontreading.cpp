@@ -377,6 +377,11 @@ bool readMl(const Text& text, const std::string& name, ReadFont* read, std::stri
         for (std::int64_t i = 0; i < ranges[r + 1]; ++i)
             codes.push_back(char32_t(ranges[r] + i));
     }
+    // An empty font's tables still hold one value each, as C has no empty arrays.
+    if (codes.empty()) {
+        widths.clear();
+        offsets.clear();
+    }
     if (widths.size() != codes.size() || offsets.size() != codes.size())
         return fail(error, name + ": " + std::to_string(codes.size()) + " glyphs in the ranges, " +
                                std::to_string(widths.size()) + " widths and " +

@@ -577,6 +577,7 @@ bool convertFont(const Job& job, const PictureSource& source, TrueTypeRenderer t
     if (loaded.status == exit_declined)
         return false;
     result->converted = true;
+    result->made.status = 0;
     std::string error;
     if (loaded.status != exit_ok) {
         result->made.status = 1;
