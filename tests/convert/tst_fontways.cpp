@@ -154,6 +154,7 @@ class FontWaysTest : public QObject
     void previewText_data();
     void previewText();
     void previewSources();
+    void textBetweenTargets();
     void previewRefusals_data();
     void previewRefusals();
     void manifestFonts();
@@ -338,6 +339,34 @@ void FontWaysTest::previewSources()
         dir.path(), QStringList{"preview", "--font", "small-sheet.png", "--text", text} << words);
     QVERIFY2(fromSheet.status == 0, fromSheet.err.constData());
     QCOMPARE(fromSheet.out, fromBdf.out);
+}
+
+// A font's C text is a font command's input too: one target's text made another's is the
+// text made from the source font, and the charset picks among its glyphs.
+void FontWaysTest::textBetweenTargets()
+{
+    for (const char* target : {"ml", "gint", "gfx"}) {
+        const Run direct = convert(dir.path(), {"font", "small.bdf", "--target", target});
+        QVERIFY2(direct.status == 0, direct.err.constData());
+        const QString header = QStringLiteral("between-%1.h").arg(QLatin1String(target));
+        QVERIFY(writeFile(path(header), direct.out));
+        // gint keeps no baseline: from its text, the ml and gint texts alone are the same.
+        for (const char* other : {"ml", "gint"}) {
+            const Run made = convert(dir.path(), {"font", header, "--target", other});
+            QVERIFY2(made.status == 0, made.err.constData());
+            const Run expected = convert(dir.path(), {"font", "small.bdf", "--target", other});
+            QCOMPARE(made.out, expected.out);
+        }
+    }
+    const Run picked = convert(dir.path(), {"font", "between-ml.h", "--charset", "'g','A'"});
+    const Run expected = convert(dir.path(), {"font", "small.bdf", "--charset", "'g','A'"});
+    QVERIFY2(picked.status == 0, picked.err.constData());
+    QCOMPARE(picked.out, expected.out);
+    const Run missing = convert(dir.path(), {"font", "between-ml.h", "--charset", "'z'"});
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(
+        QString::fromUtf8(missing.err),
+        QStringLiteral("bitloom-convert: between-ml.h: the font has no glyph for U+007A 'z'\n"));
 }
 
 void FontWaysTest::previewRefusals_data()
