@@ -10,6 +10,15 @@
 namespace {
 
 constexpr std::size_t largest_glyph_count = 0x110000;
+// The most ink cells (one byte each) a font read from a text may hold: glyphs may share
+// their bits, so a small text could otherwise ask for any amount.
+constexpr std::int64_t largest_ink = std::int64_t(64) << 20;
+
+bool tooMuchInk(std::int64_t* total, std::int64_t width, std::int64_t height)
+{
+    *total += width * height;
+    return *total > largest_ink;
+}
 
 // One value of an initializer: a number, a name (a pointer cast to an array, NULL), or a
 // string literal; with the field it is given to, for designated ones.
@@ -366,7 +375,8 @@ bool readMl(const Text& text, const std::string& name, ReadFont* read, std::stri
     font.height = int(height);
     font.ascent = font.height;
     font.lineHeight = font.height;
-    font.spacing = spacing == text.defines.end() ? 1 : int(std::clamp<std::int64_t>(spacing->second, 0, 255));
+    font.spacing =
+        spacing == text.defines.end() ? 1 : int(std::clamp<std::int64_t>(spacing->second, 0, 255));
     if (ranges.size() % 2 != 0)
         return fail(error, name + "_ranges: expected pairs of first code point and count");
     std::vector<char32_t> codes;
@@ -388,13 +398,16 @@ bool readMl(const Text& text, const std::string& name, ReadFont* read, std::stri
                                std::to_string(offsets.size()) + " offsets");
     const std::size_t H = std::size_t(font.height);
     bool same = true;
+    std::int64_t ink = 0;
     for (std::size_t g = 0; g < codes.size(); ++g) {
         const std::int64_t w = widths[g];
+        if (tooMuchInk(&ink, std::max<std::int64_t>(w, 0), font.height))
+            return fail(error, name + ": the glyphs hold more than 64 Mi pixels");
         const std::size_t stride = std::size_t(w + 7) / 8;
         if (w < 0 || w > 255 || offsets[g] < 0 ||
             std::size_t(offsets[g]) + stride * H > bits.size())
-            return fail(error, name + ": glyph " + describe_code_point(codes[g]) +
-                                   " runs past the bits");
+            return fail(error,
+                        name + ": glyph " + describe_code_point(codes[g]) + " runs past the bits");
         Glyph glyph;
         glyph.code = codes[g];
         glyph.width = int(w);
@@ -439,20 +452,25 @@ bool readGint(const Text& text, const Declaration& d, ReadFont* read, std::strin
         return fail(error, name + ": its blocks and glyphs must be arrays of numbers");
     Font& font = read->font;
     font.proportional = fieldNumber(d, "prop", 0) != 0;
-    font.height = int(fieldNumber(d, "data_height", 0));
-    font.ascent = font.height;
-    font.lineHeight = int(fieldNumber(d, "line_height", font.height));
-    font.spacing = int(fieldNumber(d, "char_spacing", 1));
-    if (font.height < 1 || font.height > 255)
+    const std::int64_t height = fieldNumber(d, "data_height", 0);
+    if (height < 1 || height > 255)
         return fail(error, name + ": .data_height must be from 1 to 255");
+    font.height = int(height);
+    font.ascent = font.height;
+    font.lineHeight = int(std::clamp<std::int64_t>(fieldNumber(d, "line_height", height), 0, 255));
+    font.spacing = int(std::clamp<std::int64_t>(fieldNumber(d, "char_spacing", 1), 0, 255));
     const std::int64_t count = fieldNumber(d, "glyph_count", -1);
     std::vector<char32_t> codes;
-    for (const std::int64_t block : blocks)
+    for (const std::int64_t block : blocks) {
+        if ((block >> 12) + (block & 0xfff) > 0x110000 ||
+            codes.size() + std::size_t(block & 0xfff) > largest_glyph_count)
+            return fail(error, name + ": a block runs past U+10FFFF");
         for (std::int64_t i = 0; i < (block & 0xfff); ++i)
             codes.push_back(char32_t((block >> 12) + i));
+    }
     if (count >= 0 && std::size_t(count) != codes.size())
-        return fail(error, name + ": .glyph_count is " + std::to_string(count) + ", the blocks hold " +
-                               std::to_string(codes.size()));
+        return fail(error, name + ": .glyph_count is " + std::to_string(count) +
+                               ", the blocks hold " + std::to_string(codes.size()));
     if (font.proportional) {
         const Item* widthAt = field(d, "glyph_width");
         if (widthAt == nullptr || widthAt->kind != Item::Name ||
@@ -463,8 +481,11 @@ bool readGint(const Text& text, const Declaration& d, ReadFont* read, std::strin
     }
     std::size_t word = 0;
     const std::size_t H = std::size_t(font.height);
+    std::int64_t ink = 0;
     for (std::size_t g = 0; g < codes.size(); ++g) {
         const std::int64_t w = widths[g];
+        if (tooMuchInk(&ink, std::clamp<std::int64_t>(w, 0, 32), font.height))
+            return fail(error, name + ": the glyphs hold more than 64 Mi pixels");
         if (w < 1 || w > 32)
             return fail(error, name + ": glyph " + describe_code_point(codes[g]) +
                                    " is not 1 to 32 pixels wide");
@@ -524,22 +545,26 @@ bool readGfx(const Text& text, const Declaration& d, ReadFont* read, std::string
     Font& font = read->font;
     font.ascent = int(std::min<std::int64_t>(above, 4096));
     font.height = std::max(1, int(std::min<std::int64_t>(above + below, 4096)));
-    font.lineHeight = int(d.items[4].number);
+    font.lineHeight = int(std::clamp<std::int64_t>(d.items[4].number, 0, 255));
     font.spacing = 1;
     font.proportional = true;
+    std::int64_t ink = 0;
     for (std::size_t i = 0; i < entries.size(); i += 6) {
         const std::int64_t* e = &entries[i];
         const char32_t code = char32_t(first + std::int64_t(i / 6));
         if (std::all_of(e, e + 6, [](std::int64_t v) { return v == 0; }))
             continue; // a gap between code points
         const std::int64_t w = e[1], h = e[2], xOffset = e[4], top = e[5] + font.ascent;
-        if (w < 0 || h < 0 || e[3] < 0 || xOffset < 0 || top < 0 || top + h > font.height ||
-            e[0] < 0 || std::size_t(e[0]) + std::size_t(w * h + 7) / 8 > bitmap.size())
+        if (w < 0 || h < 0 || e[3] < 0 || xOffset < 0 || xOffset + w > 255 || top < 0 ||
+            top + h > font.height || e[0] < 0 ||
+            std::size_t(e[0]) + std::size_t(w * h + 7) / 8 > bitmap.size())
             return fail(error, name + ": glyph " + describe_code_point(code) +
                                    " lies outside its bitmap or its cell");
         Glyph glyph;
         glyph.code = code;
         glyph.width = int(std::min<std::int64_t>(std::max(e[3] - 1, xOffset + w), 255));
+        if (tooMuchInk(&ink, glyph.width, font.height))
+            return fail(error, name + ": the glyphs hold more than 64 Mi pixels");
         glyph.ink.assign(std::size_t(glyph.width) * std::size_t(font.height), 0);
         std::size_t bit = 0;
         for (std::int64_t y = 0; y < h; ++y)

@@ -341,7 +341,7 @@ std::vector<std::string> font_text_names(const FontTextOptions& options)
     switch (options.target) {
     case FontTarget::ml:
         return {n + "_HEIGHT", n + "_COUNT", n + "_SPACING", n + "_RANGES",
-                n + "_ranges", n + "_width",  n + "_offset",  n + "_bits"};
+                n + "_ranges", n + "_width", n + "_offset",  n + "_bits"};
     case FontTarget::gint:
         return {n, n + "_title", n + "_blocks", n + "_glyphs", n + "_index", n + "_width"};
     case FontTarget::gfx:

@@ -80,7 +80,8 @@ struct FontSettings
     int padding = 0;          // pixels inside each sheet cell that are not the glyph's
     bool proportional = false;
     int spaceWidth = -1; // columns of a proportional glyph without ink; -1 for the default
-    std::vector<int> widths; // a sheet's glyph widths in the charset's order; empty to trim
+    // A sheet's glyph widths in the charset's order; empty to trim.
+    std::vector<int> widths;
     int spacing = 1;     // columns the drawing code adds between glyphs
     int baseline = -1;   // rows of a sheet cell above the baseline; -1 for the whole cell
     int lineHeight = -1; // -1 for the glyph height

@@ -106,8 +106,7 @@ std::string readBack(const ReadFont& read, int cellWidth, const std::string& she
             charset += "-" + code(range.first + char32_t(range.second - 1));
     }
     std::string words = "bitloom-convert font " + sheet + " --size " + std::to_string(cellWidth) +
-                        "x" + std::to_string(font.height) + " --borders none --charset " +
-                        charset;
+                        "x" + std::to_string(font.height) + " --borders none --charset " + charset;
     const bool varied = std::any_of(font.glyphs.begin(), font.glyphs.end(),
                                     [cellWidth](const Glyph& g) { return g.width != cellWidth; });
     if (font.proportional || varied) {
@@ -131,10 +130,9 @@ std::string readBack(const ReadFont& read, int cellWidth, const std::string& she
         words += " --title '" + text.title + "'";
     if (text.flags != 0) {
         std::string flags;
-        for (const auto& flag : {std::make_pair(gint_flag_bold, "bold"),
-                                 std::make_pair(gint_flag_italic, "italic"),
-                                 std::make_pair(gint_flag_serif, "serif"),
-                                 std::make_pair(gint_flag_mono, "mono")})
+        for (const auto& flag :
+             {std::make_pair(gint_flag_bold, "bold"), std::make_pair(gint_flag_italic, "italic"),
+              std::make_pair(gint_flag_serif, "serif"), std::make_pair(gint_flag_mono, "mono")})
             if (text.flags & flag.first)
                 flags += (flags.empty() ? "" : ",") + std::string(flag.second);
         words += " --flags " + flags;
@@ -164,8 +162,8 @@ bool decodeFont(const Request& request, const std::string& text, Reporter& repor
     int cellWidth = 1;
     for (const Glyph& glyph : font.glyphs)
         cellWidth = std::max(cellWidth, glyph.width);
-    if (std::int64_t(cellWidth) * std::min<std::size_t>(font.glyphs.size(), 16) *
-            font.height * std::int64_t((font.glyphs.size() + 15) / 16) >
+    if (std::int64_t(cellWidth) * std::min<std::size_t>(font.glyphs.size(), 16) * font.height *
+            std::int64_t((font.glyphs.size() + 15) / 16) >
         largest_picture) {
         reporter.error(shown + ": the font's sheet would be too large");
         return true;
@@ -176,10 +174,10 @@ bool decodeFont(const Request& request, const std::string& text, Reporter& repor
         reporter.error(written);
         return true;
     }
-    const std::string sheet = is_standard_output(request.output) ? std::string("SHEET")
-                                                                  : request.output;
-    reporter.note(shown + ": " + std::to_string(font.glyphs.size()) + " glyphs; read back with: " +
-                  readBack(read, cellWidth, sheet));
+    const std::string sheet =
+        is_standard_output(request.output) ? std::string("SHEET") : request.output;
+    reporter.note(shown + ": " + std::to_string(font.glyphs.size()) +
+                  " glyphs; read back with: " + readBack(read, cellWidth, sheet));
     *failed = false;
     return true;
 }

@@ -29,8 +29,8 @@ struct LoadedFont
 {
     int status = exit_failed; // exit_ok, exit_failed (error says why) or exit_declined
     Font font;
-    FontTextOptions written;          // of a C text: what it was written with
-    std::vector<std::string> inputs;  // every file read, for the depfile
+    FontTextOptions written;           // of a C text: what it was written with
+    std::vector<std::string> inputs;   // every file read, for the depfile
     std::vector<std::string> warnings; // glyphs left out, ink clipped: "FILE: what"
     std::string error;                 // "FILE: what", or an option's refusal
 };

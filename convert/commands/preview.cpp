@@ -107,14 +107,12 @@ int previewText(const Request& request, const PictureSource& pictures, Reporter&
     for (const std::string& warning : loaded.warnings)
         reporter.warning(warning);
     std::vector<char32_t> missing;
-    const BitPlane plane =
-        draw_font_text(loaded.font, request.font.text, screen_width, &missing);
+    const BitPlane plane = draw_font_text(loaded.font, request.font.text, screen_width, &missing);
     if (!missing.empty()) {
         std::string listed;
         for (const char32_t code : missing)
             listed += (listed.empty() ? "" : ", ") + describe_code_point(code);
-        reporter.warning(display_name(reading.picture) + ": no glyph for " + listed +
-                         "; left out");
+        reporter.warning(display_name(reading.picture) + ": no glyph for " + listed + "; left out");
     }
     return showPlane(request, onScreen(plane, "the text", reporter), reporter);
 }
@@ -150,6 +148,6 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
     rules.transparentClear = given.mask;
 
     // The rules see the whole picture, so that dithering is the same as in the arrays.
-    return showPlane(request, onScreen(one_bit_plane(*picture, rules), display_name(path), reporter),
-                     reporter);
+    return showPlane(
+        request, onScreen(one_bit_plane(*picture, rules), display_name(path), reporter), reporter);
 }
