@@ -1411,6 +1411,24 @@ void FontsTest::textErrors_data()
     QTest::newRow("gint without data")
         << QByteArray(gint).replace("\t.data = (uint32_t *)font_glyphs,\n", "")
         << "font: a font_t needs .blocks and .data" << fontT;
+    {
+        // 100 glyphs of 255 x 4096 that share one glyph's bits: 104 Mi pixels from a small
+        // text.
+        QByteArray shared = "#define font_HEIGHT 4096\n"
+                            "static const unsigned long font_ranges[1][2] = { { 0x20, 100 } };\n"
+                            "static const unsigned char font_width[100] = { 255";
+        for (int i = 1; i < 100; ++i)
+            shared += ", 255";
+        shared += " };\nstatic const unsigned short font_offset[100] = { 0";
+        for (int i = 1; i < 100; ++i)
+            shared += ", 0";
+        shared += " };\nstatic const unsigned char font_bits[] = { 0";
+        for (int i = 1; i < 32 * 4096; ++i)
+            shared += ",0";
+        shared += " };\n";
+        QTest::newRow("glyphs that share their bits past 64 Mi pixels")
+            << shared << "font: the glyphs hold more than 64 Mi pixels" << 2;
+    }
     QTest::newRow("gfx glyph past its bitmap")
         << QByteArray(gfx).replace("{ 0xc0, 0x57, 0xda,", "{ 0xc0,")
         << "font: glyph U+006A 'j' lies outside its bitmap or its cell"
