@@ -158,6 +158,7 @@ class FontWaysTest : public QObject
     void previewRefusals_data();
     void previewRefusals();
     void manifestFonts();
+    void manifestTrueType();
     void manifestRefusals_data();
     void manifestRefusals();
 
@@ -458,6 +459,29 @@ void FontWaysTest::manifestFonts()
     QVERIFY2(compiled.status == 0, compiled.err.constData());
     const Run ran = runProgram(game + "/main", game, {});
     QCOMPARE(ran.status, 0);
+}
+
+// A TrueType font among a manifest's assets: the program without FreeType hands the whole
+// manifest on, and the text is the font command's.
+void FontWaysTest::manifestTrueType()
+{
+    if (!QFile::exists(QLatin1String(dejavu)))
+        QSKIP("fonts-dejavu-core is not installed");
+    const QString game = path("truetype");
+    QVERIFY(QDir().mkpath(game));
+    QVERIFY(QFile::copy(QLatin1String(dejavu), game + "/sans.ttf"));
+    QVERIFY(writeFile(game + "/assets.yaml", "assets:\n"
+                                             "  - file: sans.ttf\n"
+                                             "    kind: font\n"
+                                             "    pixel-size: 8\n"
+                                             "    charset: numeric\n"
+                                             "    target: gfx\n"));
+    const Run run = convert(game, {"manifest", "assets.yaml", "-o", "assets.h"});
+    QVERIFY2(run.status == 0, run.err.constData());
+    const Run font = convert(game, {"font", "sans.ttf", "--pixel-size", "8", "--charset", "numeric",
+                                    "--target", "gfx", "--name", "sans"});
+    QVERIFY2(font.status == 0, font.err.constData());
+    QVERIFY(contents(game + "/assets.h").contains(font.out));
 }
 
 void FontWaysTest::manifestRefusals_data()
