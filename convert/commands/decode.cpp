@@ -87,6 +87,22 @@ BitPlane fontSheet(const Font& font, int cellWidth)
     return sheet;
 }
 
+// A word as a shell reads it back: as it is when it holds nothing the shell treats
+// specially, else in single quotes, a quote inside written as '\''.
+std::string shellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr("_./,+:=-@%", c) != nullptr;
+    });
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // The font command that reads the sheet back to the same text: its cells, its charset in
 // the glyphs' order, the widths when they differ or the font is proportional, and what the
 // text holds beside the glyphs.
@@ -105,8 +121,9 @@ std::string readBack(const ReadFont& read, int cellWidth, const std::string& she
         if (range.second > 1)
             charset += "-" + code(range.first + char32_t(range.second - 1));
     }
-    std::string words = "bitloom-convert font " + sheet + " --size " + std::to_string(cellWidth) +
-                        "x" + std::to_string(font.height) + " --borders none --charset " + charset;
+    std::string words = "bitloom-convert font " + shellWord(sheet) + " --size " +
+                        std::to_string(cellWidth) + "x" + std::to_string(font.height) +
+                        " --borders none --charset " + charset;
     const bool varied = std::any_of(font.glyphs.begin(), font.glyphs.end(),
                                     [cellWidth](const Glyph& g) { return g.width != cellWidth; });
     if (font.proportional || varied) {
@@ -127,7 +144,7 @@ std::string readBack(const ReadFont& read, int cellWidth, const std::string& she
     if (text.target == FontTarget::gint && text.generation == GintStruct::Inline)
         words += " --gint-struct inline";
     if (!text.title.empty())
-        words += " --title '" + text.title + "'";
+        words += " --title " + shellWord(text.title);
     if (text.flags != 0) {
         std::string flags;
         for (const auto& flag :
