@@ -87,14 +87,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // The words of a command line as a shell splits them: blanks apart, single quotes kept
-// together.
+// together, a backslash outside them taking the next character as it is.
 QStringList shellWords(const QString& line)
 {
     QStringList words;
     QString word;
-    bool quoted = false, any = false;
+    bool quoted = false, any = false, escaped = false;
     for (const QChar c : line) {
-        if (c == QLatin1Char('\'')) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (c == QLatin1Char('\\') && !quoted) {
+            escaped = true;
+            any = true;
+        } else if (c == QLatin1Char('\'')) {
             quoted = !quoted;
             any = true;
         } else if (c == QLatin1Char(' ') && !quoted) {
@@ -203,7 +209,7 @@ void FontWaysTest::roundTrip_data()
                       << "score";
             if (QByteArray(target) == "gint")
                 arguments << "--title"
-                          << "Score it"
+                          << "Bob's score"
                           << "--flags"
                           << "bold,mono";
             QTest::addRow("%s, %s", font.tag, target) << arguments;
