@@ -116,9 +116,9 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
             entry->patternMark = markOf(valueNode);
             hasFile = true;
         } else if (key == "kind") {
-            if (value != "image" && value != "set" && value != "map")
+            if (value != "image" && value != "set" && value != "map" && value != "font")
                 return fail(error, markOf(valueNode),
-                            "kind \"" + value + "\": expected image, set or map");
+                            "kind \"" + value + "\": expected image, set, map or font");
             entry->kind = value;
         } else {
             entry->keys.push_back(ManifestKey{key, value, markOf(keyNode), markOf(valueNode)});

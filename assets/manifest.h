@@ -9,7 +9,7 @@
 //
 //   assets:
 //     - file: tiles.png      # a path, or a glob pattern, from the manifest's folder
-//       kind: set            # image (the default), set or map
+//       kind: set            # image (the default), set, map or font
 //       size: 8x8
 //     - file: level.png
 //       kind: map
@@ -41,7 +41,7 @@ struct ManifestEntry
     ManifestMark mark;   // where the entry begins
     std::string pattern; // the file key, as written
     ManifestMark patternMark;
-    std::string kind; // image, set or map
+    std::string kind; // image, set, map or font
     std::vector<ManifestKey> keys;
     // The files the pattern names: paths from the manifest's folder (joined to the folder
     // the manifest was named from), sorted, so that the order on disk never shows.

@@ -2,8 +2,8 @@
 // 8 x 8 cells, a 95-glyph BDF font of 8 x 8 glyphs and DejaVu Sans at 12 pixels, each from
 // the file to the written header, against set cutting the same sheet into the same cells
 // and writing its header. The rounds alternate and the fastest of each is kept. Prints the
-// ratios and the core count. In-process: the font command is not yet dispatched by the
-// programs.
+// ratios and the core count. In-process, without the programs' start; bench/fonts.sh times
+// the same through whole bitloom-convert processes.
 //   font_vs_set [ROUNDS]
 #include "encoding.h"
 #include "font.h"

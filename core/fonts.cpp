@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include "charset.h"
+#include "reporter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 namespace {
 
@@ -244,7 +246,7 @@ void startFont(const SheetLayout& layout, const FontOptions& options, Font* font
     font->ascent = options.baseline >= 0 ? options.baseline : layout.cellHeight;
     font->spacing = options.spacing;
     font->lineHeight = options.lineHeight >= 0 ? options.lineHeight : layout.cellHeight;
-    font->proportional = options.proportional;
+    font->proportional = options.proportional || !options.widths.empty();
 }
 
 } // namespace
@@ -280,9 +282,35 @@ bool fontFromSheet(RowJudge& sheet, const std::vector<char32_t>& charset, const 
                  describe_code_point(charset[std::size_t(cells)]) + " on)";
         return false;
     }
+    const std::vector<int>& widths = options.widths;
+    if (!widths.empty() && widths.size() != charset.size()) {
+        *error = std::to_string(widths.size()) + " widths for the " +
+                 std::to_string(charset.size()) + " glyphs of the charset";
+        return false;
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        if (widths[i] > layout.cellWidth) {
+            *error = "the width of " + describe_code_point(charset[i]) + ", " +
+                     std::to_string(widths[i]) + ", is past the cell's " +
+                     std::to_string(layout.cellWidth);
+            return false;
+        }
     startFont(layout, options, font);
     font->glyphs.reserve(charset.size());
-    cutGlyphs(sheet, grid, layout, options, charset.data(), int(charset.size()), &font->glyphs);
+    // Given widths keep each cell's left columns, untrimmed.
+    FontOptions cut = options;
+    cut.proportional = options.proportional && widths.empty();
+    cutGlyphs(sheet, grid, layout, cut, charset.data(), int(charset.size()), &font->glyphs);
+    const int H = layout.cellHeight;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        Glyph& glyph = font->glyphs[i];
+        const int W = glyph.width, w = widths[i];
+        unsigned char* ink = glyph.ink.data();
+        for (int y = 0; y < H; ++y)
+            std::copy(ink + y * W, ink + y * W + w, ink + y * w);
+        glyph.width = w;
+        glyph.ink.resize(std::size_t(w) * H);
+    }
     return true;
 }
 
@@ -398,4 +426,89 @@ bool font_from_blocks(const std::vector<BlockPicture>& blocks, const SheetLayout
         next = std::int64_t(block.first) + cells;
     }
     return true;
+}
+
+BitPlane draw_font_text(const Font& font, const std::string& text, int width,
+                        std::vector<char32_t>* missing)
+{
+    std::unordered_map<char32_t, int> index;
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g)
+        index.emplace(font.glyphs[g].code, int(g));
+    // The glyphs of each line of the text, a blank as -1 and a line feed as -2.
+    std::vector<int> glyphs;
+    for (std::size_t at = 0; at < text.size();) {
+        bool valid = false;
+        const std::size_t size = utf8_character(text, at, &valid);
+        char32_t code = 0xfffd;
+        if (valid) {
+            const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+            code = size == 1   ? byte(at)
+                   : size == 2 ? (byte(at) & 0x1fu) << 6 | (byte(at + 1) & 0x3fu)
+                   : size == 3 ? (byte(at) & 0x0fu) << 12 | (byte(at + 1) & 0x3fu) << 6 |
+                                     (byte(at + 2) & 0x3fu)
+                               : (byte(at) & 0x07u) << 18 | (byte(at + 1) & 0x3fu) << 12 |
+                                     (byte(at + 2) & 0x3fu) << 6 | (byte(at + 3) & 0x3fu);
+        }
+        at += size;
+        const auto found = index.find(code);
+        if (code == '\n')
+            glyphs.push_back(-2);
+        else if (found != index.end())
+            glyphs.push_back(code == ' ' ? -1 - 2 - found->second : found->second);
+        else if (std::find(missing->begin(), missing->end(), code) == missing->end())
+            missing->push_back(code);
+    }
+    // -3 - g stands for a blank drawn with glyph g; a blank without a glyph is not drawn.
+    const int spacing = font.spacing;
+    const auto widthOf = [&](int g) { return font.glyphs[std::size_t(g)].width; };
+    struct Placed
+    {
+        int glyph, x, line;
+    };
+    std::vector<Placed> placed;
+    int pen = 0, line = 0, right = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const int g = glyphs[i];
+        if (g == -2) {
+            pen = 0;
+            ++line;
+            continue;
+        }
+        if (g <= -3) { // a blank: not drawn past the line's end, where the line breaks
+            const int blank = -3 - g;
+            if (pen + widthOf(blank) <= width)
+                placed.push_back({blank, pen, line});
+            pen += widthOf(blank) + spacing;
+            continue;
+        }
+        // At a word's start: the whole word on the next line when it passes the end here.
+        if (i == 0 || glyphs[i - 1] < 0) {
+            int word = 0;
+            for (std::size_t j = i; j < glyphs.size() && glyphs[j] >= 0; ++j)
+                word += widthOf(glyphs[j]) + (j > i ? spacing : 0);
+            if (pen > 0 && pen + word > width) {
+                pen = 0;
+                ++line;
+            }
+        }
+        if (pen > 0 && pen + widthOf(g) > width) {
+            pen = 0;
+            ++line;
+        }
+        placed.push_back({g, pen, line});
+        right = std::max(right, std::min(width, pen + widthOf(g)));
+        pen += widthOf(g) + spacing;
+    }
+    const int lineHeight = font.lineHeight > 0 ? font.lineHeight : font.height;
+    const std::int64_t rows = std::int64_t(line) * lineHeight + font.height;
+    BitPlane plane(std::max(right, 1), int(std::clamp<std::int64_t>(rows, 1, 4096)));
+    for (const Placed& p : placed) {
+        const Glyph& glyph = font.glyphs[std::size_t(p.glyph)];
+        const std::int64_t top = std::int64_t(p.line) * lineHeight;
+        for (int y = 0; y < font.height && top + y < plane.height; ++y)
+            for (int x = 0; x < glyph.width && p.x + x < plane.width; ++x)
+                if (glyph.ink[std::size_t(y) * glyph.width + x])
+                    plane.setBit(p.x + x, int(top + y), true);
+    }
+    return plane;
 }

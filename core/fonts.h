@@ -3,6 +3,7 @@
 
 #include "gint.h"
 #include "picture.h"
+#include "pixels.h"
 
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ struct FontOptions
     int threshold = 383;
     bool proportional = false;
     int spaceWidth = -1; // width of a proportional glyph without ink; -1 for the default
+    // A sheet's glyph widths in the charset's order, each the left columns of its cell (a
+    // proportional font, nothing trimmed); empty for none.
+    std::vector<int> widths;
     int spacing = 1;
     int lineHeight = -1; // -1: the glyph height
     int baseline = -1;   // rows of a sheet cell above the baseline; -1: the whole cell
@@ -102,5 +106,14 @@ bool list_block_files(const std::string& folder, std::vector<BlockPicture>* bloc
 // A font from block pictures (sorted by first code point): every cell of each is a glyph.
 bool font_from_blocks(const std::vector<BlockPicture>& blocks, const SheetLayout& layout,
                       const FontOptions& options, Font* font, std::string* error);
+
+// The text (UTF-8) drawn in the font as the calculator's drawing code draws it: each glyph
+// ored at the pen, the pen moving on by its width and the spacing. A line feed starts a new
+// line, lineHeight rows down, and so does a word (or, in a word wider than a line, a glyph)
+// that would pass width columns; the blanks where a line is broken are not drawn. The plane
+// is as wide as the widest line and as tall as the lines. A character without a glyph is
+// left out and listed in missing, once, in the order met.
+BitPlane draw_font_text(const Font& font, const std::string& text, int width,
+                        std::vector<char32_t>* missing);
 
 #endif

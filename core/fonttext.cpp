@@ -335,6 +335,21 @@ std::vector<std::pair<char32_t, int>> font_ranges(const Font& font)
     return ranges;
 }
 
+std::vector<std::string> font_text_names(const FontTextOptions& options)
+{
+    const std::string& n = options.name;
+    switch (options.target) {
+    case FontTarget::ml:
+        return {n + "_HEIGHT", n + "_COUNT", n + "_SPACING", n + "_RANGES",
+                n + "_ranges", n + "_width", n + "_offset",  n + "_bits"};
+    case FontTarget::gint:
+        return {n, n + "_title", n + "_blocks", n + "_glyphs", n + "_index", n + "_width"};
+    case FontTarget::gfx:
+        break;
+    }
+    return {n, n + "_bitmaps", n + "_glyphs"};
+}
+
 bool write_font_text(const Font& font, const FontTextOptions& options, const TextSink& write,
                      std::string* error)
 {

@@ -34,6 +34,9 @@ constexpr unsigned gint_flag_bold = 8, gint_flag_italic = 4, gint_flag_serif = 2
 // Runs of consecutive code points in the glyphs' order: first code point and count.
 std::vector<std::pair<char32_t, int>> font_ranges(const Font& font);
 
+// Every identifier the font's text defines for its target, by the options' name.
+std::vector<std::string> font_text_names(const FontTextOptions& options);
+
 // Writes the font's C text to write. False with error when the target cannot hold the font
 // (a gint glyph wider than 32 or a field past its bits, a GFX glyph past its byte fields).
 bool write_font_text(const Font& font, const FontTextOptions& options, const TextSink& write,

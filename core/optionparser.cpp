@@ -173,7 +173,9 @@ ParsedArguments requestOf(const CommandRow& command, const OptionScan& scan)
     if (argument.size() > 3 && argument.compare(argument.size() - 3, 3, "...") == 0)
         argument.resize(argument.size() - 3);
     const std::size_t given = scan.positional.size() - 1;
-    if (given < 1)
+    // A preview of a text in a font has no picture.
+    const bool textPreview = command.bit == PreviewCommand && scan.isSet(row("font"));
+    if (given < 1 && !textPreview)
         return refuse("missing " + argument, name);
     if (!(command.bit & AnyCommand) && given > 1)
         return refuse("one " + argument + " expected, " + std::to_string(given) + " given", name);
@@ -186,7 +188,8 @@ ParsedArguments requestOf(const CommandRow& command, const OptionScan& scan)
         request.manifest = scan.positional[1];
     } else {
         request.pictures.assign(scan.positional.begin() + 1, scan.positional.end());
-        request.picture = request.pictures.front();
+        if (!request.pictures.empty())
+            request.picture = request.pictures.front();
     }
     for (std::size_t i = 0; i < option_count; ++i) {
         const OptionRow& option = option_rows[i];

@@ -206,7 +206,7 @@ const OptionRow option_rows[] = {
     {0, "size", "WxH",
      "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
      "has no size constants).",
-     SetCommand | MapCommand | TilesCommand | DecodeCommand | FontCommand,
+     SetCommand | MapCommand | TilesCommand | DecodeCommand | FontCommand | PreviewCommand,
      SetCommand | MapCommand | TilesCommand, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          ConvertSettings& settings = request->settings;
@@ -220,7 +220,7 @@ const OptionRow option_rows[] = {
     {0, "borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand | TilesCommand | FontCommand, 0, Scope::Picture, false,
+     SetCommand | MapCommand | TilesCommand | FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          if (!value_named(border_names, value, &request->settings.borders))
              return unexpected_name("--borders", value, border_names);
@@ -398,10 +398,28 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "font", "FONT",
+     "Draw --text in this font instead of showing a picture: a font's C text (any target), "
+     "a glyph sheet (with --size and the font command's options), a BDF font or a TrueType "
+     "font (with --pixel-size), and no PICTURE. The lines are wrapped at the screen's 128 pixels.",
+     PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->font.font = std::string(value);
+         return needed(value, "--font needs a FONT");
+     },
+     nullptr},
+    {0, "text", "TEXT",
+     "With --font: the text (UTF-8; a line feed starts a new line).", PreviewCommand, 0,
+     Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->font.text = std::string(value);
+         return std::string();
+     },
+     nullptr},
     {0, "padding", "P",
      "Pixels inside each cell of a glyph sheet, on every side, that are not part of the glyph "
      "(default 0).",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& padding = request->font.padding;
          if (!read_qt_int(value, &padding) || padding < 0 || padding > 4096)
@@ -416,7 +434,7 @@ const OptionRow option_rows[] = {
      "cells hold them in this order (default print); a BDF or TrueType font's glyphs are "
      "picked by it (default: every glyph of a BDF font, print for TrueType). Not for a "
      "folder, whose files name their code points.",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          request->font.charset = std::string(value);
          std::vector<char32_t> codes;
@@ -429,7 +447,7 @@ const OptionRow option_rows[] = {
     {0, "missing", "error|skip",
      "A character of the charset that a BDF or TrueType font has no glyph for: error (the "
      "default) or skip, left out with a warning.",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          if (value != "error" && value != "skip")
              return quoted("--missing", value, "expected error or skip");
@@ -440,12 +458,12 @@ const OptionRow option_rows[] = {
     {0, "proportional", nullptr,
      "Trim the columns without ink from both sides of each glyph of a sheet (BDF and TrueType "
      "fonts keep their advances).",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->font.proportional); }, nullptr},
     {0, "space-width", "N",
      "Width of a proportional glyph without ink (default: a third of the cell width rounded "
      "up; 1 column for --target gint, as gint's converter has it).",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& width = request->font.spaceWidth;
          if (!read_qt_int(value, &width) || width < 0 || width > 4096)
@@ -453,8 +471,31 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
-    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand,
-     0, Scope::Picture, false,
+    {0, "widths", "LIST",
+     "The width of each glyph of a sheet, in the charset's order, separated by commas: the "
+     "left columns of its cell, nothing trimmed (a proportional font; decode tells them).",
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         std::vector<int>& widths = request->font.widths;
+         widths.clear();
+         std::size_t start = 0;
+         while (start <= value.size()) {
+             std::size_t comma = value.find(',', start);
+             if (comma == std::string_view::npos)
+                 comma = value.size();
+             int width = 0;
+             if (!read_qt_int(value.substr(start, comma - start), &width) || width < 0 ||
+                 width > 4096)
+                 return quoted("--widths", value,
+                               "expected numbers from 0 to 4096, separated by commas");
+             widths.push_back(width);
+             start = comma + 1;
+         }
+         return std::string();
+     },
+     nullptr},
+    {0, "spacing", "N", "Columns the drawing code leaves between glyphs (default 1).", FontCommand |
+     PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& spacing = request->font.spacing;
          if (!read_qt_int(value, &spacing) || spacing < 0 || spacing > 255)
@@ -465,7 +506,7 @@ const OptionRow option_rows[] = {
     {0, "baseline", "N",
      "Rows of a sheet's cell above the baseline (default: the whole cell); BDF and TrueType "
      "fonts have their ascent.",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& baseline = request->font.baseline;
          if (!read_qt_int(value, &baseline) || baseline < 0 || baseline > 4096)
@@ -476,7 +517,7 @@ const OptionRow option_rows[] = {
     {0, "line-height", "N",
      "Rows from the top of one line of text to the next (default: the "
      "glyph height).",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& height = request->font.lineHeight;
          if (!read_qt_int(value, &height) || height < 0 || height > 255)
@@ -485,7 +526,7 @@ const OptionRow option_rows[] = {
      },
      nullptr},
     {0, "pixel-size", "N", "The size a TrueType or OpenType font is drawn at, 1 to 255 pixels.",
-     FontCommand, 0, Scope::Picture, false,
+     FontCommand | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          int& size = request->font.pixelSize;
          if (!read_qt_int(value, &size) || size < 1 || size > 255)
@@ -874,6 +915,26 @@ std::string request_problem(const CommandRow& command, const Request& request)
                     request.given.end())
                 return std::string("--") + option + " needs --target gint";
     }
+    if (command.bit == PreviewCommand) {
+        const bool font = !request.font.font.empty();
+        const bool text =
+            std::find(request.given.begin(), request.given.end(), "text") != request.given.end();
+        if (font && !request.picture.empty())
+            return "--font draws a text: no PICTURE";
+        if (font != text)
+            return font ? "--font needs --text TEXT" : "--text needs --font FONT";
+        for (const char* option : {"invert", "dither", "mask"})
+            if (font && std::find(request.given.begin(), request.given.end(), option) !=
+                            request.given.end())
+                return std::string("--font draws a text in black: no --") + option;
+        // The font command's options that read the font say nothing to a picture.
+        for (const char* option :
+             {"size", "borders", "padding", "charset", "missing", "proportional", "space-width",
+              "widths", "spacing", "baseline", "line-height", "pixel-size"})
+            if (!font && std::find(request.given.begin(), request.given.end(), option) !=
+                             request.given.end())
+                return std::string("--") + option + " needs --font FONT";
+    }
     if (request.settings.frames &&
         std::find(pictures.begin(), pictures.end(), "-") != pictures.end())
         return "--frames reads a file, not standard input";
@@ -915,11 +976,10 @@ bool isManifestKey(const OptionRow& option, unsigned command)
     return (option.takenBy & command) && option.apply && option.scope == Scope::Picture;
 }
 
-} // namespace
-
-std::string apply_key(Kind kind, std::string_view key, std::string_view value, Request* request)
+// Applies an entry's key as the command's option.
+std::string applyKey(const CommandRow& command, std::string_view key, std::string_view value,
+                     Request* request)
 {
-    const CommandRow& command = commandOf(kind);
     std::string keys;
     for (const OptionRow& option : option_rows) {
         if (!isManifestKey(option, command.bit))
@@ -945,6 +1005,18 @@ std::string apply_key(Kind kind, std::string_view key, std::string_view value, R
     text.append(key).append("\" for ").append(command.bit == ImageCommand ? "an" : "a");
     text.append(" ").append(command_name(command)).append(": expected file, kind, ");
     return text + keys;
+}
+
+} // namespace
+
+std::string apply_key(Kind kind, std::string_view key, std::string_view value, Request* request)
+{
+    return applyKey(commandOf(kind), key, value, request);
+}
+
+std::string apply_font_key(std::string_view key, std::string_view value, Request* request)
+{
+    return applyKey(*find_command_row("font"), key, value, request);
 }
 
 std::string missing_key(Kind kind, const std::vector<std::string>& given)

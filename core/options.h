@@ -90,6 +90,8 @@ std::string request_problem(const CommandRow& command, const Request& request);
 // those of the whole run. Applies one key as its option would be applied; a flag's value is
 // true or false. Returns what is wrong, or an empty string.
 std::string apply_key(Kind kind, std::string_view key, std::string_view value, Request* request);
+// The same for an entry of kind font, whose keys are the font command's options.
+std::string apply_font_key(std::string_view key, std::string_view value, Request* request);
 // The first key that an entry of the kind needs and given lacks; empty when none.
 std::string missing_key(Kind kind, const std::vector<std::string>& given);
 

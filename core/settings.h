@@ -80,6 +80,8 @@ struct FontSettings
     int padding = 0;          // pixels inside each sheet cell that are not the glyph's
     bool proportional = false;
     int spaceWidth = -1; // columns of a proportional glyph without ink; -1 for the default
+    // A sheet's glyph widths in the charset's order; empty to trim.
+    std::vector<int> widths;
     int spacing = 1;     // columns the drawing code adds between glyphs
     int baseline = -1;   // rows of a sheet cell above the baseline; -1 for the whole cell
     int lineHeight = -1; // -1 for the glyph height
@@ -88,6 +90,8 @@ struct FontSettings
     GintStruct generation = GintStruct::Pointer; // gint: the font_t of 2.11 on, or 2.10
     std::string title;                           // gint: the font's name
     unsigned flags = 0;                          // gint: gint_flag_bold ... gint_flag_mono
+    std::string font; // preview: the font the text is drawn in; empty for a picture
+    std::string text; // preview: the text, UTF-8
 };
 
 // What the arguments of bitloom-convert ask for: the settings and the files.

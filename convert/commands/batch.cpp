@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "depfile.h"
 #include "filepaths.h"
+#include "font.h"
 #include "manifest.h"
 #include "names.h"
 #include "options.h"
@@ -35,6 +36,7 @@ struct Job
 {
     Request request;
     std::string place; // "manifest:line:column: " for an entry of a manifest
+    bool font = false; // a manifest's font: the font command's request, read by its loader
 };
 
 // What the run converts, and the run's own options (output, outputDir, depfile, jobs,
@@ -219,6 +221,28 @@ void addPictures(Plan& plan, const Request& request)
     }
 }
 
+// The request of a font entry: the font command's, from its keys.
+template <typename Place>
+bool fontRequest(const ManifestEntry& entry, Request* request, Reporter& reporter,
+                 const Place& place)
+{
+    request->command = "font";
+    request->settings.kind = find_command_row("font")->kind;
+    for (const ManifestKey& key : entry.keys) {
+        const std::string wrong = apply_font_key(key.key, key.value, request);
+        if (!wrong.empty()) {
+            reporter.error(place(key.mark) + wrong);
+            return false;
+        }
+    }
+    const std::string problem = request_problem(*find_command_row("font"), *request);
+    if (!problem.empty()) {
+        reporter.error(place(entry.mark) + entry.pattern + ": " + withoutDashes(problem));
+        return false;
+    }
+    return true;
+}
+
 // The request of one entry of a manifest; false, told, when the entry cannot be used.
 bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request* request,
                   Reporter& reporter)
@@ -226,6 +250,8 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     const auto place = [&](const ManifestMark& mark) {
         return Reporter::place(manifest.path, mark.line, mark.column);
     };
+    if (entry.kind == "font")
+        return fontRequest(entry, request, reporter, place);
     request->settings.kind = kindOf(entry.kind);
     std::vector<std::string> given;
     ManifestMark tilesetMark;
@@ -288,8 +314,17 @@ bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
         const std::string place =
             Reporter::place(path, entry.patternMark.line, entry.patternMark.column);
         for (const std::string& file : entry.files) {
-            Job job{request, place};
+            Job job{request, place, entry.kind == "font"};
             job.request.picture = file;
+            // A folder of block pictures: the folder (whose listing names the blocks) and
+            // each block are read.
+            std::vector<BlockPicture> blocks;
+            std::string unread;
+            if (job.font && list_block_files(file, &blocks, &unread))
+                for (const BlockPicture& block : blocks)
+                    plan.extraInputs.push_back(block.file);
+            if (job.font)
+                plan.extraInputs.push_back(file);
             plan.jobs.push_back(std::move(job));
         }
     }
@@ -323,6 +358,17 @@ bool checkNames(Plan& plan, Reporter& reporter)
             settings.name = name_from_file(plan.jobs[i].request.picture);
         if (!plan.named)
             continue;
+        if (plan.jobs[i].font) {
+            FontTextOptions text;
+            text.name = settings.name;
+            text.target = plan.jobs[i].request.font.target;
+            for (const std::string& identifier : font_text_names(text))
+                if (!claim(identifier, i))
+                    return false;
+            if (!options.outputDir.empty() && !claim(guardOf(settings.name + ".h"), i))
+                return false;
+            continue;
+        }
         if (!claim(settings.name, i))
             return false;
         for (const std::string& suffix : arraySuffixes(settings))
@@ -404,6 +450,11 @@ Inputs inputsOf(const Plan& plan)
     };
     for (const Job& job : plan.jobs) {
         const ConvertSettings& settings = job.request.settings;
+        if (job.font) { // read by the font's loader, among the plan's other inputs
+            inputs.pictureOf.push_back(-1);
+            inputs.tilesetOf.push_back(-1);
+            continue;
+        }
         inputs.pictureOf.push_back(inputOf(job.request.picture, settings.frames,
                                            settings.target == Target::Gint, settings.sheet));
         inputs.tilesetOf.push_back(
@@ -513,8 +564,31 @@ struct Result
 {
     bool converted = false;
     Conversion made;
-    TiledLevel tiled; // with --tiled: the map to write
+    TiledLevel tiled;                      // with --tiled: the map to write
+    std::vector<std::string> fontWarnings; // a font's: "FILE: what"
 };
+
+// Converts a font entry; false when the source declined one of its pictures (or it is a
+// TrueType font and there is no renderer).
+bool convertFont(const Job& job, const PictureSource& source, TrueTypeRenderer truetype,
+                 Result* result)
+{
+    LoadedFont loaded = load_font(job.request, source, truetype);
+    if (loaded.status == exit_declined)
+        return false;
+    result->converted = true;
+    result->made.status = 0;
+    std::string error;
+    if (loaded.status != exit_ok) {
+        result->made.status = 1;
+        result->made.message = loaded.error;
+    } else if (!font_declaration(loaded.font, job.request, &result->made.text, &error)) {
+        result->made.status = 1;
+        result->made.message = display_name(job.request.picture) + ": " + error;
+    }
+    result->fontWarnings = std::move(loaded.warnings);
+    return true;
+}
 
 // The Tiled map of a converted map.
 TiledLevel tiledLevelOf(const Request& request, const Conversion& made, const PictureView& tileset)
@@ -597,7 +671,7 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
 // Converts every job on the pool. False when the source declined an input: then the rest
 // is left undone.
 bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
-                std::vector<Result>* results)
+                TrueTypeRenderer truetype, std::vector<Result>* results)
 {
     const std::vector<Job>& jobs = plan.jobs;
     // The largest files first, so that no thread is left with a large one at the end.
@@ -618,6 +692,11 @@ bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
     std::atomic<bool> declined{false};
     inParallel(jobs.size(), threads, [&](std::size_t at) {
         const std::size_t i = order[at];
+        if (jobs[i].font) {
+            if (!declined && !convertFont(jobs[i], source, truetype, &(*results)[i]))
+                declined = true;
+            return;
+        }
         Input& picture = *inputs.files[std::size_t(inputs.pictureOf[i])];
         Input* tileset = inputs.tilesetOf[i] >= 0
                              ? inputs.files[std::size_t(inputs.tilesetOf[i])].get()
@@ -651,6 +730,9 @@ bool tellFailures(const Plan& plan, const Inputs& inputs, const std::vector<Resu
                 told[std::size_t(index)] = true;
                 reporter.error(job.place + display_name(input.path) + ": " + input.problem);
             }
+            failed = true;
+        } else if (result.made.status == 1 && job.font) {
+            reporter.error(job.place + result.made.message);
             failed = true;
         } else if (result.made.status == 1) {
             const std::string& subject =
@@ -690,7 +772,7 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
     // The text of each picture: its constants, then its declaration.
     const auto appendText = [&](std::vector<std::string>* pieces, std::size_t i) {
         const ConvertSettings& settings = jobs[i].request.settings;
-        if (options.constants)
+        if (options.constants && !jobs[i].font) // a font's text has its own
             appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
         appendPiece(pieces, results[i].made.text);
     };
@@ -748,6 +830,8 @@ int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter&
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         const Conversion& made = results[i].made;
         const Job& job = plan.jobs[i];
+        for (const std::string& warning : results[i].fontWarnings)
+            reporter.warning(job.place + warning);
         const std::string& warned =
             job.request.settings.kind == Kind::Map ? job.request.tileset : job.request.picture;
         if (!made.warning.empty())
@@ -770,7 +854,8 @@ int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter&
 
 } // namespace
 
-int run_conversion(const Request& request, const PictureSource& pictures, Reporter& reporter)
+int run_conversion(const Request& request, const PictureSource& pictures, Reporter& reporter,
+                   TrueTypeRenderer truetype)
 {
     Plan plan;
     plan.options = request;
@@ -785,7 +870,7 @@ int run_conversion(const Request& request, const PictureSource& pictures, Report
     if (!planOutputs(plan, inputs, &outputs, reporter))
         return exit_failed;
     std::vector<Result> results;
-    if (!convertAll(plan, inputs, pictures, &results))
+    if (!convertAll(plan, inputs, pictures, truetype, &results))
         return exit_declined;
     if (!tellFailures(plan, inputs, results, reporter) ||
         !writeAll(plan, outputs, results, reporter))

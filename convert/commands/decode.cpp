@@ -1,14 +1,17 @@
 // decode: a declaration (any layout, or a plain brace list with --size) back to a PNG
 // picture, the mask and gray planes composed back, several frames or elements one under the
-// other.
+// other; a font's text (any target) back to a sheet of its glyphs.
 #include "commands.h"
 
+#include "charset.h"
 #include "declarations.h"
+#include "fontreading.h"
 #include "output.h"
 #include "pngwrite.h"
 #include "sizelimits.h"
 #include "textfiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -66,6 +69,136 @@ std::string framesPng(const std::vector<DecodedPicture>& frames)
     return write_png_rgba(argb, width, height);
 }
 
+// The font as a sheet: one cell a glyph, as wide as the widest and as tall as the font, 16
+// a row, ink black on white, each glyph at its cell's left.
+BitPlane fontSheet(const Font& font, int cellWidth)
+{
+    const int count = int(font.glyphs.size());
+    const int columns = std::min(count, 16), rows = (count + 15) / 16;
+    BitPlane sheet(columns * cellWidth, rows * font.height);
+    for (int g = 0; g < count; ++g) {
+        const Glyph& glyph = font.glyphs[std::size_t(g)];
+        const int left = g % 16 * cellWidth, top = g / 16 * font.height;
+        for (int y = 0; y < font.height; ++y)
+            for (int x = 0; x < glyph.width; ++x)
+                if (glyph.ink[std::size_t(y) * glyph.width + x])
+                    sheet.setBit(left + x, top + y, true);
+    }
+    return sheet;
+}
+
+// A word as a shell reads it back: as it is when it holds nothing the shell treats
+// specially, else in single quotes, a quote inside written as '\''.
+std::string shellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr("_./,+:=-@%", c) != nullptr;
+    });
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The font command that reads the sheet back to the same text: its cells, its charset in
+// the glyphs' order, the widths when they differ or the font is proportional, and what the
+// text holds beside the glyphs.
+std::string readBack(const ReadFont& read, int cellWidth, const std::string& sheet)
+{
+    const Font& font = read.font;
+    const FontTextOptions& text = read.text;
+    std::string charset;
+    for (const auto& range : font_ranges(font)) {
+        const auto code = [](char32_t c) {
+            char spelt[16];
+            std::snprintf(spelt, sizeof spelt, "U+%04X", unsigned(c));
+            return std::string(spelt);
+        };
+        charset += (charset.empty() ? "" : ",") + code(range.first);
+        if (range.second > 1)
+            charset += "-" + code(range.first + char32_t(range.second - 1));
+    }
+    std::string words = "bitloom-convert font " + shellWord(sheet) + " --size " +
+                        std::to_string(cellWidth) + "x" + std::to_string(font.height) +
+                        " --borders none --charset " + charset;
+    const bool varied = std::any_of(font.glyphs.begin(), font.glyphs.end(),
+                                    [cellWidth](const Glyph& g) { return g.width != cellWidth; });
+    if (font.proportional || varied) {
+        words += " --widths ";
+        for (std::size_t g = 0; g < font.glyphs.size(); ++g)
+            words += (g > 0 ? "," : "") + std::to_string(font.glyphs[g].width);
+    }
+    if (font.spacing != 1)
+        words += " --spacing " + std::to_string(font.spacing);
+    if (font.ascent != font.height)
+        words += " --baseline " + std::to_string(font.ascent);
+    if (font.lineHeight != font.height)
+        words += " --line-height " + std::to_string(font.lineHeight);
+    if (text.target == FontTarget::gint)
+        words += " --target gint";
+    if (text.target == FontTarget::gfx)
+        words += " --target gfx";
+    if (text.target == FontTarget::gint && text.generation == GintStruct::Inline)
+        words += " --gint-struct inline";
+    if (!text.title.empty())
+        words += " --title " + shellWord(text.title);
+    if (text.flags != 0) {
+        std::string flags;
+        for (const auto& flag :
+             {std::make_pair(gint_flag_bold, "bold"), std::make_pair(gint_flag_italic, "italic"),
+              std::make_pair(gint_flag_serif, "serif"), std::make_pair(gint_flag_mono, "mono")})
+            if (text.flags & flag.first)
+                flags += (flags.empty() ? "" : ",") + std::string(flag.second);
+        words += " --flags " + flags;
+    }
+    if (text.name != "font")
+        words += " --name " + text.name;
+    return words;
+}
+
+// A font's text as a sheet; false, told, when the text holds no font.
+bool decodeFont(const Request& request, const std::string& text, Reporter& reporter,
+                std::string* problem, bool* failed)
+{
+    ReadFont read;
+    int line = 0;
+    if (!read_font_text(text.data(), text.size(), request.settings.name, &read, problem, &line)) {
+        *problem = font_text_error(display_name(request.picture), *problem, line);
+        return false;
+    }
+    *failed = true;
+    const std::string shown = display_name(request.picture);
+    const Font& font = read.font;
+    if (font.glyphs.empty()) {
+        reporter.error(shown + ": the font " + read.text.name + " holds no glyph");
+        return true;
+    }
+    int cellWidth = 1;
+    for (const Glyph& glyph : font.glyphs)
+        cellWidth = std::max(cellWidth, glyph.width);
+    if (std::int64_t(cellWidth) * std::min<std::size_t>(font.glyphs.size(), 16) * font.height *
+            std::int64_t((font.glyphs.size() + 15) / 16) >
+        largest_picture) {
+        reporter.error(shown + ": the font's sheet would be too large");
+        return true;
+    }
+    std::string written;
+    if (write_output(write_png(fontSheet(font, cellWidth)), request.output, &written,
+                     request.sync) == WriteOutcome::Failed) {
+        reporter.error(written);
+        return true;
+    }
+    const std::string sheet =
+        is_standard_output(request.output) ? std::string("SHEET") : request.output;
+    reporter.note(shown + ": " + std::to_string(font.glyphs.size()) +
+                  " glyphs; read back with: " + readBack(read, cellWidth, sheet));
+    *failed = false;
+    return true;
+}
+
 } // namespace
 
 int run_decode(const Request& request, Reporter& reporter)
@@ -85,14 +218,23 @@ int run_decode(const Request& request, Reporter& reporter)
     if (read_text_file(file, &text, &problem, true) != TextRead::Read)
         return fail(reporter, shown + ": " + problem);
 
+    // A font's text, by its tables' names, is read as a font.
+    std::string fontProblem;
+    bool fontFailed = false;
+    if (looks_like_font_text(text.data(), text.size()) &&
+        decodeFont(request, text, reporter, &fontProblem, &fontFailed))
+        return fontFailed ? exit_failed : exit_ok;
+
     const ConvertSettings& settings = request.settings;
     const Layout layout = settings.chosenLayout();
     core::ParsedText parsed;
     core::ParseError wrong;
     if (!core::parse_declarations(text, &parsed, &wrong,
                                   settings.layoutGiven && layout_words(layout)))
-        return fail(reporter, shown + ':' + std::to_string(wrong.line) + ':' +
-                                  std::to_string(wrong.column) + ": " + wrong.message);
+        return fail(reporter, fontProblem.empty()
+                                  ? shown + ':' + std::to_string(wrong.line) + ':' +
+                                        std::to_string(wrong.column) + ": " + wrong.message
+                                  : fontProblem);
     if (!settings.name.empty() && !keepPicture(settings.name, &parsed))
         return fail(reporter, shown + ": the text holds no picture " + settings.name);
 

@@ -3,9 +3,11 @@
 #include "bdf.h"
 #include "charset.h"
 #include "depfile.h"
+#include "fontreading.h"
 #include "fonttext.h"
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,21 +68,19 @@ SheetBorders sheetBorders(BorderKind borders)
     return SheetBorders::full;
 }
 
-// What the font command needs for a run: the request's choices in the font model's terms.
+// What loading a font needs: the request's choices in the font model's terms.
 struct FontRun
 {
     const Request& request;
     const PictureSource& pictures;
-    Reporter& reporter;
+    LoadedFont& loaded;
     std::string file; // the input as messages name it
     FontOptions options;
     SheetLayout layout;
-    std::vector<std::string> inputs; // every file read, for the depfile
-    std::vector<std::string> warnings;
 
     bool fail(const std::string& text)
     {
-        reporter.error(text);
+        loaded.error = text;
         return false;
     }
     // The same as the command's exit status.
@@ -118,6 +118,14 @@ struct FontRun
         return fail(file + ": a glyph sheet is cut into cells: it needs --size WxH");
     }
 
+    // Given widths are a sheet's alone.
+    bool noWidths()
+    {
+        if (options.widths.empty())
+            return true;
+        return fail(file + ": --widths gives the glyph widths of a glyph sheet");
+    }
+
     // Reads one picture through the source; Declined is passed on.
     SourceAnswer picture(const std::string& path, std::unique_ptr<PictureView>* view)
     {
@@ -126,8 +134,14 @@ struct FontRun
         if (answer == SourceAnswer::Failed)
             fail(path + ": " + message);
         if (answer == SourceAnswer::Loaded)
-            inputs.push_back(path);
+            loaded.inputs.push_back(path);
         return answer;
+    }
+
+    void warn(const std::vector<std::string>& warnings)
+    {
+        for (const std::string& warning : warnings)
+            loaded.warnings.push_back(file + ": " + warning);
     }
 };
 
@@ -152,7 +166,7 @@ int fromBlocks(FontRun& run, Font* font)
     if (!run.request.font.charset.empty())
         return run.failed(run.file + ": the files of a folder name their code points: no "
                                      "--charset");
-    if (!run.needSize())
+    if (!run.needSize() || !run.noWidths())
         return exit_failed;
     std::vector<BlockPicture> blocks;
     std::string error;
@@ -174,12 +188,12 @@ int fromBdf(FontRun& run, Font* font)
 {
     std::vector<char32_t> codes;
     bool given = false;
-    if (!run.charset(&codes, &given, nullptr))
+    if (!run.noWidths() || !run.charset(&codes, &given, nullptr))
         return exit_failed;
     std::string bytes, error;
     if (!readWhole(run.request.picture, &bytes, &error))
         return run.failed(error);
-    run.inputs.push_back(run.request.picture);
+    run.loaded.inputs.push_back(run.request.picture);
     BdfFont bdf;
     if (!read_bdf(bytes.data(), bytes.size(), run.file, &bdf, &error))
         return run.failedAt(error);
@@ -187,8 +201,7 @@ int fromBdf(FontRun& run, Font* font)
     if (!font_from_bdf(bdf, given ? &codes : nullptr, run.request.font.skipMissing, run.options,
                        font, &warnings, &error))
         return run.failedAt(error);
-    for (const std::string& warning : warnings)
-        run.warnings.push_back(run.file + ": " + warning);
+    run.warn(warnings);
     return exit_ok;
 }
 
@@ -201,16 +214,51 @@ int fromTrueType(FontRun& run, TrueTypeRenderer truetype, Font* font)
                                      "needs --pixel-size N");
     std::vector<char32_t> codes;
     bool given = false;
-    if (!run.charset(&codes, &given, "print"))
+    if (!run.noWidths() || !run.charset(&codes, &given, "print"))
         return exit_failed;
     std::vector<std::string> warnings;
     std::string error;
     if (!truetype(run.request.picture, run.request.font.pixelSize, &codes,
                   run.request.font.skipMissing, run.options, font, &warnings, &error))
         return run.failedAt(error);
-    run.inputs.push_back(run.request.picture);
-    for (const std::string& warning : warnings)
-        run.warnings.push_back(run.file + ": " + warning);
+    run.loaded.inputs.push_back(run.request.picture);
+    run.warn(warnings);
+    return exit_ok;
+}
+
+// A font's C text: its glyphs as written, the charset picking among them.
+int fromText(FontRun& run, Font* font)
+{
+    std::vector<char32_t> codes;
+    bool given = false;
+    if (!run.noWidths() || !run.charset(&codes, &given, nullptr))
+        return exit_failed;
+    std::string bytes, error;
+    if (!readWhole(run.request.picture, &bytes, &error))
+        return run.failed(error);
+    run.loaded.inputs.push_back(run.request.picture);
+    ReadFont read;
+    int line = 0;
+    if (!read_font_text(bytes.data(), bytes.size(), std::string(), &read, &error, &line))
+        return run.failed(font_text_error(run.file, error, line));
+    run.loaded.written = read.text;
+    *font = std::move(read.font);
+    if (!given)
+        return exit_ok;
+    std::vector<Glyph> picked;
+    for (const char32_t code : codes) {
+        const auto found = std::find_if(font->glyphs.begin(), font->glyphs.end(),
+                                        [code](const Glyph& g) { return g.code == code; });
+        if (found != font->glyphs.end()) {
+            picked.push_back(*found);
+            continue;
+        }
+        const std::string missing = "the font has no glyph for " + describe_code_point(code);
+        if (!run.request.font.skipMissing)
+            return run.failed(run.file + ": " + missing);
+        run.loaded.warnings.push_back(run.file + ": " + missing + ", left out");
+    }
+    font->glyphs = std::move(picked);
     return exit_ok;
 }
 
@@ -244,19 +292,27 @@ FontInput font_input_kind(const std::string& path, std::string* problem)
         return FontInput::bdf;
     if (looksLikeTrueType(head, std::size_t(got)))
         return FontInput::truetype;
+    // A text is read whole to be told from a picture (XBM and XPM are C text too).
+    if (std::memchr(head, 0, std::size_t(got)) == nullptr && info.st_size < (64 << 20)) {
+        std::string bytes;
+        if (readWhole(path, &bytes, problem) && looks_like_font_text(bytes.data(), bytes.size()))
+            return FontInput::text;
+    }
     return FontInput::sheet;
 }
 
-int run_font(const Request& request, const PictureSource& pictures, Reporter& reporter,
-             TrueTypeRenderer truetype)
+LoadedFont load_font(const Request& request, const PictureSource& pictures,
+                     TrueTypeRenderer truetype)
 {
     const ConvertSettings& settings = request.settings;
     const FontSettings& wanted = request.font;
-    FontRun run{request, pictures, reporter, display_name(request.picture), {}, {}, {}, {}};
+    LoadedFont loaded;
+    FontRun run{request, pictures, loaded, display_name(request.picture), {}, {}};
     run.options.ink = wanted.target == FontTarget::gint ? InkRule::gint : InkRule::bitloom;
     run.options.threshold = settings.rules.threshold;
     run.options.proportional = wanted.proportional;
     run.options.spaceWidth = wanted.spaceWidth;
+    run.options.widths = wanted.widths;
     run.options.spacing = wanted.spacing;
     run.options.lineHeight = wanted.lineHeight;
     run.options.baseline = wanted.baseline;
@@ -267,54 +323,75 @@ int run_font(const Request& request, const PictureSource& pictures, Reporter& re
 
     std::string problem;
     const FontInput kind = font_input_kind(request.picture, &problem);
-    if (kind == FontInput::truetype && truetype == nullptr)
-        return exit_declined; // before anything is read or written
-    Font font;
-    int status = exit_failed;
+    if (kind == FontInput::truetype && truetype == nullptr) {
+        loaded.status = exit_declined; // before anything is read
+        return loaded;
+    }
     switch (kind) {
     case FontInput::unread:
-        reporter.error(problem);
-        return exit_failed;
+        loaded.error = problem;
+        loaded.status = exit_failed;
+        break;
     case FontInput::sheet:
-        status = fromSheet(run, &font);
+        loaded.status = fromSheet(run, &loaded.font);
         break;
     case FontInput::blocks:
-        status = fromBlocks(run, &font);
+        loaded.status = fromBlocks(run, &loaded.font);
         break;
     case FontInput::bdf:
-        status = fromBdf(run, &font);
+        loaded.status = fromBdf(run, &loaded.font);
         break;
     case FontInput::truetype:
-        status = fromTrueType(run, truetype, &font);
+        loaded.status = fromTrueType(run, truetype, &loaded.font);
+        break;
+    case FontInput::text:
+        loaded.status = fromText(run, &loaded.font);
         break;
     }
-    if (status != exit_ok)
-        return status;
+    return loaded;
+}
 
+bool font_declaration(const Font& font, const Request& request, std::string* declaration,
+                      std::string* error)
+{
+    const FontSettings& wanted = request.font;
     FontTextOptions text;
-    text.name = settings.name.empty() ? std::string("font") : settings.name;
+    text.name = request.settings.name.empty() ? std::string("font") : request.settings.name;
     text.target = wanted.target;
     text.generation = wanted.generation;
     text.title = wanted.title;
     text.flags = wanted.flags;
-    std::string declaration, error;
     // Room for the text at once: about five characters a byte of bits, and a line a glyph.
     std::size_t room = 4096;
     for (const Glyph& glyph : font.glyphs)
         room += std::size_t(glyph.width + 7) / 8 * std::size_t(font.height) * 5 + 24;
-    declaration.reserve(room);
-    const TextSink append = [&declaration](const char* data, std::size_t size) {
-        declaration.append(data, size);
+    declaration->clear();
+    declaration->reserve(room);
+    const TextSink append = [declaration](const char* data, std::size_t size) {
+        declaration->append(data, size);
         return true;
     };
-    if (!write_font_text(font, text, append, &error)) {
-        reporter.error(run.file + ": " + error);
+    return write_font_text(font, text, append, error);
+}
+
+int run_font(const Request& request, const PictureSource& pictures, Reporter& reporter,
+             TrueTypeRenderer truetype)
+{
+    LoadedFont loaded = load_font(request, pictures, truetype);
+    if (loaded.status != exit_ok) {
+        if (loaded.status == exit_failed)
+            reporter.error(loaded.error);
+        return loaded.status;
+    }
+    std::string declaration, error, problem;
+    if (!font_declaration(loaded.font, request, &declaration, &error)) {
+        reporter.error(display_name(request.picture) + ": " + error);
         return exit_failed;
     }
 
     std::vector<OutputText> outputs{{request.output, text_source(declaration)}};
     if (!request.depfile.empty()) {
-        const std::string rule = depfile_text({request.output}, run.inputs, &problem);
+        const std::string rule = depfile_text({request.output}, loaded.inputs, &problem);
         if (rule.empty()) {
             reporter.error(problem);
             return exit_failed;
@@ -324,12 +401,12 @@ int run_font(const Request& request, const PictureSource& pictures, Reporter& re
     std::vector<std::string> written;
     for (const OutputText& output : outputs)
         written.push_back(output.path);
-    problem = output_clash(written, run.inputs);
+    problem = output_clash(written, loaded.inputs);
     if (!problem.empty()) {
         reporter.error(problem);
         return exit_failed;
     }
-    for (const std::string& warning : run.warnings)
+    for (const std::string& warning : loaded.warnings)
         reporter.warning(warning);
     // One output alone needs none of the care that keeps two together.
     const WriteOutcome outcome =

@@ -1,6 +1,9 @@
 // preview: the one-bit picture as the calculator shows it, cut to its 128 x 64 screen, drawn
-// in the terminal in half blocks or written as a PNG.
+// in the terminal in half blocks or written as a PNG; or a text drawn in a font.
 #include "commands.h"
+
+#include "charset.h"
+#include "font.h"
 
 #include "output.h"
 #include "pixels.h"
@@ -59,10 +62,68 @@ BitPlane scaled(const BitPlane& plane, int scale)
     return out;
 }
 
+// The plane shown, the screen's part of it: told when it is cut.
+BitPlane onScreen(BitPlane plane, const std::string& what, Reporter& reporter)
+{
+    if (plane.width > screen_width || plane.height > screen_height) {
+        reporter.note(what + " is " + std::to_string(plane.width) + " x " +
+                      std::to_string(plane.height) + " pixels; shown cut to the screen's " +
+                      std::to_string(screen_width) + " x " + std::to_string(screen_height));
+        plane = cutToScreen(plane);
+    }
+    return plane;
+}
+
+int showPlane(const Request& request, const BitPlane& plane, Reporter& reporter)
+{
+    std::string problem;
+    const std::string bytes = request.output.empty()
+                                  ? halfBlocks(plane)
+                                  : write_png(scaled(plane, std::max(1, request.scale)));
+    if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
+        reporter.error(problem);
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
+// The text drawn in the font, as the calculator's drawing code draws it.
+int previewText(const Request& request, const PictureSource& pictures, Reporter& reporter,
+                TrueTypeRenderer truetype)
+{
+    Request reading = request;
+    reading.picture = request.font.font;
+    if (!is_standard_output(request.output) &&
+        overwritten_input({request.output}, {reading.picture}) == 0) {
+        reporter.error(request.output + ": is also an input; not overwritten");
+        return exit_failed;
+    }
+    const LoadedFont loaded = load_font(reading, pictures, truetype);
+    if (loaded.status != exit_ok) {
+        if (loaded.status == exit_failed)
+            reporter.error(loaded.error);
+        return loaded.status;
+    }
+    for (const std::string& warning : loaded.warnings)
+        reporter.warning(warning);
+    std::vector<char32_t> missing;
+    const BitPlane plane = draw_font_text(loaded.font, request.font.text, screen_width, &missing);
+    if (!missing.empty()) {
+        std::string listed;
+        for (const char32_t code : missing)
+            listed += (listed.empty() ? "" : ", ") + describe_code_point(code);
+        reporter.warning(display_name(reading.picture) + ": no glyph for " + listed + "; left out");
+    }
+    return showPlane(request, onScreen(plane, "the text", reporter), reporter);
+}
+
 } // namespace
 
-int run_preview(const Request& request, const PictureSource& pictures, Reporter& reporter)
+int run_preview(const Request& request, const PictureSource& pictures, Reporter& reporter,
+                TrueTypeRenderer truetype)
 {
+    if (!request.font.font.empty())
+        return previewText(request, pictures, reporter, truetype);
     const std::string& path = request.picture;
     if (!is_standard_output(request.output) && overwritten_input({request.output}, {path}) == 0) {
         reporter.error(request.output + ": is also an input; not overwritten");
@@ -87,20 +148,6 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
     rules.transparentClear = given.mask;
 
     // The rules see the whole picture, so that dithering is the same as in the arrays.
-    BitPlane plane = one_bit_plane(*picture, rules);
-    if (plane.width > screen_width || plane.height > screen_height) {
-        reporter.note(display_name(path) + " is " + std::to_string(plane.width) + " x " +
-                      std::to_string(plane.height) + " pixels; shown cut to the screen's " +
-                      std::to_string(screen_width) + " x " + std::to_string(screen_height));
-        plane = cutToScreen(plane);
-    }
-
-    const std::string bytes = request.output.empty()
-                                  ? halfBlocks(plane)
-                                  : write_png(scaled(plane, std::max(1, request.scale)));
-    if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
-        reporter.error(problem);
-        return exit_failed;
-    }
-    return exit_ok;
+    return showPlane(
+        request, onScreen(one_bit_plane(*picture, rules), display_name(path), reporter), reporter);
 }

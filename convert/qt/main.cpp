@@ -4,7 +4,6 @@
 // input, frames), and tiled, which reads Tiled's XML and JSON through Qt. It speaks as
 // bitloom-convert; the text is the same either way.
 #include "commands.h"
-#include "font.h"
 #include "fullwrite.h"
 #include "optionparser.h"
 #include "qtpicturesource.h"
@@ -41,13 +40,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(BITLOOM_VERSION));
     const QtPictureSource pictures;
     Reporter reporter;
-    // This source declines nothing: only tiled and TrueType fonts are left to this program
-    // alone.
+    // This source declines nothing: only tiled and TrueType fonts (in the font command,
+    // preview and a manifest) are left to this program alone.
     const std::string& command = parsed.request.command;
-    const int status = command == "tiled" ? run_tiled(parsed.request, reporter)
-                       : command == "font"
-                           ? run_font(parsed.request, pictures, reporter, font_from_truetype)
-                           : run_request(parsed.request, pictures, reporter);
+    const int status = command == "tiled"
+                           ? run_tiled(parsed.request, reporter)
+                           : run_request(parsed.request, pictures, reporter, font_from_truetype);
     reporter.flush();
     return status == exit_declined ? exit_failed : status;
 }

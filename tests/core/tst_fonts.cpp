@@ -1,5 +1,6 @@
 #include "bdf.h"
 #include "charset.h"
+#include "fontreading.h"
 #include "fonts.h"
 #include "fonttext.h"
 #include "truetype.h"
@@ -51,6 +52,13 @@ class FontsTest : public QObject
     void trueType_data();
     void trueType();
     void trueTypeErrors();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void textErrors_data();
+    void textErrors();
+    void sheetWidths();
+    void drawnLines_data();
+    void drawnLines();
 
   private:
     QTemporaryDir dir_;
@@ -152,8 +160,9 @@ bool writeText(const QString& path, const QByteArray& text)
 }
 
 // Draws argv[1] (UTF-8) on a 128-pixel line whose top is row 0 and prints the rows 0 to
-// argv[2] - 1, columns 0 to argv[3] - 1, as '#' and '.'. The ML drawing is the README's
-// draw_text over an ML_bmp_or that ors a sprite into the screen; the gint one follows the
+// argv[2] - 1, columns 0 to argv[3] - 1, as '#' and '.'. The ML drawing is docs/fonts.md's
+// draw_text (drawtext.c, taken from the document) over an ML_bmp_or that ors a sprite into
+// the screen; the gint one follows the
 // font description (blocks, index, one stream a glyph); the GFX one follows Adafruit's
 // drawChar (cropped bitmaps placed from the baseline, argv[4] rows below the top).
 const char renderer[] = R"(#include <stdio.h>
@@ -168,6 +177,7 @@ static void plot(int x, int y)
 		screen[y][x] = 1;
 }
 
+#if !defined(TARGET_ML)
 static unsigned long next_code(const unsigned char **s)
 {
 	unsigned long c = *(*s)++;
@@ -178,6 +188,7 @@ static unsigned long next_code(const unsigned char **s)
 		c = c << 6 | (*(*s)++ & 0x3f);
 	return c;
 }
+#endif
 
 #if defined(TARGET_ML)
 static void ML_bmp_or(const unsigned char *bmp, int x, int y, int width, int height)
@@ -189,28 +200,7 @@ static void ML_bmp_or(const unsigned char *bmp, int x, int y, int width, int hei
 				plot(x + i, y + j);
 }
 
-static int font_glyph(unsigned long code)
-{
-	int g = 0, r;
-	for (r = 0; r < font_RANGES; r++) {
-		if (code >= font_ranges[r][0] && code < font_ranges[r][0] + font_ranges[r][1])
-			return g + (int)(code - font_ranges[r][0]);
-		g += (int)font_ranges[r][1];
-	}
-	return -1;
-}
-
-static void draw_text(const char *text, int x, int y)
-{
-	const unsigned char *s = (const unsigned char *)text;
-	while (*s) {
-		int g = font_glyph(next_code(&s));
-		if (g < 0)
-			continue;
-		ML_bmp_or(font_bits + font_offset[g], x, y, font_width[g], font_HEIGHT);
-		x += font_width[g] + font_SPACING;
-	}
-}
+#include "drawtext.c"
 #elif defined(TARGET_GINT)
 static void draw_text(const char *text, int x, int y)
 {
@@ -372,13 +362,28 @@ int main(void)
 
 QString compiler;
 
+// The first C block of docs/fonts.md: the lookup and draw_text that the document shows.
+QByteArray documentedDrawText()
+{
+    QFile file(QStringLiteral(BITLOOM_DOCS_DIR "/fonts.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read docs/fonts.md");
+    const QByteArray text = file.readAll();
+    const int start = text.indexOf("\n```c\n");
+    const int end = text.indexOf("\n```\n", start + 1);
+    if (start < 0 || end < 0)
+        qFatal("docs/fonts.md shows no C block");
+    return text.mid(start + 6, end - start - 5);
+}
+
 // Compiles the program with the font text as font.c, strict C99 with every warning an
 // error, runs it with arguments and returns its output, or fails.
 bool compileAndRun(const QString& dir, const std::string& fontText, const char* program,
                    const QStringList& defines, const QStringList& arguments, QString* output)
 {
     QDir().mkpath(dir + QStringLiteral("/gint"));
-    if (!writeText(dir + QStringLiteral("/gint/display.h"), standin_gint) ||
+    if (!writeText(dir + QStringLiteral("/drawtext.c"), documentedDrawText()) ||
+        !writeText(dir + QStringLiteral("/gint/display.h"), standin_gint) ||
         !writeText(dir + QStringLiteral("/Adafruit_GFX.h"), standin_gfx) ||
         !writeText(dir + QStringLiteral("/font.c"), QByteArray::fromStdString(fontText)) ||
         !writeText(dir + QStringLiteral("/main.c"), program)) {
@@ -536,6 +541,18 @@ Font bdfFont(const char* text = small_bdf, std::vector<std::string>* warnings = 
     if (!font_from_bdf(bdf, nullptr, false, FontOptions(), &font, warnings ? warnings : &ignored,
                        &error))
         qFatal("%s", error.c_str());
+    return font;
+}
+
+// The BDF font and a blank of two columns.
+Font spacedFont()
+{
+    Font font = bdfFont();
+    Glyph blank;
+    blank.code = ' ';
+    blank.width = 2;
+    blank.ink.assign(std::size_t(2 * font.height), 0);
+    font.glyphs.push_back(blank);
     return font;
 }
 
@@ -1281,6 +1298,271 @@ void FontsTest::trueTypeErrors()
     QVERIFY(!font_from_truetype(dejavu, 8, &codes, false, FontOptions(), &font, &warnings, &error));
     QCOMPARE(QString::fromStdString(error),
              QString::fromUtf8("the font has no glyph for U+E000 '\xee\x80\x80'"));
+}
+
+void FontsTest::textRoundTrip_data()
+{
+    QTest::addColumn<Font>("font");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("name");
+    Font spaced = bdfFont();
+    spaced.spacing = 3;
+    spaced.lineHeight = 9;
+    const struct
+    {
+        const char* tag;
+        Font font;
+    } fonts[] = {{"digits", digitsFont()},
+                 {"proportional", proportionalFont()},
+                 {"BDF", bdfFont()},
+                 {"BDF, spacing 3, line height 9", spaced}};
+    for (const auto& font : fonts)
+        for (const FontTarget target : {FontTarget::ml, FontTarget::gint, FontTarget::gfx})
+            QTest::addRow("%s, %s", font.tag,
+                          target == FontTarget::ml     ? "ml"
+                          : target == FontTarget::gint ? "gint"
+                                                       : "gfx")
+                << font.font << int(target) << QStringLiteral("small");
+}
+
+// A font's text read back is the same font: written again, the same text; for ml and gint
+// the same glyphs too (GFX keeps only the ink, placed from the baseline).
+void FontsTest::textRoundTrip()
+{
+    QFETCH(Font, font);
+    QFETCH(int, target);
+    QFETCH(QString, name);
+    FontTextOptions options = optionsFor(FontTarget(target));
+    options.name = name.toStdString();
+    if (options.target == FontTarget::gint) {
+        options.title = "Sm\"all";
+        options.flags = gint_flag_bold | gint_flag_serif;
+    }
+    const std::string text = textOf(font, options);
+    // Among other declarations, as a header holds them.
+    const std::string header = "#define OTHER_WIDTH 8\nstatic const unsigned char other[2] = "
+                               "{ 1, 2 };\n" +
+                               text;
+    ReadFont read;
+    std::string error;
+    int line = 0;
+    QVERIFY2(read_font_text(header.data(), header.size(), std::string(), &read, &error, &line),
+             error.c_str());
+    QCOMPARE(read.text.name, options.name);
+    QCOMPARE(int(read.text.target), target);
+    QCOMPARE(read.text.title, options.title);
+    QCOMPARE(read.text.flags, options.flags);
+    FontTextOptions again = read.text;
+    QCOMPARE(textOf(read.font, again), text);
+    if (options.target == FontTarget::gfx)
+        return;
+    QCOMPARE(int(read.font.glyphs.size()), int(font.glyphs.size()));
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g)
+        QCOMPARE(glyphRows(read.font, read.font.glyphs[g]), glyphRows(font, font.glyphs[g]));
+}
+
+namespace {
+
+// The line of the text on which the first of what stands.
+int lineOf(const QByteArray& text, const char* what)
+{
+    return int(text.left(text.indexOf(what)).count('\n')) + 1;
+}
+
+} // namespace
+
+void FontsTest::textErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("line");
+    Font digits = digitsFont();
+    digits.glyphs.resize(2);
+    const QByteArray ml = QByteArray::fromStdString(textOf(digits, optionsFor(FontTarget::ml)));
+    const QByteArray gint = QByteArray::fromStdString(textOf(digits, optionsFor(FontTarget::gint)));
+    const QByteArray gfx =
+        QByteArray::fromStdString(textOf(bdfFont(), optionsFor(FontTarget::gfx)));
+    const int ranges = lineOf(ml, "static const unsigned long font_ranges");
+    const int bits = lineOf(ml, "static const unsigned char font_bits");
+    const int fontT = lineOf(gint, "const font_t");
+    QTest::newRow("no font") << QByteArray("static const unsigned char x[1] = { 0 };\n")
+                             << "the text holds no font (ml tables, a gint font_t or a GFXfont)"
+                             << 0;
+    QTest::newRow("ml bits too short")
+        << QByteArray(ml).replace("font_bits[8] = { 224, 160, 160, 224, 64, 192, 64, 224 }",
+                                  "font_bits[7] = { 224, 160, 160, 224, 64, 192, 64 }")
+        << "font: glyph U+0031 '1' runs past the bits" << ranges;
+    QTest::newRow("ml widths short")
+        << QByteArray(ml).replace("font_width[2] = { 3, 3 }", "font_width[1] = { 3 }")
+        << "font: 2 glyphs in the ranges, 1 widths and 2 offsets" << ranges;
+    QTest::newRow("ml range past Unicode")
+        << QByteArray(ml).replace("{ 0x0030, 2 }", "{ 0x10ffff, 2 }")
+        << "font_ranges: a range runs past U+10FFFF" << ranges;
+    QTest::newRow("not a number") << QByteArray(ml).replace("224, 64", "224, 6x4")
+                                  << "\"6x4\" is not a number" << bits;
+    QTest::newRow("unclosed braces")
+        << ml.left(ml.lastIndexOf('}')) << "the text ends inside braces" << bits;
+    QTest::newRow("gint glyphs short")
+        << QByteArray(gint).replace("font_glyphs[2] = { 0xf6f00000, 0x59700000 }",
+                                    "font_glyphs[1] = { 0xf6f00000 }")
+        << "font: glyph U+0031 '1' runs past the glyph data" << fontT;
+    QTest::newRow("gint count") << QByteArray(gint).replace(".glyph_count = 2", ".glyph_count = 3")
+                                << "font: .glyph_count is 3, the blocks hold 2" << fontT;
+    QTest::newRow("gint without data")
+        << QByteArray(gint).replace("\t.data = (uint32_t *)font_glyphs,\n", "")
+        << "font: a font_t needs .blocks and .data" << fontT;
+    {
+        // 100 glyphs of 255 x 4096 that share one glyph's bits: 104 Mi pixels from a small
+        // text.
+        QByteArray shared = "#define font_HEIGHT 4096\n"
+                            "static const unsigned long font_ranges[1][2] = { { 0x20, 100 } };\n"
+                            "static const unsigned char font_width[100] = { 255";
+        for (int i = 1; i < 100; ++i)
+            shared += ", 255";
+        shared += " };\nstatic const unsigned short font_offset[100] = { 0";
+        for (int i = 1; i < 100; ++i)
+            shared += ", 0";
+        shared += " };\nstatic const unsigned char font_bits[] = { 0";
+        for (int i = 1; i < 32 * 4096; ++i)
+            shared += ",0";
+        shared += " };\n";
+        QTest::newRow("glyphs that share their bits past 64 Mi pixels")
+            << shared << "font: the glyphs hold more than 64 Mi pixels" << 2;
+    }
+    QTest::newRow("gfx glyph past its bitmap")
+        << QByteArray(gfx).replace("{ 0xc0, 0x57, 0xda,", "{ 0xc0,")
+        << "font: glyph U+006A 'j' lies outside its bitmap or its cell"
+        << lineOf(gfx, "const GFXfont");
+}
+
+// Texts that are no font, or whose tables do not fit together, are refused with the line of
+// the declaration at fault.
+void FontsTest::textErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QFETCH(int, line);
+    ReadFont read;
+    std::string error;
+    int at = -1;
+    QVERIFY(!read_font_text(text.constData(), std::size_t(text.size()), std::string(), &read,
+                            &error, &at));
+    QCOMPARE(QString::fromStdString(error), message);
+    QCOMPARE(at, line);
+}
+
+// Given widths keep each cell's left columns untrimmed, and make the font proportional.
+void FontsTest::sheetWidths()
+{
+    QStringList rows = proportionalSheetRows;
+    for (QString& row : rows)
+        row += QStringLiteral("..");
+    const Picture sheet = pictureOf(pictureFromRows(rows));
+    FontOptions options;
+    options.widths = {5, 2, 0, 3};
+    Font font;
+    std::string error;
+    const SheetLayout layout{5, 3, SheetBorders::none, 0};
+    QVERIFY2(font_from_sheet(PictureCells(sheet), charset("'v','i',' ','l'"), layout, options,
+                             &font, &error),
+             error.c_str());
+    QVERIFY(font.proportional);
+    QCOMPARE(glyphRows(font, font.glyphs[0]), QStringList({"#...#", ".#.#.", "..#.."}));
+    QCOMPARE(glyphRows(font, font.glyphs[1]), QStringList({".#", ".#", ".#"}));
+    QCOMPARE(font.glyphs[2].width, 0);
+    QCOMPARE(glyphRows(font, font.glyphs[3]), QStringList({"#..", "#..", "##."}));
+    options.widths = {5, 2, 0};
+    QVERIFY(!font_from_sheet(PictureCells(sheet), charset("'v','i',' ','l'"), layout, options,
+                             &font, &error));
+    QCOMPARE(QString::fromStdString(error),
+             QStringLiteral("3 widths for the 4 glyphs of the charset"));
+    options.widths = {5, 6, 0, 1};
+    QVERIFY(!font_from_sheet(PictureCells(sheet), charset("'v','i',' ','l'"), layout, options,
+                             &font, &error));
+    QCOMPARE(QString::fromStdString(error),
+             QStringLiteral("the width of U+0069 'i', 6, is past the cell's 5"));
+}
+
+namespace {
+
+// Glyph rows placed by hand on lines of text: each (glyph, column, line) ored into a plane
+// of width x height, as '#' and '.' rows.
+QString placedLines(const Font& font, const QList<std::tuple<int, int, int>>& glyphs, int width,
+                    int height)
+{
+    QVector<QString> rows(height, QString(width, QLatin1Char('.')));
+    for (const auto& [g, x, line] : glyphs) {
+        const QStringList cell = glyphRows(font, font.glyphs[std::size_t(g)]);
+        for (int y = 0; y < cell.size(); ++y)
+            for (int i = 0; i < cell[y].size(); ++i)
+                if (cell[y][i] == QLatin1Char('#'))
+                    rows[line * font.lineHeight + y][x + i] = QLatin1Char('#');
+    }
+    QString out;
+    for (const QString& row : rows)
+        out += row + QLatin1Char('\n');
+    return out;
+}
+
+QString planeRows(const BitPlane& plane)
+{
+    QString out;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x)
+            out += QLatin1Char(plane.bit(x, y) ? '#' : '.');
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+void FontsTest::drawnLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("missing");
+    // The BDF font with a blank of 2 columns: '-' 0, 'A' 1, 'g' 2, 'j' 3, ' ' 4; advances
+    // 3, 4, 4, 3 and 2 (and the spacing, 1), a line 7 rows.
+    QTest::newRow("one line") << "Ag-" << 20
+                              << placedLines(spacedFont(), {{1, 0, 0}, {2, 5, 0}, {0, 10, 0}}, 13,
+                                             7)
+                              << "";
+    QTest::newRow("a line feed") << "A\ngj" << 20
+                                 << placedLines(spacedFont(), {{1, 0, 0}, {2, 0, 1}, {3, 5, 1}}, 8,
+                                                14)
+                                 << "";
+    // "AA gg": the second word (9 columns) passes 14 columns after "AA " (12): next line.
+    QTest::newRow("a word to the next line")
+        << "AA gg" << 14
+        << placedLines(spacedFont(), {{1, 0, 0}, {1, 5, 0}, {2, 0, 1}, {2, 5, 1}}, 9, 14) << "";
+    // A word wider than the line breaks between its glyphs.
+    QTest::newRow("a long word") << "AAAA" << 12
+                                 << placedLines(spacedFont(),
+                                                {{1, 0, 0}, {1, 5, 0}, {1, 0, 1}, {1, 5, 1}}, 9, 14)
+                                 << "";
+    QTest::newRow("missing characters, once each")
+        << QString::fromUtf8("AxéxA") << 20
+        << placedLines(spacedFont(), {{1, 0, 0}, {1, 5, 0}}, 9, 7)
+        << QString::fromUtf8("U+0078 'x', U+00E9 'é'");
+}
+
+// The text drawn as the drawing code draws it, wrapped: the glyphs where they were placed by
+// hand.
+void FontsTest::drawnLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QFETCH(QString, missing);
+    std::vector<char32_t> lacking;
+    const BitPlane plane = draw_font_text(spacedFont(), text.toStdString(), width, &lacking);
+    QCOMPARE(planeRows(plane), expected);
+    QStringList named;
+    for (const char32_t code : lacking)
+        named << QString::fromStdString(describe_code_point(code));
+    QCOMPARE(named.join(QStringLiteral(", ")), missing);
 }
 
 QTEST_GUILESS_MAIN(FontsTest)
