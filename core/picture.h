@@ -2,6 +2,7 @@
 #define PICTURE_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A picture as the one-bit rules read it. Each pixel is one cell: red + green + blue
@@ -53,6 +54,23 @@ class PictureCells final : public PictureView
 
   private:
     const Picture& picture_;
+};
+
+// A picture held by its own view, for a reader that hands the view on.
+class HeldPicture final : public PictureView
+{
+  public:
+    explicit HeldPicture(Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+    int width() const override { return picture_.width; }
+    int height() const override { return picture_.height; }
+    bool hasAlpha() const override { return picture_.hasAlpha; }
+    void cells(int y, std::uint16_t* out) const override { cells_.cells(y, out); }
+
+  private:
+    Picture picture_;
+    PictureCells cells_;
 };
 
 // A rectangle of another view (an element of a tileset, a cell of a map).
