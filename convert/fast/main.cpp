@@ -1,10 +1,10 @@
 // bitloom-convert, without Qt. It reads the arguments with the option table, prints the help,
-// the version and every usage error itself, and runs the conversions (image, set, map and
-// manifest, with every option) on PNG files that the PNG road reads. Every other request (a
-// picture in another format or on standard input, a PNG the road leaves to Qt, frames,
-// decode, preview, tiles and tiled) goes, with its arguments untouched and before anything
-// is written or any input is read that cannot be read again, to the picture reader (see
-// handoff.h). The text is the same either way.
+// the version and every usage error itself, and runs every command (image, set, map,
+// manifest, tiles, decode, preview and font, with every option) on PNG files that the PNG
+// road reads. Every other request (a picture in another format or on standard input, a PNG
+// the road leaves to Qt, frames, a TrueType font, and tiled) goes, with its arguments
+// untouched and before anything is written or any input is read that cannot be read again,
+// to the picture reader (see handoff.h). The text is the same either way.
 #include "commands.h"
 #include "handoff.h"
 #include "optionparser.h"
