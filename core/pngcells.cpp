@@ -1,6 +1,5 @@
 #include "pngcells.h"
 
-#include "allocation.h"
 #include "pngchunks.h"
 #include "pngsteps.h"
 
@@ -166,13 +165,9 @@ int png_cells(const unsigned char* data, std::size_t size, Picture* picture)
         if (png.depth == 1 && (table.cell[0] == refused || table.cell[1] == refused))
             return 1;
     }
-    const std::uint64_t rawSize = inflatedSize(png);
-    Buffer raw(nullptr);
-    if (const int code = inflateImage(data, png, rawSize, &raw))
+    Buffer raw(nullptr), zeros(nullptr);
+    if (const int code = inflateWithZeros(data, png, &raw, &zeros))
         return code;
-    Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
-    if (zeros.data == nullptr)
-        return -1;
     Picture made;
     try {
         made.cells.resize(std::size_t(png.width) * png.height);

@@ -1,6 +1,5 @@
 #include "pngcolours.h"
 
-#include "allocation.h"
 #include "pngchunks.h"
 #include "pngfile.h"
 #include "pngsteps.h"
@@ -229,13 +228,9 @@ int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* pictu
         if (png.depth == 1 && (table.refused[0] || table.refused[1]))
             return 1;
     }
-    const std::uint64_t rawSize = inflatedSize(png);
-    Buffer raw(nullptr);
-    if (const int code = inflateImage(data, png, rawSize, &raw))
+    Buffer raw(nullptr), zeros(nullptr);
+    if (const int code = inflateWithZeros(data, png, &raw, &zeros))
         return code;
-    Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
-    if (zeros.data == nullptr)
-        return -1;
     Rgba8Picture made;
     try {
         made.pixels.resize(4 * std::size_t(png.width) * png.height);

@@ -94,6 +94,10 @@ struct Buffer
 // 1 when the stream is not one this road takes, -1 when a buffer cannot be allocated.
 int inflateImage(const Bytes* data, const Png& png, std::uint64_t rawSize, Buffer* raw);
 
+// The image data inflated into raw as inflateImage does, and into zeros a line of zero
+// bytes to stand above the first line of each pass. The same returns.
+int inflateWithZeros(const Bytes* data, const Png& png, Buffer* raw, Buffer* zeros);
+
 // Undoes the filter of one scan line of n bytes in place, given the line above (zeros
 // for the first); bpp is the distance to the byte of the pixel before. False for an
 // unknown filter type.
