@@ -191,6 +191,8 @@ class TestOptions : public QObject
     void arrayNamesRefusedAsToday();
     void copyCommandSpellsTheWindowsOrder_data();
     void copyCommandSpellsTheWindowsOrder();
+    void shellWordReadsBack_data();
+    void shellWordReadsBack();
 
     void placeFormsFileLineColumn_data();
     void placeFormsFileLineColumn();
@@ -1150,6 +1152,34 @@ void TestOptions::copyCommandSpellsTheWindowsOrder()
     settings.name = name.toStdString();
     const std::vector<std::string> words = command_words(Kind(kind), "/p/a b.png", settings);
     QCOMPARE(joined(words).replace(QLatin1Char('|'), QLatin1Char(' ')), command);
+}
+
+void TestOptions::shellWordReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("bare");
+
+    QTest::newRow("plain path") << QByteArray("/p/a-b_c.d/e@f%g+h=i:j,k.png") << true;
+    QTest::newRow("blank") << QByteArray("a b.png") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("quotes") << QByteArray("it's \"x\"") << false;
+    QTest::newRow("line break at the end") << QByteArray("a.png\n") << false;
+    QTest::newRow("non-ASCII") << QByteArray("h\xc3\xa9ro.png") << false;
+    QTest::newRow("shell signs") << QByteArray("$(echo x) `y` \\ ; & ! * ~") << false;
+}
+
+void TestOptions::shellWordReadsBack()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, bare);
+
+    const std::string quoted = shell_word(word.toStdString());
+    QCOMPARE(quoted == word.toStdString(), bare);
+    // A real shell reads the word back as it was.
+    const Run read = runProgram(QStringLiteral("sh"), dir.path(),
+                                {"-c", QStringLiteral("printf '%s|' ") + text(quoted)});
+    QCOMPARE(read.status, 0);
+    QCOMPARE(read.out, word + '|');
 }
 
 void TestOptions::placeFormsFileLineColumn_data()
