@@ -1,6 +1,7 @@
 #include "bdf.h"
 
 #include "charset.h"
+#include "hexdigits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,16 +99,6 @@ struct Reader
     }
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(c | 0x20);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool looks_like_bdf(const char* data, std::size_t size)
@@ -140,11 +131,11 @@ bool readBitmap(Reader& reader, BdfGlyph* glyph)
                                                           " hex digits, its width needs " +
                                                           std::to_string(digits));
         for (int i = 0; i < digits; ++i)
-            if (hexDigit(row[std::size_t(i)]) < 0)
+            if (hex_digit(row[std::size_t(i)]) < 0)
                 return reader.fail(reader.lines.number(), "BITMAP row of glyph \"" + glyph->name +
                                                               "\" is not hexadecimal");
         for (int x = 0; x < glyph->width; ++x) {
-            const int d = hexDigit(row[std::size_t(x / 4)]);
+            const int d = hex_digit(row[std::size_t(x / 4)]);
             glyph->bits[std::size_t(y) * glyph->width + x] = (d >> (3 - x % 4)) & 1;
         }
     }
