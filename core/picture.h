@@ -34,6 +34,26 @@ class PictureView
     }
 };
 
+// Packs the bits of one row, given per pixel (0 or 1) by bitAt(x), MSB first, the bits after
+// the last pixel 0: the ML rows of every view and rule.
+template <typename BitAt> inline void pack_row(int width, unsigned char* out, BitAt bitAt)
+{
+    int x = 0;
+    for (; x <= width - 8; x += 8) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = (byte << 1) | bitAt(x + b);
+        *out++ = static_cast<unsigned char>(byte);
+    }
+    if (x < width) {
+        unsigned byte = 0;
+        int b = 0;
+        for (; x < width; ++x, ++b)
+            byte = (byte << 1) | bitAt(x);
+        *out = static_cast<unsigned char>(byte << (8 - b));
+    }
+}
+
 // A picture held as its cells.
 struct Picture
 {
