@@ -363,7 +363,7 @@ void MainWindow::encodeImage(QImage image)
         imageArea->setResult(DropArea::Ok, QString());
         break;
     case 1:
-        imageArea->setResult(DropArea::Error, encoding_message(RecordKind::Image, 1));
+        imageArea->setResult(DropArea::Error, encoding_message(Kind::Image, 1));
         return;
     default:
         imageArea->setResult(DropArea::Error, alloc_failure_message());
@@ -375,7 +375,7 @@ void MainWindow::encodeImage(QImage image)
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyImage);
     PreviewSubject subject;
-    subject.kind = PreviewSubject::ImageRow;
+    subject.kind = Kind::Image;
     subject.picture = image;
     subject.record = ml;
     subject.source = imageArea->source();
@@ -427,7 +427,7 @@ void MainWindow::encodeSet(QImage image)
         setArea->setResult(DropArea::Ok, QString());
         break;
     case 1:
-        setArea->setResult(DropArea::Error, encoding_message(RecordKind::Set, 1));
+        setArea->setResult(DropArea::Error, encoding_message(Kind::Set, 1));
         return;
     default:
         setArea->setResult(DropArea::Error, alloc_failure_message());
@@ -442,7 +442,7 @@ void MainWindow::encodeSet(QImage image)
     connect(entry, &ImageEntry::generate, this, &MainWindow::copySet);
     // Inserting does not make the new row current: the user chooses the map's tileset.
     PreviewSubject subject;
-    subject.kind = PreviewSubject::SetRow;
+    subject.kind = Kind::Set;
     subject.picture = image;
     subject.record = ml;
     subject.elementWidth = width;
@@ -505,10 +505,10 @@ void MainWindow::encodeMap(QImage image)
         mapArea->setResult(DropArea::Ok, QString());
         break;
     case 2:
-        mapArea->setResult(DropArea::Warning, encoding_message(RecordKind::Map, 2));
+        mapArea->setResult(DropArea::Warning, encoding_message(Kind::Map, 2));
         break;
     case 1:
-        mapArea->setResult(DropArea::Error, encoding_message(RecordKind::Map, 1));
+        mapArea->setResult(DropArea::Error, encoding_message(Kind::Map, 1));
         return;
     default:
         mapArea->setResult(DropArea::Error, alloc_failure_message());
@@ -525,7 +525,7 @@ void MainWindow::encodeMap(QImage image)
     const QString size = QStringLiteral("%1 bytes").arg(bytes);
     auto* entry = new ImageEntry(image, map, nullptr, caption, size, this);
     connect(entry, &ImageEntry::generate, this, &MainWindow::copyMap);
-    subject.kind = PreviewSubject::MapRow;
+    subject.kind = Kind::Map;
     subject.picture = image;
     subject.record = map;
     subject.tileset = set;

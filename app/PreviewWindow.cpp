@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
@@ -26,6 +25,7 @@
 #include "generating.h"
 #include "layouts.h"
 #include "matching.h"
+#include "options.h"
 #include "qtnames.h"
 #include "qtpictures.h"
 #include "qttext.h"
@@ -35,30 +35,14 @@ namespace {
 struct DitherChoice
 {
     const char* label;
-    const char* option; // as bitloom-convert spells it; null for none
     Dither dither;
 };
 
 const DitherChoice ditherChoices[] = {
-    {"None", nullptr, Dither::None},
-    {"Floyd-Steinberg", "floyd-steinberg", Dither::FloydSteinberg},
-    {"Atkinson", "atkinson", Dither::Atkinson},
-    {"Bayer 4 x 4", "bayer4", Dither::Bayer4},
-    {"Bayer 8 x 8", "bayer8", Dither::Bayer8},
+    {"None", Dither::None},          {"Floyd-Steinberg", Dither::FloydSteinberg},
+    {"Atkinson", Dither::Atkinson},  {"Bayer 4 x 4", Dither::Bayer4},
+    {"Bayer 8 x 8", Dither::Bayer8},
 };
-
-const char* bordersOption(BorderKind borders)
-{
-    switch (borders) {
-    case NoBorders:
-        return "none";
-    case Separation:
-        return "separation";
-    case FullBorders:
-        break;
-    }
-    return "full";
-}
 
 // The plane that ML bytes of a w x h picture hold; empty when the sizes disagree.
 BitPlane mlPlane(const unsigned char* data, qint64 size, int w, int h)
@@ -92,20 +76,14 @@ QString indexed_map_declaration(const CellMatches& matches, const QString& name,
 
 QString shell_quoted(const QString& word)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-    if (plain.match(word).hasMatch())
-        return word;
-    QString quoted = word;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QString::fromStdString(shell_word(word.toStdString()));
 }
 
 PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     : QWidget(parent, Qt::Window), subject(subject)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const char* kinds[] = {"image", "set", "map"};
-    setWindowTitle(QStringLiteral("Preview of the %1").arg(QLatin1String(kinds[subject.kind])));
+    setWindowTitle(QStringLiteral("Preview of the %1").arg(QLatin1String(kind_name(subject.kind))));
     setAccessibleName(windowTitle());
 
     auto* layout = new QHBoxLayout(this);
@@ -129,7 +107,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     zoomBox->setSuffix(QStringLiteral(" x"));
     viewForm->addRow(QStringLiteral("&Zoom"), zoomBox);
 
-    if (subject.kind == PreviewSubject::SetRow) {
+    if (subject.kind == Kind::Set) {
         const auto* set = static_cast<const Set*>(subject.record);
         elementBox = named(new QSpinBox(this), QStringLiteral("Element index"));
         elementBox->setRange(0, set && set->count > 0 ? set->count - 1 : 0);
@@ -143,7 +121,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         connect(elementBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &PreviewWindow::showElement);
     }
-    if (subject.kind == PreviewSubject::MapRow) {
+    if (subject.kind == Kind::Map) {
         frameLabel = named(new QLabel(this), QStringLiteral("Screen frame"));
         left->addWidget(frameLabel);
         scroll->installEventFilter(this);
@@ -156,7 +134,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         left->addWidget(unmatchedList);
     }
 
-    if (subject.kind != PreviewSubject::MapRow) {
+    if (subject.kind != Kind::Map) {
         auto* box = new QGroupBox(QStringLiteral("One-bit rules"), this);
         box->setAccessibleName(box->title());
         buildRules(box);
@@ -194,7 +172,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     copyButton = named(new QPushButton(QStringLiteral("&Copy"), this), QStringLiteral("Copy"));
     connect(copyButton, &QPushButton::clicked, this, &PreviewWindow::copy);
     buttons->addWidget(copyButton);
-    if (subject.kind != PreviewSubject::MapRow) {
+    if (subject.kind != Kind::Map) {
         commandButton = named(new QPushButton(QStringLiteral("Copy co&mmand"), this),
                               QStringLiteral("Copy command"));
         connect(commandButton, &QPushButton::clicked, this, &PreviewWindow::copyCommand);
@@ -212,10 +190,10 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
 
     int width = subject.picture.width();
     int height = subject.picture.height();
-    if (subject.kind == PreviewSubject::SetRow && subject.record) {
+    if (subject.kind == Kind::Set && subject.record) {
         width = static_cast<const Set*>(subject.record)->width;
         height = static_cast<const Set*>(subject.record)->height;
-    } else if (subject.kind == PreviewSubject::MapRow && subject.record && subject.tileset) {
+    } else if (subject.kind == Kind::Map && subject.record && subject.tileset) {
         width = static_cast<const Map*>(subject.record)->width * subject.tileset->width;
         height = static_cast<const Map*>(subject.record)->height * subject.tileset->height;
     }
@@ -230,7 +208,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
 
-    if (subject.kind == PreviewSubject::MapRow)
+    if (subject.kind == Kind::Map)
         showMap();
     else
         retune();
@@ -314,8 +292,7 @@ QString PreviewWindow::arrayName() const
         return name_from_file(subject.source);
     if (!subject.name.isEmpty())
         return subject.name;
-    const char* kinds[] = {"image", "set", "map"};
-    return QLatin1String(kinds[subject.kind]);
+    return QLatin1String(kind_name(subject.kind));
 }
 
 const Set* PreviewWindow::shownSet() const
@@ -327,7 +304,7 @@ const Set* PreviewWindow::shownSet() const
 void PreviewWindow::retune()
 {
     const PictureRules now = rules();
-    if (subject.kind == PreviewSubject::ImageRow) {
+    if (subject.kind == Kind::Image) {
         const QImage& picture = subject.picture;
         if (now.isDefault()) {
             tunedImage = TunedImage();
@@ -495,7 +472,7 @@ constexpr int shownLength = 1 << 12;
 void PreviewWindow::showText()
 {
     const auto* image = static_cast<const Image*>(subject.record);
-    if (subject.kind != PreviewSubject::ImageRow || !image || !rules().isDefault()) {
+    if (subject.kind != Kind::Image || !image || !rules().isDefault()) {
         showText(declaration());
         return;
     }
@@ -536,7 +513,7 @@ QString PreviewWindow::declaration() const
 {
     const PictureRules now = rules();
     switch (subject.kind) {
-    case PreviewSubject::ImageRow: {
+    case Kind::Image: {
         const int spaces = subject.spaces ? subject.spaces() : 1;
         const int wrap = subject.wrap ? subject.wrap() : 0;
         if (!now.isDefault())
@@ -544,13 +521,13 @@ QString PreviewWindow::declaration() const
         const auto* image = static_cast<const Image*>(subject.record);
         return image ? image_declaration(*image, spaces, wrap, arrayName()) : QString();
     }
-    case PreviewSubject::SetRow:
+    case Kind::Set:
         if (!now.isDefault())
             return tuned_set_declaration(tunedSet, now.mask ? &tunedMask : nullptr, arrayName());
         return subject.record
                    ? set_declaration(*static_cast<const Set*>(subject.record), arrayName())
                    : QString();
-    case PreviewSubject::MapRow:
+    case Kind::Map:
         break;
     }
     if (!subject.mapText.isEmpty()) {
@@ -567,60 +544,34 @@ QString PreviewWindow::declaration() const
                           : QString();
 }
 
-QVector<QPair<QString, QString>> PreviewWindow::options() const
+bool PreviewWindow::commandFits() const
 {
-    QVector<QPair<QString, QString>> chosen;
-    if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
-        !QFileInfo(subject.source).isFile())
-        return chosen;
-    // Flags have no value.
-    const auto flag = [&chosen](const char* option) {
-        chosen.append({QLatin1String(option), QString()});
-    };
-    const auto with = [&chosen](const char* option, const QString& value) {
-        chosen.append({QLatin1String(option), value});
-    };
-    if (subject.kind == PreviewSubject::ImageRow) {
-        if (subject.spaces && !subject.spaces())
-            flag("no-spaces");
-        if (subject.wrap && subject.wrap())
-            flag("wrap");
-    } else {
-        with("size", QStringLiteral("%1x%2").arg(subject.elementWidth).arg(subject.elementHeight));
-        with("borders", QLatin1String(bordersOption(subject.borders)));
-    }
-    const QString name = arrayName();
-    if (name != QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"))
-        with("name", name);
-    const PictureRules now = rules();
-    if (now.threshold != default_threshold)
-        with("threshold", QString::number(now.threshold));
-    if (now.invert)
-        flag("invert");
-    for (const DitherChoice& choice : ditherChoices)
-        if (choice.dither == now.dither && choice.option)
-            with("dither", QLatin1String(choice.option));
-    if (now.mask) {
-        flag("mask");
-        if (now.polarity == MaskPolarity::Opaque)
-            with("mask-polarity", QStringLiteral("opaque"));
-    }
-    return chosen;
+    return subject.kind != Kind::Map && QFileInfo(subject.source).isAbsolute() &&
+           QFileInfo(subject.source).isFile();
+}
+
+ConvertSettings PreviewWindow::commandSettings() const
+{
+    ConvertSettings settings;
+    settings.kind = subject.kind;
+    settings.form.spaces = !subject.spaces || subject.spaces();
+    settings.form.wrap = subject.wrap && subject.wrap();
+    settings.width = subject.elementWidth;
+    settings.height = subject.elementHeight;
+    settings.borders = subject.borders;
+    settings.name = arrayName().toStdString();
+    settings.rules = rules();
+    return settings;
 }
 
 QString PreviewWindow::command() const
 {
-    if (subject.kind == PreviewSubject::MapRow || !QFileInfo(subject.source).isAbsolute() ||
-        !QFileInfo(subject.source).isFile())
+    if (!commandFits())
         return QString();
-    QStringList words{QStringLiteral("bitloom-convert"),
-                      QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"),
-                      shell_quoted(subject.source)};
-    for (const auto& option : options()) {
-        words << QStringLiteral("--") + option.first;
-        if (!option.second.isEmpty())
-            words << shell_quoted(option.second);
-    }
+    QStringList words;
+    for (const std::string& word :
+         command_words(subject.kind, subject.source.toStdString(), commandSettings()))
+        words << QString::fromStdString(word);
     return words.join(QLatin1Char(' '));
 }
 
@@ -632,16 +583,16 @@ QString PreviewWindow::manifestEntry() const
     QString path = subject.source;
     path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     path.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    QString entry =
-        QStringLiteral("  - file: \"%1\"\n    kind: %2\n")
-            .arg(path, QLatin1String(subject.kind == PreviewSubject::ImageRow ? "image" : "set"));
+    QString entry = QStringLiteral("  - file: \"%1\"\n    kind: %2\n")
+                        .arg(path, QLatin1String(subject.kind == Kind::Image ? "image" : "set"));
     // A manifest names an array after its file unless told: the name is always given.
     bool named = false;
-    for (const auto& option : options()) {
-        named = named || option.first == QLatin1String("name");
+    for (const SpeltOption& option : command_options(subject.kind, commandSettings())) {
+        named = named || option.name == "name";
         entry += QStringLiteral("    %1: %2\n")
-                     .arg(option.first,
-                          option.second.isEmpty() ? QStringLiteral("true") : option.second);
+                     .arg(QString::fromStdString(option.name),
+                          option.value.empty() ? QStringLiteral("true")
+                                               : QString::fromStdString(option.value));
     }
     if (!named)
         entry += QStringLiteral("    name: %1\n").arg(arrayName());

@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QMetaType>
-#include <QPair>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "encoding.h"
+#include "settings.h"
 #include "tuning.h"
 
 class QCheckBox;
@@ -29,13 +29,7 @@ struct CellMatches;
 // live as long as the row) and what they were made from.
 struct PreviewSubject
 {
-    enum Kind
-    {
-        ImageRow,
-        SetRow,
-        MapRow
-    };
-    Kind kind = ImageRow;
+    Kind kind = Kind::Image;
     QImage picture;         // the picture the row was made from
     void* record = nullptr; // the row's ML record: Image, Set or Map
     Set* tileset = nullptr; // for a map: the ML record of the tileset it was matched with
@@ -111,9 +105,10 @@ class PreviewWindow : public QWidget
     // The name the shown text gives its arrays: the file's with "Use file name", else the
     // row's, else the page's own.
     QString arrayName() const;
-    // The command line's options for the text shown, as (long option, value), the value
-    // empty for a flag; none for a map or a row of no file.
-    QVector<QPair<QString, QString>> options() const;
+    // Whether the row has a "Copy command" (an image or set read from a file), and the
+    // settings that command spells.
+    bool commandFits() const;
+    ConvertSettings commandSettings() const;
 
     PreviewSubject subject;
     ScreenView* screen = nullptr;

@@ -29,20 +29,6 @@ namespace {
 
 const char dejavu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class HeldPicture final : public PictureView
-{
-  public:
-    explicit HeldPicture(Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
-    int width() const override { return picture_.width; }
-    int height() const override { return picture_.height; }
-    bool hasAlpha() const override { return picture_.hasAlpha; }
-    void cells(int y, std::uint16_t* out) const override { cells_.cells(y, out); }
-
-  private:
-    Picture picture_;
-    PictureCells cells_;
-};
-
 // The PNG road's pictures, as bitloom-convert reads them.
 class PngSource final : public PictureSource
 {

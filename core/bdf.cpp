@@ -1,6 +1,7 @@
 #include "bdf.h"
 
 #include "charset.h"
+#include "hexdigits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,22 +99,133 @@ struct Reader
     }
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(c | 0x20);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool looks_like_bdf(const char* data, std::size_t size)
 {
     return size >= 9 && std::memcmp(data, "STARTFONT", 9) == 0;
 }
+
+namespace {
+
+// The rows of a glyph's BITMAP, glyph->height of them after the BITMAP line, into its bits.
+bool readBitmap(Reader& reader, BdfGlyph* glyph)
+{
+    const int digits = (glyph->width + 7) / 8 * 2;
+    glyph->bits.assign(std::size_t(glyph->width) * glyph->height, 0);
+    std::string line;
+    for (int y = 0; y < glyph->height; ++y) {
+        if (!reader.lines.next(&line))
+            return reader.fail(reader.lines.number(),
+                               "truncated: glyph \"" + glyph->name + "\" has " + std::to_string(y) +
+                                   " of its " + std::to_string(glyph->height) + " BITMAP rows");
+        std::string row = line;
+        row.erase(std::remove(row.begin(), row.end(), ' '), row.end());
+        if (row == "ENDCHAR")
+            return reader.fail(reader.lines.number(),
+                               "glyph \"" + glyph->name + "\" has " + std::to_string(y) +
+                                   " BITMAP rows, its BBX " + std::to_string(glyph->height));
+        if (int(row.size()) < digits)
+            return reader.fail(reader.lines.number(), "BITMAP row of glyph \"" + glyph->name +
+                                                          "\" has " + std::to_string(row.size()) +
+                                                          " hex digits, its width needs " +
+                                                          std::to_string(digits));
+        for (int i = 0; i < digits; ++i)
+            if (hex_digit(row[std::size_t(i)]) < 0)
+                return reader.fail(reader.lines.number(), "BITMAP row of glyph \"" + glyph->name +
+                                                              "\" is not hexadecimal");
+        for (int x = 0; x < glyph->width; ++x) {
+            const int d = hex_digit(row[std::size_t(x / 4)]);
+            glyph->bits[std::size_t(y) * glyph->width + x] = (d >> (3 - x % 4)) & 1;
+        }
+    }
+    return true;
+}
+
+// What the font's header gives every glyph that does not say otherwise.
+struct GlyphDefaults
+{
+    long box[4] = {0, 0, 0, 0}; // FONTBOUNDINGBOX
+    bool haveBox = false;
+    long advance = -1; // the font's DWIDTH; -1 for none
+};
+
+// One glyph, from the line after its STARTCHAR to its ENDCHAR, into *glyph (whose name
+// and line are set). The words vector is kept from line to line.
+bool readGlyph(Reader& reader, const GlyphDefaults& font, std::vector<std::string>* kept,
+               BdfGlyph* glyph)
+{
+    bool haveEncoding = false, haveBbx = font.haveBox, haveBitmap = false;
+    glyph->advance = int(font.advance >= 0 ? font.advance : font.haveBox ? font.box[0] : 0);
+    if (font.haveBox) {
+        glyph->width = int(font.box[0]);
+        glyph->height = int(font.box[1]);
+        glyph->xOffset = int(font.box[2]);
+        glyph->yOffset = int(font.box[3]);
+    }
+    std::string line;
+    long v[4] = {0, 0, 0, 0};
+    bool done = false;
+    while (!done) {
+        if (!reader.lines.next(&line))
+            return reader.fail(reader.lines.number(),
+                               "truncated: glyph \"" + glyph->name + "\" has no ENDCHAR");
+        const std::vector<std::string>& g = words(line, kept);
+        if (g.empty())
+            continue;
+        if (g[0] == "ENCODING") {
+            if (!reader.numbers(g, 1, v))
+                return false;
+            glyph->code = v[0] < 0 ? -1 : v[0];
+            if (g.size() > 2 && v[0] == -1 && number(g[2], 0, 0x10ffff, &v[1]))
+                glyph->code = v[1];
+            if (glyph->code > 0x10ffff)
+                return reader.fail(reader.lines.number(), "ENCODING past U+10FFFF");
+            haveEncoding = true;
+        } else if (g[0] == "DWIDTH") {
+            if (!reader.numbers(g, 1, v))
+                return false;
+            if (v[0] < 0 || v[0] > largest_side)
+                return reader.fail(reader.lines.number(), "DWIDTH must be from 0 to 1024");
+            glyph->advance = int(v[0]);
+        } else if (g[0] == "BBX") {
+            if (haveBitmap)
+                return reader.fail(reader.lines.number(), "BBX after the BITMAP");
+            if (!reader.numbers(g, 4, v))
+                return false;
+            if (v[0] < 0 || v[1] < 0 || v[0] > largest_side || v[1] > largest_side)
+                return reader.fail(reader.lines.number(), "BBX size must be from 0 to 1024");
+            glyph->width = int(v[0]);
+            glyph->height = int(v[1]);
+            glyph->xOffset = int(v[2]);
+            glyph->yOffset = int(v[3]);
+            haveBbx = true;
+        } else if (g[0] == "BITMAP") {
+            if (haveBitmap)
+                return reader.fail(reader.lines.number(),
+                                   "glyph \"" + glyph->name + "\" has two BITMAPs");
+            haveBitmap = true;
+            if (!haveEncoding)
+                return reader.fail(glyph->line, "glyph \"" + glyph->name + "\" has no ENCODING");
+            if (!haveBbx)
+                return reader.fail(glyph->line, "glyph \"" + glyph->name + "\" has no BBX");
+            if (!readBitmap(reader, glyph))
+                return false;
+        } else if (g[0] == "ENDCHAR") {
+            done = true;
+        } else if (g[0] == "STARTCHAR" || g[0] == "ENDFONT") {
+            return reader.fail(reader.lines.number(),
+                               "glyph \"" + glyph->name + "\" has no ENDCHAR");
+        }
+    }
+    if (!haveEncoding)
+        return reader.fail(glyph->line, "glyph \"" + glyph->name + "\" has no ENCODING");
+    if (!haveBitmap)
+        return reader.fail(glyph->line, "glyph \"" + glyph->name + "\" has no BITMAP");
+    return true;
+}
+
+} // namespace
 
 bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFont* bdf,
               std::string* error)
@@ -124,9 +236,9 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
     std::vector<std::string> lineWords, glyphWords;
     if (!reader.lines.next(&line) || words(line, &lineWords).empty() || lineWords[0] != "STARTFONT")
         return reader.fail(1, "not a BDF font (no STARTFONT)");
-    long box[4] = {0, 0, 0, 0};
-    bool haveBox = false, haveAscent = false, haveDescent = false;
-    long fontAdvance = -1;
+    GlyphDefaults font;
+    const long* box = font.box;
+    bool haveAscent = false, haveDescent = false;
     bool ended = false;
     while (!ended && reader.lines.next(&line)) {
         const std::vector<std::string>& w = words(line, &lineWords);
@@ -134,12 +246,12 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
             continue;
         long v[4] = {0, 0, 0, 0};
         if (w[0] == "FONTBOUNDINGBOX") {
-            if (!reader.numbers(w, 4, box))
+            if (!reader.numbers(w, 4, font.box))
                 return false;
             if (box[0] < 0 || box[1] < 0 || box[0] > largest_side || box[1] > largest_side)
                 return reader.fail(reader.lines.number(),
                                    "FONTBOUNDINGBOX size must be from 0 to 1024");
-            haveBox = true;
+            font.haveBox = true;
         } else if (w[0] == "FONT_ASCENT" || w[0] == "FONT_DESCENT") {
             if (!reader.numbers(w, 1, v))
                 return false;
@@ -152,109 +264,15 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
                 return false;
             if (v[0] < 0 || v[0] > largest_side)
                 return reader.fail(reader.lines.number(), "DWIDTH must be from 0 to 1024");
-            fontAdvance = v[0];
+            font.advance = v[0];
         } else if (w[0] == "ENDFONT") {
             ended = true;
         } else if (w[0] == "STARTCHAR") {
             BdfGlyph glyph;
             glyph.line = reader.lines.number();
             glyph.name = w.size() > 1 ? line.substr(line.find(w[1], w[0].size())) : std::string();
-            bool haveEncoding = false, haveBbx = haveBox, haveBitmap = false;
-            glyph.advance = int(fontAdvance >= 0 ? fontAdvance : haveBox ? box[0] : 0);
-            if (haveBox) {
-                glyph.width = int(box[0]);
-                glyph.height = int(box[1]);
-                glyph.xOffset = int(box[2]);
-                glyph.yOffset = int(box[3]);
-            }
-            bool done = false;
-            while (!done) {
-                if (!reader.lines.next(&line))
-                    return reader.fail(reader.lines.number(),
-                                       "truncated: glyph \"" + glyph.name + "\" has no ENDCHAR");
-                const std::vector<std::string>& g = words(line, &glyphWords);
-                if (g.empty())
-                    continue;
-                if (g[0] == "ENCODING") {
-                    if (!reader.numbers(g, 1, v))
-                        return false;
-                    glyph.code = v[0] < 0 ? -1 : v[0];
-                    if (g.size() > 2 && v[0] == -1 && number(g[2], 0, 0x10ffff, &v[1]))
-                        glyph.code = v[1];
-                    if (glyph.code > 0x10ffff)
-                        return reader.fail(reader.lines.number(), "ENCODING past U+10FFFF");
-                    haveEncoding = true;
-                } else if (g[0] == "DWIDTH") {
-                    if (!reader.numbers(g, 1, v))
-                        return false;
-                    if (v[0] < 0 || v[0] > largest_side)
-                        return reader.fail(reader.lines.number(), "DWIDTH must be from 0 to 1024");
-                    glyph.advance = int(v[0]);
-                } else if (g[0] == "BBX") {
-                    if (haveBitmap)
-                        return reader.fail(reader.lines.number(), "BBX after the BITMAP");
-                    if (!reader.numbers(g, 4, v))
-                        return false;
-                    if (v[0] < 0 || v[1] < 0 || v[0] > largest_side || v[1] > largest_side)
-                        return reader.fail(reader.lines.number(),
-                                           "BBX size must be from 0 to 1024");
-                    glyph.width = int(v[0]);
-                    glyph.height = int(v[1]);
-                    glyph.xOffset = int(v[2]);
-                    glyph.yOffset = int(v[3]);
-                    haveBbx = true;
-                } else if (g[0] == "BITMAP") {
-                    if (haveBitmap)
-                        return reader.fail(reader.lines.number(),
-                                           "glyph \"" + glyph.name + "\" has two BITMAPs");
-                    haveBitmap = true;
-                    if (!haveEncoding)
-                        return reader.fail(glyph.line,
-                                           "glyph \"" + glyph.name + "\" has no ENCODING");
-                    if (!haveBbx)
-                        return reader.fail(glyph.line, "glyph \"" + glyph.name + "\" has no BBX");
-                    const int digits = (glyph.width + 7) / 8 * 2;
-                    glyph.bits.assign(std::size_t(glyph.width) * glyph.height, 0);
-                    for (int y = 0; y < glyph.height; ++y) {
-                        if (!reader.lines.next(&line))
-                            return reader.fail(reader.lines.number(),
-                                               "truncated: glyph \"" + glyph.name + "\" has " +
-                                                   std::to_string(y) + " of its " +
-                                                   std::to_string(glyph.height) + " BITMAP rows");
-                        std::string row = line;
-                        row.erase(std::remove(row.begin(), row.end(), ' '), row.end());
-                        if (row == "ENDCHAR")
-                            return reader.fail(reader.lines.number(),
-                                               "glyph \"" + glyph.name + "\" has " +
-                                                   std::to_string(y) + " BITMAP rows, its BBX " +
-                                                   std::to_string(glyph.height));
-                        if (int(row.size()) < digits)
-                            return reader.fail(reader.lines.number(),
-                                               "BITMAP row of glyph \"" + glyph.name + "\" has " +
-                                                   std::to_string(row.size()) +
-                                                   " hex digits, its width needs " +
-                                                   std::to_string(digits));
-                        for (int i = 0; i < digits; ++i)
-                            if (hexDigit(row[std::size_t(i)]) < 0)
-                                return reader.fail(reader.lines.number(),
-                                                   "BITMAP row of glyph \"" + glyph.name +
-                                                       "\" is not hexadecimal");
-                        for (int x = 0; x < glyph.width; ++x) {
-                            const int d = hexDigit(row[std::size_t(x / 4)]);
-                            glyph.bits[std::size_t(y) * glyph.width + x] = (d >> (3 - x % 4)) & 1;
-                        }
-                    }
-                } else if (g[0] == "ENDCHAR") {
-                    done = true;
-                } else if (g[0] == "STARTCHAR" || g[0] == "ENDFONT") {
-                    return reader.fail(reader.lines.number(),
-                                       "glyph \"" + glyph.name + "\" has no ENDCHAR");
-                }
-            }
-            if (!haveEncoding)
-                return reader.fail(glyph.line, "glyph \"" + glyph.name + "\" has no ENCODING");
-            if (!haveBitmap)
-                return reader.fail(glyph.line, "glyph \"" + glyph.name + "\" has no BITMAP");
+            if (!readGlyph(reader, font, &glyphWords, &glyph))
+                return false;
             if (glyph.code >= 0)
                 bdf->glyphs.push_back(std::move(glyph));
         }
@@ -262,9 +280,9 @@ bool read_bdf(const char* data, std::size_t size, const std::string& file, BdfFo
     if (!ended)
         return reader.fail(reader.lines.number(), "truncated: no ENDFONT");
     if (!haveAscent)
-        bdf->ascent = haveBox ? int(std::max(0L, box[1] + box[3])) : 0;
+        bdf->ascent = font.haveBox ? int(std::max(0L, box[1] + box[3])) : 0;
     if (!haveDescent)
-        bdf->descent = haveBox ? int(std::max(0L, -box[3])) : 0;
+        bdf->descent = font.haveBox ? int(std::max(0L, -box[3])) : 0;
     if (bdf->ascent + bdf->descent < 1)
         return reader.fail(reader.lines.number(),
                            "the font has no height (FONT_ASCENT, FONT_DESCENT)");

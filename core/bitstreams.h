@@ -12,6 +12,22 @@ namespace bitstreams {
 
 using Bytes = unsigned char;
 
+// Every byte with its bits in the opposite order, made when the program is compiled.
+struct ReversedBytes
+{
+    Bytes of[256] = {};
+    constexpr ReversedBytes()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((v >> b) & 1) << (7 - b);
+            of[v] = Bytes(r);
+        }
+    }
+};
+inline constexpr ReversedBytes reversed_bytes{};
+
 // Bytes that nbits bits fill, without the overflow of (nbits + 7) / 8 near INT_MAX.
 inline int bytesFor(int nbits)
 {

@@ -1,5 +1,6 @@
 #include "charset.h"
 
+#include "hexdigits.h"
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_set>
@@ -88,14 +89,8 @@ bool codePoint(const std::string& text, char32_t* code)
         return false;
     char32_t value = 0;
     for (const char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        const int d = hex_digit(c);
+        if (d < 0)
             return false;
         value = value << 4 | char32_t(d);
     }

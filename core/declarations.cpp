@@ -1,5 +1,6 @@
 #include "declarations.h"
 
+#include "hexdigits.h"
 #include "sizelimits.h"
 
 #include <algorithm>
@@ -151,15 +152,10 @@ class Reader
                 q += 2;
                 const char* first = q;
                 for (; q < e && q - first < 5; ++q) {
-                    const char c = *q;
-                    if (c >= '0' && c <= '9')
-                        v = v * 16 + (c - '0');
-                    else if (c >= 'a' && c <= 'f')
-                        v = v * 16 + (c - 'a' + 10);
-                    else if (c >= 'A' && c <= 'F')
-                        v = v * 16 + (c - 'A' + 10);
-                    else
+                    const int d = hex_digit(*q);
+                    if (d < 0)
                         break;
+                    v = v * 16 + d;
                 }
                 if (q == first)
                     break;
@@ -260,15 +256,8 @@ class Reader
         if (peek() == '0' && (peekAt(1) == 'x' || peekAt(1) == 'X')) {
             at += 2;
             for (; at < end; ++at) {
-                const char c = *at;
-                int d;
-                if (c >= '0' && c <= '9')
-                    d = c - '0';
-                else if (c >= 'a' && c <= 'f')
-                    d = c - 'a' + 10;
-                else if (c >= 'A' && c <= 'F')
-                    d = c - 'A' + 10;
-                else
+                const int d = hex_digit(*at);
+                if (d < 0)
                     break;
                 any = true;
                 v = v * 16 + d;

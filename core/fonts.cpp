@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include "charset.h"
+#include "hexdigits.h"
 #include "reporter.h"
 
 #include <algorithm>
@@ -343,7 +344,7 @@ bool block_file_start(const std::string& fileName, char32_t* first)
     const std::size_t digits = i;
     for (; i < fileName.size() && std::isxdigit(static_cast<unsigned char>(fileName[i])); ++i) {
         const char c = fileName[i];
-        const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        const int d = hex_digit(c);
         value = value << 4 | char32_t(d);
         if (value > 0x10ffff)
             return false;

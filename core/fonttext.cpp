@@ -21,16 +21,7 @@ struct Numbers
         const std::uint32_t v = data[i];
         if (hexDigits > 0)
             return textcore::HexBytes::putHex(out, v, hexDigits);
-        char digits[10];
-        int n = 0;
-        std::uint32_t rest = v;
-        do {
-            digits[n++] = char('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        while (n > 0)
-            *out++ = Char(digits[--n]);
-        return out;
+        return textcore::putDecimal(out, v);
     }
     template <typename Char> int putComma(Char* out, int i) const
     {

@@ -2,6 +2,7 @@
 // write_gint_text writes (and the same written by hand), since the declarations reader
 // knows neither structures with designated fields nor attributes.
 #include "gint.h"
+#include "hexdigits.h"
 
 #include <cstdint>
 #include <map>
@@ -129,13 +130,7 @@ class Reader
         int digits = 0;
         while (at_ != end_) {
             const char c = *at_;
-            int d = -1;
-            if (isDigit(c))
-                d = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
+            const int d = isDigit(c) ? c - '0' : base == 16 ? hex_digit(c) : -1;
             if (d < 0)
                 break;
             if (value > (std::uint64_t(1) << 40)) {

@@ -107,7 +107,7 @@ bool encodeSetOneBit(const GintPictureView& picture, const ConvertSettings& sett
     const int code = tuned_set(GintCellsView(picture), settings.width, settings.height,
                                settings.borders, rules, &ml, &mask);
     if (code != 0) {
-        *problem = core::encoding_message(RecordKind::Set, code);
+        *problem = core::encoding_message(Kind::Set, code);
         return false;
     }
     images->resize(std::size_t(ml.count));
@@ -142,7 +142,7 @@ bool encodeSet(const GintPictureView& picture, const ConvertSettings& settings,
         return false;
     }
     if (picture.width() < 1 || picture.height() < 1) {
-        *problem = core::encoding_message(RecordKind::Set, 1);
+        *problem = core::encoding_message(Kind::Set, 1);
         return false;
     }
     if (w > gint_largest_side || h > gint_largest_side) {
@@ -156,7 +156,7 @@ bool encodeSet(const GintPictureView& picture, const ConvertSettings& settings,
     const TilesetGrid grid =
         tileset_grid(picture.width(), picture.height(), w, h, settings.borders);
     if (grid.columns <= 0 || grid.rows <= 0) {
-        *problem = core::encoding_message(RecordKind::Set, 1);
+        *problem = core::encoding_message(Kind::Set, 1);
         return false;
     }
     if (grid.columns * grid.rows > INT_MAX) {
@@ -189,7 +189,7 @@ bool gint_request_images(const ConvertSettings& settings,
                          const std::vector<const GintPictureView*>& pictures,
                          std::vector<GintImage>* images, std::string* problem)
 {
-    const RecordKind kind = settings.kind == Kind::Set ? RecordKind::Set : RecordKind::Image;
+    const Kind kind = settings.kind == Kind::Set ? Kind::Set : Kind::Image;
     images->clear();
     if (pictures.empty() || pictures.front() == nullptr) {
         *problem = core::encoding_message(kind, 1);

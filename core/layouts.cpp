@@ -9,24 +9,6 @@ namespace {
 
 using Bytes = unsigned char;
 
-// Every byte with its bits in the opposite order.
-struct Reversed
-{
-    Bytes of[256];
-
-    Reversed()
-    {
-        for (int v = 0; v < 256; ++v) {
-            int r = 0;
-            for (int b = 0; b < 8; ++b)
-                r |= ((v >> b) & 1) << (7 - b);
-            of[v] = Bytes(r);
-        }
-    }
-};
-
-const Reversed reversed;
-
 // Transposes an 8 x 8 bit matrix held one row a byte, row 0 in the top byte and column 0
 // in each byte's top bit (Hacker's Delight, transpose8).
 inline std::uint64_t transpose8(std::uint64_t x)
@@ -111,7 +93,7 @@ std::vector<unsigned char> pack_plane(const BitPlane& plane, Layout layout)
     case Layout::Xbm: {
         const Bytes* in = plane.bits.data();
         for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = reversed.of[in[i]];
+            out[i] = bitstreams::reversed_bytes.of[in[i]];
         break;
     }
     case Layout::Pages:
@@ -204,7 +186,7 @@ bool unpack_plane(const unsigned char* data, std::int64_t size, int width, int h
     }
     case Layout::Xbm:
         for (std::size_t i = 0; i < result.bits.size(); ++i)
-            result.bits[i] = reversed.of[data[i]];
+            result.bits[i] = bitstreams::reversed_bytes.of[data[i]];
         break;
     case Layout::Pages:
         unpackPages(data, result);

@@ -1,6 +1,7 @@
 #include "matching.h"
 
 #include "allocation.h"
+#include "bitstreams.h"
 #include "mlbits.h"
 
 #include <sys/random.h>
@@ -18,24 +19,6 @@ using Bytes = unsigned char;
 
 // ---- orientations ---------------------------------------------------------------------
 
-// Each byte with its bits in reverse order.
-struct BitReversal
-{
-    Bytes of[256];
-
-    BitReversal()
-    {
-        for (int b = 0; b < 256; ++b) {
-            unsigned r = 0;
-            for (int k = 0; k < 8; ++k)
-                r |= ((unsigned(b) >> k) & 1u) << (7 - k);
-            of[b] = Bytes(r);
-        }
-    }
-};
-
-const BitReversal bitReversal;
-
 // Mirrors every row of an ML element left-right, in place.
 void mirrorColumns(Bytes* element, int w, int h)
 {
@@ -44,8 +27,8 @@ void mirrorColumns(Bytes* element, int w, int h)
     for (int y = 0; y < h; ++y) {
         Bytes* row = element + std::size_t(y) * std::size_t(rowBytes);
         for (int a = 0, b = rowBytes - 1; a <= b; ++a, --b) {
-            const Bytes left = bitReversal.of[row[a]];
-            row[a] = bitReversal.of[row[b]];
+            const Bytes left = bitstreams::reversed_bytes.of[row[a]];
+            row[a] = bitstreams::reversed_bytes.of[row[b]];
             row[b] = left;
         }
         if (shift == 0)

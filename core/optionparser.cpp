@@ -1,5 +1,6 @@
 #include "optionparser.h"
 
+#include "fullwrite.h"
 #include "helptext.h"
 #include "reporter.h"
 
@@ -291,4 +292,27 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments)
 ParsedArguments parse_arguments(int argc, const char* const* argv)
 {
     return parse_arguments(std::vector<std::string>(argv, argv + argc));
+}
+
+bool answer_parse(const ParsedArguments& parsed, int* status)
+{
+    switch (parsed.result) {
+    case Parsed::PrintText:
+        // Waited on when standard output is in non-blocking mode.
+        *status = write_fully(STDOUT_FILENO, parsed.text.data(), parsed.text.size()) == 0
+                      ? exit_ok
+                      : exit_failed;
+        return true;
+    case Parsed::BadUsage: {
+        Reporter reporter;
+        reporter.error(parsed.text);
+        reporter.plain(parsed.hint);
+        reporter.flush();
+        *status = exit_usage;
+        return true;
+    }
+    case Parsed::Convert:
+        break;
+    }
+    return false;
 }

@@ -54,4 +54,9 @@ struct ParsedArguments
 ParsedArguments parse_arguments(const std::vector<std::string>& arguments);
 ParsedArguments parse_arguments(int argc, const char* const* argv);
 
+// Answers a parse that asks for no conversion, as both programs do: the help or version on
+// standard output (exit 0, or 1 when it cannot be written), a refusal and its hint on
+// standard error (exit 64). False for a conversion, which is left to the caller.
+bool answer_parse(const ParsedArguments& parsed, int* status);
+
 #endif // OPTIONPARSER_H

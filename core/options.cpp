@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -70,62 +71,56 @@ std::string flag(bool* field)
     return std::string();
 }
 
-// The words of "Copy command": the window spells an image's text form and a set's cutting,
-// then the one-bit rules that differ from the defaults.
-void spellNoSpaces(const ConvertSettings& settings, std::vector<std::string>* words)
+// The options of "Copy command": the window spells an image's text form and a set's cutting,
+// its array's name, then the one-bit rules that differ from the defaults. Each says whether
+// the settings need it and sets its value (left empty for a flag).
+bool spellNoSpaces(const ConvertSettings& settings, std::string*)
 {
-    if (settings.kind == Kind::Image && !settings.form.spaces)
-        words->push_back("--no-spaces");
+    return settings.kind == Kind::Image && !settings.form.spaces;
 }
-void spellWrap(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellWrap(const ConvertSettings& settings, std::string*)
 {
-    if (settings.kind == Kind::Image && settings.form.wrap)
-        words->push_back("--wrap");
+    return settings.kind == Kind::Image && settings.form.wrap;
 }
-void spellSize(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellSize(const ConvertSettings& settings, std::string* value)
 {
-    if (settings.kind != Kind::Set)
-        return;
-    words->push_back("--size");
-    words->push_back(std::to_string(settings.width) + 'x' + std::to_string(settings.height));
+    *value = std::to_string(settings.width) + 'x' + std::to_string(settings.height);
+    return settings.kind == Kind::Set;
 }
-void spellBorders(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellBorders(const ConvertSettings& settings, std::string* value)
 {
-    if (settings.kind != Kind::Set)
-        return;
-    words->push_back("--borders");
-    words->push_back(name_of(border_names, settings.borders));
+    *value = name_of(border_names, settings.borders);
+    return settings.kind == Kind::Set;
 }
-void spellThreshold(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellName(const ConvertSettings& settings, std::string* value)
 {
-    if (settings.rules.threshold == default_threshold)
-        return;
-    words->push_back("--threshold");
-    words->push_back(std::to_string(settings.rules.threshold));
+    *value = settings.name;
+    return !settings.name.empty() && settings.name != kind_name(settings.kind);
 }
-void spellInvert(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellThreshold(const ConvertSettings& settings, std::string* value)
 {
-    if (settings.rules.invert)
-        words->push_back("--invert");
+    *value = std::to_string(settings.rules.threshold);
+    return settings.rules.threshold != default_threshold;
 }
-void spellDither(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellInvert(const ConvertSettings& settings, std::string*)
+{
+    return settings.rules.invert;
+}
+bool spellDither(const ConvertSettings& settings, std::string* value)
 {
     if (settings.rules.dither == Dither::None)
-        return;
-    words->push_back("--dither");
-    words->push_back(name_of(dither_names, settings.rules.dither));
+        return false;
+    *value = name_of(dither_names, settings.rules.dither);
+    return true;
 }
-void spellMask(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellMask(const ConvertSettings& settings, std::string*)
 {
-    if (settings.rules.mask)
-        words->push_back("--mask");
+    return settings.rules.mask;
 }
-void spellPolarity(const ConvertSettings& settings, std::vector<std::string>* words)
+bool spellPolarity(const ConvertSettings& settings, std::string* value)
 {
-    if (!settings.rules.mask || settings.rules.polarity == MaskPolarity::And)
-        return;
-    words->push_back("--mask-polarity");
-    words->push_back(name_of(polarity_names, settings.rules.polarity));
+    *value = name_of(polarity_names, settings.rules.polarity);
+    return settings.rules.mask && settings.rules.polarity != MaskPolarity::And;
 }
 
 // The font command's targets and gint's flag names.
@@ -255,7 +250,7 @@ const OptionRow option_rows[] = {
          const std::string problem = array_name_problem(value);
          return problem.empty() ? problem : quoted("--name", value, problem);
      },
-     nullptr},
+     spellName},
     {0, "mask", nullptr,
      "Also write NAME_mask, in the same layout, right after the picture's array: 1 where the "
      "background shows through (alpha below 128), 0 where the picture is opaque, for AND "
@@ -589,7 +584,7 @@ const OptionRow option_rows[] = {
      "Write to FILE (- for standard output). A regular file is replaced only once the whole "
      "text is written; a device or FIFO is written in place.",
      AnyCommand | ManifestCommand | LevelCommands | DecodeCommand | PreviewCommand | FontCommand, 0,
-     Scope::Run, true,
+     Scope::Run, false,
      [](std::string_view value, Request* request) {
          request->output = std::string(value);
          return needed(value, "-o needs a FILE");
@@ -709,7 +704,7 @@ const OptionRow option_rows[] = {
      nullptr},
     {'j', "jobs", "N",
      "Convert on N threads (default: one a core); the output is the same whatever N.",
-     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     AnyCommand | ManifestCommand, 0, Scope::Run, false,
      [](std::string_view value, Request* request) {
          if (!read_qt_int(value, &request->jobs) || request->jobs < 1)
              return quoted("--jobs", value, "expected a number from 1");
@@ -718,7 +713,7 @@ const OptionRow option_rows[] = {
      nullptr},
     {0, "sync", nullptr,
      "Have every file written on disk before exiting (fsync), not only handed to the system.",
-     EveryCommand, 0, Scope::Run, true,
+     EveryCommand, 0, Scope::Run, false,
      [](std::string_view, Request* request) { return flag(&request->sync); }, nullptr},
 };
 
@@ -1042,29 +1037,50 @@ bool png_road_takes(const Request& request)
     return true;
 }
 
-bool png_road_runs(const Request& request)
-{
-    if (request.command != "image" || request.pictures.size() != 1 || !png_road_takes(request))
-        return false;
-    for (const std::string& name : request.given) {
-        const OptionRow* option = find_option(name);
-        if (option && option->scope != Scope::Picture && !option->pngRoad)
-            return false;
-    }
-    return true;
-}
-
-std::vector<std::string> command_words(Kind kind, const std::string& quotedSource,
-                                       const ConvertSettings& settings)
+std::vector<SpeltOption> command_options(Kind kind, const ConvertSettings& settings)
 {
     // The window's order, not the table's.
-    static const char* const order[] = {"no-spaces", "wrap",   "size", "borders",      "threshold",
-                                        "invert",    "dither", "mask", "mask-polarity"};
+    static const char* const order[] = {"no-spaces", "wrap",         "size",   "borders",
+                                        "name",      "threshold",    "invert", "dither",
+                                        "mask",      "mask-polarity"};
     ConvertSettings spelt = settings;
     spelt.kind = kind;
+    std::vector<SpeltOption> options;
+    for (const char* name : order) {
+        std::string value;
+        if (find_option(name)->spell(spelt, &value))
+            options.push_back({name, value});
+    }
+    return options;
+}
+
+std::string shell_word(std::string_view word)
+{
+    const auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               (c != '\0' && std::strchr("_@%+=:,./-", c) != nullptr);
+    };
+    if (!word.empty() && std::all_of(word.begin(), word.end(), plain))
+        return std::string(word);
+    std::string quoted("'");
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + '\'';
+}
+
+std::vector<std::string> command_words(Kind kind, std::string_view source,
+                                       const ConvertSettings& settings)
+{
     std::vector<std::string> words{"bitloom-convert", kind == Kind::Set ? "set" : "image",
-                                   quotedSource};
-    for (const char* name : order)
-        find_option(name)->spell(spelt, &words);
+                                   shell_word(source)};
+    for (const SpeltOption& option : command_options(kind, settings)) {
+        words.push_back("--" + option.name);
+        if (!option.value.empty())
+            words.push_back(shell_word(option.value));
+    }
     return words;
 }

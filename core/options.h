@@ -30,15 +30,15 @@ struct OptionRow
     unsigned takenBy;     // the commands (CommandBit) that accept it
     unsigned requiredBy;  // the commands that refuse to run without it
     Scope scope;
-    // Whether the PNG road (the program without Qt) takes the option: for a picture's option,
-    // the road can still make the text; for a run's option, it can still run the request.
+    // Whether the PNG road's own reader can still make the text of a picture given this
+    // option (see png_road_takes); false for the options of the run and the Meta ones.
     bool pngRoad;
     // Stores the value (empty for a flag) in the request; returns what is wrong with it, or
     // an empty string. Null for the Meta options.
     std::string (*apply)(std::string_view value, Request* request);
-    // Appends the option's words for the window's "Copy command" when the settings need it;
-    // null for an option the window never spells.
-    void (*spell)(const ConvertSettings& settings, std::vector<std::string>* words);
+    // Whether the window's "Copy command" spells the option for the settings, with its value
+    // (left empty for a flag); null for an option the window never spells.
+    bool (*spell)(const ConvertSettings& settings, std::string* value);
 };
 
 // Every option of every command, in the help's order.
@@ -98,14 +98,25 @@ std::string missing_key(Kind kind, const std::vector<std::string>& given);
 // Whether the PNG road can make the text of the request's picture: an image (of the image
 // command or a manifest's entry) given no option of a picture but those the road takes.
 bool png_road_takes(const Request& request);
-// Whether the PNG road can answer the whole request: the image command on one picture that
-// png_road_takes, with no option of the run but those the road takes.
-bool png_road_runs(const Request& request);
 
-// The words of the window's "Copy command" for a picture of the kind (Image or Set; the
-// settings' kind is ignored): "bitloom-convert", the command, the quoted source, then the
-// options that the settings need, in the window's fixed order.
-std::vector<std::string> command_words(Kind kind, const std::string& quotedSource,
+// One option of the window's "Copy command": its long name and its value, empty for a flag.
+struct SpeltOption
+{
+    std::string name;
+    std::string value;
+};
+
+// The options that the settings need for a picture of the kind (Image or Set; the settings'
+// kind is ignored), in the window's fixed order. A name is spelt unless it is the kind's.
+std::vector<SpeltOption> command_options(Kind kind, const ConvertSettings& settings);
+
+// A word as a POSIX shell reads it back: as it is when it holds only letters, digits and
+// _@%+=:,./- (and is not empty), else in single quotes.
+std::string shell_word(std::string_view word);
+
+// The words of the window's "Copy command": "bitloom-convert", the command, the source and
+// the options of command_options, each value quoted with shell_word.
+std::vector<std::string> command_words(Kind kind, std::string_view source,
                                        const ConvertSettings& settings);
 
 #endif // OPTIONS_H

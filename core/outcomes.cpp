@@ -2,20 +2,20 @@
 
 namespace core {
 
-std::string encoding_message(RecordKind kind, int code)
+std::string encoding_message(Kind kind, int code)
 {
     if (code == 0)
         return std::string();
-    if (code == 2 && kind == RecordKind::Map)
+    if (code == 2 && kind == Kind::Map)
         return "Some tiles are missing.";
     if (code != 1)
         return alloc_failure_message();
     switch (kind) {
-    case RecordKind::Image:
+    case Kind::Image:
         return "Empty image.";
-    case RecordKind::Set:
+    case Kind::Set:
         return "Empty set.";
-    case RecordKind::Map:
+    case Kind::Map:
         break;
     }
     return "Empty map.";

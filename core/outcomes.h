@@ -1,19 +1,13 @@
 #ifndef OUTCOMES_H
 #define OUTCOMES_H
 
+#include "records.h"
+
 #include <string>
 
 // The messages the window shows on a drop area for each outcome of loading and encoding;
 // the command line prints the same texts. Every one of them is written here only, and
 // pictures/qttext.h gives them as QString to the window.
-
-// The record an encoder made: the pages of the window.
-enum class RecordKind
-{
-    Image,
-    Set,
-    Map
-};
 
 // How reading a picture ended.
 enum class LoadOutcome
@@ -27,7 +21,7 @@ namespace core {
 
 // The message for an encoder's return code: empty for 0, "Some tiles are missing." for a
 // map's 2, "Empty image." (set, map) for 1 and "Alloc failure." for anything else.
-std::string encoding_message(RecordKind kind, int code);
+std::string encoding_message(Kind kind, int code);
 
 // The message for a picture that could not be loaded; empty for a loaded one.
 std::string loading_message(LoadOutcome outcome);

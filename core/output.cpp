@@ -1,7 +1,7 @@
 #include "output.h"
 
 #include "fullwrite.h"
-#include "writeerror.h"
+#include "reporter.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,6 +2,7 @@
 #define PICTURE_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A picture as the one-bit rules read it. Each pixel is one cell: red + green + blue
@@ -33,6 +34,26 @@ class PictureView
     }
 };
 
+// Packs the bits of one row, given per pixel (0 or 1) by bitAt(x), MSB first, the bits after
+// the last pixel 0: the ML rows of every view and rule.
+template <typename BitAt> inline void pack_row(int width, unsigned char* out, BitAt bitAt)
+{
+    int x = 0;
+    for (; x <= width - 8; x += 8) {
+        unsigned byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = (byte << 1) | bitAt(x + b);
+        *out++ = static_cast<unsigned char>(byte);
+    }
+    if (x < width) {
+        unsigned byte = 0;
+        int b = 0;
+        for (; x < width; ++x, ++b)
+            byte = (byte << 1) | bitAt(x);
+        *out = static_cast<unsigned char>(byte << (8 - b));
+    }
+}
+
 // A picture held as its cells.
 struct Picture
 {
@@ -53,6 +74,23 @@ class PictureCells final : public PictureView
 
   private:
     const Picture& picture_;
+};
+
+// A picture held by its own view, for a reader that hands the view on.
+class HeldPicture final : public PictureView
+{
+  public:
+    explicit HeldPicture(Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+    int width() const override { return picture_.width; }
+    int height() const override { return picture_.height; }
+    bool hasAlpha() const override { return picture_.hasAlpha; }
+    void cells(int y, std::uint16_t* out) const override { cells_.cells(y, out); }
+
+  private:
+    Picture picture_;
+    PictureCells cells_;
 };
 
 // A rectangle of another view (an element of a tileset, a cell of a map).

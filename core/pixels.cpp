@@ -23,26 +23,6 @@ template <typename PerRow> void forEachRow(const PictureView& image, PerRow&& pe
     }
 }
 
-// Packs the bits of one row, given per pixel by bitAt(x), MSB first, the bits after the
-// last pixel 0.
-template <typename BitAt> inline void packRow(int width, Bytes* out, BitAt bitAt)
-{
-    int x = 0;
-    for (; x <= width - 8; x += 8) {
-        unsigned byte = 0;
-        for (int b = 0; b < 8; ++b)
-            byte = (byte << 1) | bitAt(x + b);
-        *out++ = Bytes(byte);
-    }
-    if (x < width) {
-        unsigned byte = 0;
-        int b = 0;
-        for (; x < width; ++x, ++b)
-            byte = (byte << 1) | bitAt(x);
-        *out = Bytes(byte << (8 - b));
-    }
-}
-
 // Whether each pixel of the picture is opaque (alpha 128 or more), as a plane with 1 for
 // opaque. Pictures without alpha are opaque everywhere.
 BitPlane opaquePlane(const PictureView& image)
@@ -59,8 +39,8 @@ BitPlane opaquePlane(const PictureView& image)
     const std::uint16_t* cells = row.data();
     for (int y = 0; y < plane.height; ++y) {
         image.cells(y, row.data());
-        packRow(plane.width, plane.row(y),
-                [cells](int x) { return (cells[x] & picture_opaque) != 0 ? 1u : 0u; });
+        pack_row(plane.width, plane.row(y),
+                 [cells](int x) { return (cells[x] & picture_opaque) != 0 ? 1u : 0u; });
     }
     return plane;
 }
@@ -114,11 +94,11 @@ __attribute__((flatten)) void orderedRows(const PictureView& image, int n, const
         const int* limits = limit.data() + std::size_t((y & mask) * n);
         const Bytes* opaqueRow = opaque ? opaque->row(y) : nullptr;
         if (opaqueRow == nullptr) {
-            packRow(plane.width, plane.row(y),
-                    [&](int x) { return unsigned(int(sumAt(x)) <= limits[x & mask]); });
+            pack_row(plane.width, plane.row(y),
+                     [&](int x) { return unsigned(int(sumAt(x)) <= limits[x & mask]); });
             return;
         }
-        packRow(plane.width, plane.row(y), [&](int x) {
+        pack_row(plane.width, plane.row(y), [&](int x) {
             const bool opaque = (opaqueRow[x >> 3] >> (7 - (x & 7))) & 1;
             const int s = opaque ? int(sumAt(x)) : whiteSum;
             return unsigned(s <= limits[x & mask]);
@@ -161,7 +141,7 @@ __attribute__((flatten)) void diffusionRows(const PictureView& image, bool atkin
         int* below = rows[1].data() + pad;
         int* twoBelow = rows[2].data() + pad;
         if (atkinson) {
-            packRow(width, plane.row(y), [&](int x) {
+            pack_row(width, plane.row(y), [&](int x) {
                 const int value = s[x] + ((here[x] + 8) >> 4);
                 const bool dark = value <= threshold;
                 const int e = 2 * (value - (dark ? 0 : whiteSum)); // 1/8 in 16ths
@@ -174,7 +154,7 @@ __attribute__((flatten)) void diffusionRows(const PictureView& image, bool atkin
                 return dark ? 1u : 0u;
             });
         } else {
-            packRow(width, plane.row(y), [&](int x) {
+            pack_row(width, plane.row(y), [&](int x) {
                 const int value = s[x] + ((here[x] + 8) >> 4);
                 const bool dark = value <= threshold;
                 const int e = value - (dark ? 0 : whiteSum);
@@ -214,8 +194,8 @@ __attribute__((flatten)) void threshold_rows(const PictureView& image, int thres
     const unsigned limit = unsigned(threshold);
     const int width = image.width();
     forEachRow(image, [&](int y, auto sumAt) {
-        packRow(width, out + std::size_t(y) * stride,
-                [&](int x) { return unsigned(sumAt(x) <= limit); });
+        pack_row(width, out + std::size_t(y) * stride,
+                 [&](int x) { return unsigned(sumAt(x) <= limit); });
     });
 }
 
@@ -300,7 +280,7 @@ __attribute__((flatten)) GrayPlanes gray_planes(const PictureView& image, bool i
     // Light plane: black (s <= 191) and light gray (384..575).
     const int width = image.width();
     forEachRow(image, [&](int y, auto sumAt) {
-        packRow(width, planes.light.row(y), [&](int x) {
+        pack_row(width, planes.light.row(y), [&](int x) {
             const unsigned s = sumAt(x);
             return unsigned(s <= 191u) | unsigned(s - 384u <= 191u);
         });

@@ -1,6 +1,5 @@
 #include "pngcells.h"
 
-#include "allocation.h"
 #include "pngchunks.h"
 #include "pngsteps.h"
 
@@ -138,31 +137,17 @@ template <typename Visit> void withCells(const Png& png, const Table& table, Vis
 template <typename CellAt>
 int decodeCells(const Png& png, Bytes* raw, const Bytes* zeros, Cell* cells, CellAt cellAt)
 {
-    const std::size_t bpp = filterDistance(png);
     unsigned seen = 0;
-    static const Pass whole[1] = {{0, 0, 1, 1}};
-    const Pass* passes = png.interlaced ? adam7 : whole;
-    for (int k = 0; k < (png.interlaced ? 7 : 1); ++k) {
-        const Pass& p = passes[k];
-        const std::uint32_t w = passSide(png.width, p.x0, p.dx);
-        const std::uint32_t h = passSide(png.height, p.y0, p.dy);
-        if (w == 0 || h == 0)
-            continue;
-        const std::size_t n = lineBytes(w, png);
-        const Bytes* above = zeros;
-        for (std::uint32_t j = 0; j < h; ++j, raw += n + 1) {
-            if (!unfilter(raw[0], raw + 1, above, n, bpp))
-                return 1;
-            const Bytes* samples = raw + 1;
-            Cell* row = cells + std::size_t(p.y0 + j * p.dy) * png.width + p.x0;
-            for (std::uint32_t i = 0; i < w; ++i) {
-                const Cell cell = cellAt(samples, i);
-                seen |= cell;
-                row[std::size_t(i) * p.dx] = cell;
-            }
-            above = samples;
+    const auto line = [&](const Pass& p, std::uint32_t j, std::uint32_t w, const Bytes* samples) {
+        Cell* row = cells + std::size_t(p.y0 + j * p.dy) * png.width + p.x0;
+        for (std::uint32_t i = 0; i < w; ++i) {
+            const Cell cell = cellAt(samples, i);
+            seen |= cell;
+            row[std::size_t(i) * p.dx] = cell;
         }
-    }
+    };
+    if (!unfilterPasses(png, raw, zeros, filterDistance(png), line))
+        return 1;
     return (seen & refused) ? 1 : 0;
 }
 
@@ -180,13 +165,9 @@ int png_cells(const unsigned char* data, std::size_t size, Picture* picture)
         if (png.depth == 1 && (table.cell[0] == refused || table.cell[1] == refused))
             return 1;
     }
-    const std::uint64_t rawSize = inflatedSize(png);
-    Buffer raw(nullptr);
-    if (const int code = inflateImage(data, png, rawSize, &raw))
+    Buffer raw(nullptr), zeros(nullptr);
+    if (const int code = inflateWithZeros(data, png, &raw, &zeros))
         return code;
-    Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
-    if (zeros.data == nullptr)
-        return -1;
     Picture made;
     try {
         made.cells.resize(std::size_t(png.width) * png.height);

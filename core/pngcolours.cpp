@@ -1,6 +1,5 @@
 #include "pngcolours.h"
 
-#include "allocation.h"
 #include "pngchunks.h"
 #include "pngfile.h"
 #include "pngsteps.h"
@@ -164,28 +163,14 @@ template <typename Visit> void withColours(const Png& png, const Table& table, V
 template <typename ColourAt>
 int decodeColours(const Png& png, Bytes* raw, const Bytes* zeros, Bytes* pixels, ColourAt colourAt)
 {
-    const std::size_t bpp = filterDistance(png);
     bool taken = true;
-    static const Pass whole[1] = {{0, 0, 1, 1}};
-    const Pass* passes = png.interlaced ? adam7 : whole;
-    for (int k = 0; k < (png.interlaced ? 7 : 1); ++k) {
-        const Pass& p = passes[k];
-        const std::uint32_t w = passSide(png.width, p.x0, p.dx);
-        const std::uint32_t h = passSide(png.height, p.y0, p.dy);
-        if (w == 0 || h == 0)
-            continue;
-        const std::size_t n = lineBytes(w, png);
-        const Bytes* above = zeros;
-        for (std::uint32_t j = 0; j < h; ++j, raw += n + 1) {
-            if (!unfilter(raw[0], raw + 1, above, n, bpp))
-                return 1;
-            const Bytes* samples = raw + 1;
-            Bytes* row = pixels + 4 * (std::size_t(p.y0 + j * p.dy) * png.width + p.x0);
-            for (std::uint32_t i = 0; i < w; ++i)
-                taken &= colourAt(samples, i, row + 4 * std::size_t(i) * p.dx);
-            above = samples;
-        }
-    }
+    const auto line = [&](const Pass& p, std::uint32_t j, std::uint32_t w, const Bytes* samples) {
+        Bytes* row = pixels + 4 * (std::size_t(p.y0 + j * p.dy) * png.width + p.x0);
+        for (std::uint32_t i = 0; i < w; ++i)
+            taken &= colourAt(samples, i, row + 4 * std::size_t(i) * p.dx);
+    };
+    if (!unfilterPasses(png, raw, zeros, filterDistance(png), line))
+        return 1;
     return taken ? 0 : 1;
 }
 
@@ -243,13 +228,9 @@ int png_colours(const unsigned char* data, std::size_t size, Rgba8Picture* pictu
         if (png.depth == 1 && (table.refused[0] || table.refused[1]))
             return 1;
     }
-    const std::uint64_t rawSize = inflatedSize(png);
-    Buffer raw(nullptr);
-    if (const int code = inflateImage(data, png, rawSize, &raw))
+    Buffer raw(nullptr), zeros(nullptr);
+    if (const int code = inflateWithZeros(data, png, &raw, &zeros))
         return code;
-    Buffer zeros(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
-    if (zeros.data == nullptr)
-        return -1;
     Rgba8Picture made;
     try {
         made.pixels.resize(4 * std::size_t(png.width) * png.height);

@@ -270,28 +270,18 @@ unsigned judgePasses(const Png& png, Bytes* raw, const Bytes* zeros, std::size_t
                      std::size_t rowBytes, Judge judge)
 {
     unsigned seen = 0;
-    for (const Pass& pass : adam7) {
-        const std::uint32_t w = passSide(png.width, pass.x0, pass.dx);
-        const std::uint32_t h = passSide(png.height, pass.y0, pass.dy);
-        if (w == 0 || h == 0)
-            continue;
-        const std::size_t n = lineBytes(w, png);
-        const Bytes* above = zeros;
-        for (std::uint32_t j = 0; j < h; ++j, raw += n + 1) {
-            if (!unfilter(raw[0], raw + 1, above, n, bpp))
-                return 4;
-            const Bytes* samples = raw + 1;
-            Bytes* row = ml + std::size_t(pass.y0 + j * pass.dy) * rowBytes;
-            for (std::uint32_t i = 0; i < w; ++i) {
-                const unsigned judged = judge(samples, i);
-                seen |= judged;
-                const std::uint32_t x = pass.x0 + i * pass.dx;
-                if (judged & 1u)
-                    row[x >> 3] |= Bytes(0x80u >> (x & 7));
-            }
-            above = samples;
+    const auto line = [&](const Pass& p, std::uint32_t j, std::uint32_t w, const Bytes* samples) {
+        Bytes* row = ml + std::size_t(p.y0 + j * p.dy) * rowBytes;
+        for (std::uint32_t i = 0; i < w; ++i) {
+            const unsigned judged = judge(samples, i);
+            seen |= judged;
+            const std::uint32_t x = p.x0 + i * p.dx;
+            if (judged & 1u)
+                row[x >> 3] |= Bytes(0x80u >> (x & 7));
         }
-    }
+    };
+    if (!unfilterPasses(png, raw, zeros, bpp, line))
+        return 4;
     return seen;
 }
 

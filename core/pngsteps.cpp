@@ -259,6 +259,14 @@ int inflateImage(const Bytes* data, const Png& png, std::uint64_t rawSize, Buffe
     return inflated == LIBDEFLATE_SUCCESS && consumed == png.idatBytes ? 0 : 1;
 }
 
+int inflateWithZeros(const Bytes* data, const Png& png, Buffer* raw, Buffer* zeros)
+{
+    if (const int code = inflateImage(data, png, inflatedSize(png), raw))
+        return code;
+    zeros->data = static_cast<Bytes*>(allocation::zeroed(lineBytes(png.width, png) + 1, 1));
+    return zeros->data == nullptr ? -1 : 0;
+}
+
 bool unfilter(unsigned type, Bytes* line, const Bytes* above, std::size_t n, std::size_t bpp)
 {
     switch (type) {

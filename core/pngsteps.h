@@ -94,10 +94,43 @@ struct Buffer
 // 1 when the stream is not one this road takes, -1 when a buffer cannot be allocated.
 int inflateImage(const Bytes* data, const Png& png, std::uint64_t rawSize, Buffer* raw);
 
+// The image data inflated into raw as inflateImage does, and into zeros a line of zero
+// bytes to stand above the first line of each pass. The same returns.
+int inflateWithZeros(const Bytes* data, const Png& png, Buffer* raw, Buffer* zeros);
+
 // Undoes the filter of one scan line of n bytes in place, given the line above (zeros
 // for the first); bpp is the distance to the byte of the pixel before. False for an
 // unknown filter type.
 bool unfilter(unsigned type, Bytes* line, const Bytes* above, std::size_t n, std::size_t bpp);
+
+// The picture as one pass, for a PNG not interlaced.
+constexpr Pass wholePicture[1] = {{0, 0, 1, 1}};
+
+// Unfilters the scan lines at raw in place, pass by pass (Adam7's seven for an interlaced
+// PNG, else the whole picture), handing each to line(pass, j, w, samples): its pass, its
+// number in the pass, its width in pixels and its unfiltered samples. False for an unknown
+// filter type.
+template <typename Line>
+bool unfilterPasses(const Png& png, Bytes* raw, const Bytes* zeros, std::size_t bpp, Line line)
+{
+    const Pass* passes = png.interlaced ? adam7 : wholePicture;
+    for (int k = 0; k < (png.interlaced ? 7 : 1); ++k) {
+        const Pass& p = passes[k];
+        const std::uint32_t w = passSide(png.width, p.x0, p.dx);
+        const std::uint32_t h = passSide(png.height, p.y0, p.dy);
+        if (w == 0 || h == 0)
+            continue;
+        const std::size_t n = lineBytes(w, png);
+        const Bytes* above = zeros;
+        for (std::uint32_t j = 0; j < h; ++j, raw += n + 1) {
+            if (!unfilter(raw[0], raw + 1, above, n, bpp))
+                return false;
+            line(p, j, w, static_cast<const Bytes*>(raw + 1));
+            above = raw + 1;
+        }
+    }
+    return true;
+}
 
 } // namespace pngsteps
 

@@ -126,6 +126,20 @@ struct HexBytes
     int putLast(char* out, int i) const { return int(putHex(out, data[i], 2) - out); }
 };
 
+// v in decimal at out, without a sign or leading zeros; returns the end.
+template <typename Char> Char* putDecimal(Char* out, std::uint32_t v)
+{
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *out++ = Char(digits[--n]);
+    return out;
+}
+
 // 16-bit words, two bytes each with the high one first, in decimal or as "0x3c00".
 struct Words
 {
@@ -137,18 +151,7 @@ struct Words
     char* put(char* out, int i) const
     {
         const unsigned v = value(i);
-        if (hex)
-            return HexBytes::putHex(out, v, 4);
-        char digits[5];
-        int n = 0;
-        unsigned rest = v;
-        do {
-            digits[n++] = char('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        while (n > 0)
-            *out++ = digits[--n];
-        return out;
+        return hex ? HexBytes::putHex(out, v, 4) : putDecimal(out, v);
     }
     int putComma(char* out, int i) const
     {

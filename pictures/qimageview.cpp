@@ -90,26 +90,6 @@ void forEachRow(const QImage& image, const unsigned* sums, int first, int last, 
     }
 }
 
-// Packs the bits of one row, given per pixel by bitAt(x), MSB first, the bits after the
-// last pixel 0.
-template <typename BitAt> inline void packRow(int width, Bytes* out, BitAt bitAt)
-{
-    int x = 0;
-    for (; x <= width - 8; x += 8) {
-        unsigned byte = 0;
-        for (int b = 0; b < 8; ++b)
-            byte = (byte << 1) | bitAt(x + b);
-        *out++ = Bytes(byte);
-    }
-    if (x < width) {
-        unsigned byte = 0;
-        int b = 0;
-        for (; x < width; ++x, ++b)
-            byte = (byte << 1) | bitAt(x);
-        *out = Bytes(byte << (8 - b));
-    }
-}
-
 // One-bit rows are translated a byte at a time through a table of what each source byte
 // becomes, then the bits beyond the right edge are cleared.
 void thresholdOneBitRows(const QImage& image, const unsigned* sums, unsigned threshold, Bytes* out,
@@ -201,14 +181,14 @@ __attribute__((flatten)) bool QImageView::thresholdRows(int threshold, unsigned 
             dark[i] = Bytes(sums_[i] <= limit);
         for (int y = 0; y < image.height(); ++y) {
             const Bytes* line = image.constScanLine(y);
-            packRow(width, out + std::size_t(y) * stride,
-                    [&](int x) { return unsigned(dark[line[x]]); });
+            pack_row(width, out + std::size_t(y) * stride,
+                     [&](int x) { return unsigned(dark[line[x]]); });
         }
         return true;
     }
     forEachRow(image, sums_, 0, image.height(), [&](int y, auto sumAt) {
-        packRow(width, out + std::size_t(y) * stride,
-                [&](int x) { return unsigned(sumAt(x) <= limit); });
+        pack_row(width, out + std::size_t(y) * stride,
+                 [&](int x) { return unsigned(sumAt(x) <= limit); });
     });
     return true;
 }

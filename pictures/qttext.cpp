@@ -163,7 +163,7 @@ QString index_wrap_warning(int elements, const IndexFormat& format)
     return ascii(core::index_wrap_warning(elements, format));
 }
 
-QString encoding_message(RecordKind kind, int code)
+QString encoding_message(Kind kind, int code)
 {
     return ascii(core::encoding_message(kind, code));
 }

@@ -50,7 +50,7 @@ QByteArray index_declaration_bytes(const int* indices, int count, const QString&
                                    const IndexFormat& format);
 QString index_wrap_warning(int elements, const IndexFormat& format);
 
-QString encoding_message(RecordKind kind, int code);
+QString encoding_message(Kind kind, int code);
 QString loading_message(LoadOutcome outcome);
 QString too_large_message();
 QString alloc_failure_message();

@@ -30,25 +30,12 @@ struct NamedPlane
 };
 using Planes = std::vector<NamedPlane>;
 
-RecordKind recordKind(Kind kind)
-{
-    switch (kind) {
-    case Kind::Image:
-        return RecordKind::Image;
-    case Kind::Set:
-        return RecordKind::Set;
-    case Kind::Map:
-        break;
-    }
-    return RecordKind::Map;
-}
-
 // Ends a conversion with the encoder's message for code.
 Conversion& failed(Conversion& made, int code, Kind kind)
 {
     made.status = 1;
     made.text.clear();
-    made.message = core::encoding_message(recordKind(kind), code);
+    made.message = core::encoding_message(kind, code);
     return made;
 }
 
@@ -297,7 +284,7 @@ Conversion& convertMap(const ConvertSettings& settings, const PictureView& pictu
                 made.unmatchedCells.push_back({i % matches.columns, i / matches.columns});
             ++made.unmatched;
         }
-        made.message = core::encoding_message(RecordKind::Map, code);
+        made.message = core::encoding_message(Kind::Map, code);
     }
     return made;
 }

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "constants.h"
+#include "conversion.h"
 #include "generating.h"
 #include "indextext.h"
 #include "matching.h"
@@ -23,64 +24,6 @@ int fail(Reporter& reporter, const std::string& text)
 {
     reporter.error(text);
     return exit_failed;
-}
-
-// The level matched, as the map command matches a picture against a tileset picture.
-struct LevelMap
-{
-    std::string text;    // the map's declaration (and its flips)
-    std::string problem; // why there is no text
-    std::string warning; // the indices wrap round
-    std::vector<int> indices;
-    std::vector<unsigned char> flips; // empty without flips
-    int elements = 0;
-};
-
-// The map of the level against the tileset picture as the map command makes it: the same
-// cutting of the picture, the same matcher and the same text.
-LevelMap matchLevel(const PictureView& level, const BitPlane& tileset,
-                    const ConvertSettings& settings)
-{
-    LevelMap made;
-    OwnedRecord<Set> ml;
-    int code = encode_set(PlaneView(tileset), settings.width, settings.height, settings.borders,
-                          &ml, nullptr);
-    if (code != 0) {
-        made.problem = core::encoding_message(RecordKind::Set, code);
-        return made;
-    }
-    made.problem = index_problem(settings);
-    if (!made.problem.empty())
-        return made;
-    OwnedRecord<Map> map;
-    OwnedRecord<CellMatches> matches;
-    const MapIndices& indices = settings.indices;
-    code = match_map(level, &ml, indices.flips, &map, &matches);
-    if (code != 0) {
-        made.problem = core::encoding_message(RecordKind::Map, code);
-        return made;
-    }
-    const IndexFormat format{indices.indexBytes, indices.empty};
-    if (!indices.flips && indices.indexBytes == 1 && indices.empty < 0) {
-        made.text = core::map_declaration(map, settings.name);
-    } else {
-        made.text = core::index_declaration(matches.indices, matches.count, settings.name, format);
-        if (indices.flips && !made.text.empty()) {
-            const std::string flips = core::array_declaration(
-                matches.flips, matches.count, settings.name + "_flips", ArrayFormat());
-            made.text = flips.empty() ? std::string() : made.text + flips;
-        }
-    }
-    if (made.text.empty()) {
-        made.problem = core::encoding_message(RecordKind::Map, -1);
-        return made;
-    }
-    made.warning = core::index_wrap_warning(ml.count, format);
-    made.indices.assign(matches.indices, matches.indices + matches.count);
-    if (matches.flips)
-        made.flips.assign(matches.flips, matches.flips + matches.count);
-    made.elements = ml.count;
-    return made;
 }
 
 } // namespace
@@ -116,16 +59,18 @@ int run_tiles(const Request& request, const PictureSource& pictures, Reporter& r
     OwnedRecord<CellMatches> matches;
     const int code = tiles_from_level(*level, w, h, settings.indices.flips, &tiles, &matches);
     if (code != 0)
-        return fail(reporter, levelName + ": " + core::encoding_message(RecordKind::Map, code));
+        return fail(reporter, levelName + ": " + core::encoding_message(Kind::Map, code));
     const BitPlane picture = tileset_plane(tiles, settings.borders);
     if (picture.width <= 0 || picture.height <= 0)
-        return fail(reporter,
-                    request.tilesetOut + ": " + core::encoding_message(RecordKind::Set, -1));
+        return fail(reporter, request.tilesetOut + ": " + core::encoding_message(Kind::Set, -1));
+    const PlaneView tilesetView(picture);
 
     // The map through the ordinary map path, against the picture as it is written.
-    const LevelMap map = matchLevel(*level, picture, settings);
-    if (!map.problem.empty())
-        return fail(reporter, levelName + ": " + map.problem);
+    ConvertSettings mapSettings = settings;
+    mapSettings.kind = Kind::Map;
+    const Conversion map = convert_picture(mapSettings, *level, &tilesetView, true);
+    if (map.status != 0)
+        return fail(reporter, levelName + ": " + map.message);
     if (map.indices.size() != std::size_t(matches.count) ||
         !std::equal(map.indices.begin(), map.indices.end(), matches.indices) ||
         (settings.indices.flips && !std::equal(map.flips.begin(), map.flips.end(), matches.flips)))
@@ -142,12 +87,11 @@ int run_tiles(const Request& request, const PictureSource& pictures, Reporter& r
     pieces.push_back(map.text);
     for (const std::string& piece : pieces)
         if (piece.empty())
-            return fail(reporter, levelName + ": " + core::encoding_message(RecordKind::Map, -1));
+            return fail(reporter, levelName + ": " + core::encoding_message(Kind::Map, -1));
 
     const std::string png = write_png(picture);
     if (png.empty())
-        return fail(reporter,
-                    request.tilesetOut + ": " + core::encoding_message(RecordKind::Set, -1));
+        return fail(reporter, request.tilesetOut + ": " + core::encoding_message(Kind::Set, -1));
 
     std::vector<std::string> outputs{request.tilesetOut};
     if (!request.tiled.empty()) {

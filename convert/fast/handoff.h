@@ -1,8 +1,8 @@
 #ifndef HANDOFF_H
 #define HANDOFF_H
 
-// bitloom-convert answers the image command on one PNG file, written to standard output,
-// by itself, without Qt. Every other request goes to its picture reader, the Qt program
+// bitloom-convert answers the requests on PNG files that the PNG road reads by itself,
+// without Qt. Every other request goes to its picture reader, the Qt program
 // bitloom-convert-qt in libexec/bitloom beside bin (found from the program's own path,
 // never from the working folder or PATH, in the build tree as once installed), which
 // replaces this process with the arguments, working folder, environment and standard

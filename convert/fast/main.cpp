@@ -1,12 +1,11 @@
 // bitloom-convert, without Qt. It reads the arguments with the option table, prints the help,
-// the version and every usage error itself, and runs the conversions (image, set, map and
-// manifest, with every option) on PNG files that the PNG road reads. Every other request (a
-// picture in another format or on standard input, a PNG the road leaves to Qt, frames,
-// decode, preview, tiles and tiled) goes, with its arguments untouched and before anything
-// is written or any input is read that cannot be read again, to the picture reader (see
-// handoff.h). The text is the same either way.
+// the version and every usage error itself, and runs every command (image, set, map,
+// manifest, tiles, decode, preview and font, with every option) on PNG files that the PNG
+// road reads. Every other request (a picture in another format or on standard input, a PNG
+// the road leaves to Qt, frames, a TrueType font, and tiled) goes, with its arguments
+// untouched and before anything is written or any input is read that cannot be read again,
+// to the picture reader (see handoff.h). The text is the same either way.
 #include "commands.h"
-#include "fullwrite.h"
 #include "handoff.h"
 #include "optionparser.h"
 #include "pngsource.h"
@@ -15,7 +14,6 @@
 #include <cstdio>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,22 +41,9 @@ bool readsManifest(const Request& request)
 int main(int argc, char* argv[])
 {
     const ParsedArguments parsed = parse_arguments(argc, argv);
-    switch (parsed.result) {
-    case Parsed::PrintText:
-        // Waited on when standard output is in non-blocking mode.
-        return write_fully(STDOUT_FILENO, parsed.text.data(), parsed.text.size()) == 0
-                   ? exit_ok
-                   : exit_failed;
-    case Parsed::BadUsage: {
-        Reporter reporter;
-        reporter.error(parsed.text);
-        reporter.plain(parsed.hint);
-        reporter.flush();
-        return exit_usage;
-    }
-    case Parsed::Convert:
-        break;
-    }
+    int answered = exit_ok;
+    if (answer_parse(parsed, &answered))
+        return answered;
     if (!readsManifest(parsed.request))
         return handOn(argv);
     const PngPictureSource pictures;

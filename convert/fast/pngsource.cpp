@@ -6,25 +6,6 @@
 
 #include "pngfile.h"
 
-namespace {
-
-// A picture's cells held by its view.
-class HeldCells final : public PictureView
-{
-  public:
-    explicit HeldCells(Picture picture) : picture_(std::move(picture)), view_(picture_) {}
-    int width() const override { return view_.width(); }
-    int height() const override { return view_.height(); }
-    bool hasAlpha() const override { return view_.hasAlpha(); }
-    void cells(int y, std::uint16_t* out) const override { view_.cells(y, out); }
-
-  private:
-    Picture picture_;
-    PictureCells view_;
-};
-
-} // namespace
-
 SourceAnswer PngPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
                                     std::string* message) const
 {
@@ -32,7 +13,7 @@ SourceAnswer PngPictureSource::read(const std::string& path, std::unique_ptr<Pic
     Picture cells;
     if (png_file_cells(path.c_str(), &cells) != 0)
         return SourceAnswer::Declined;
-    picture->reset(new HeldCells(std::move(cells)));
+    picture->reset(new HeldPicture(std::move(cells)));
     return SourceAnswer::Loaded;
 }
 
@@ -86,7 +67,7 @@ SourceAnswer PngPictureSource::readTimedFrames(const std::string& path,
         return SourceAnswer::Failed;
     }
     for (const Rgba8Picture& frame : gif.frames)
-        frames->emplace_back(new HeldCells(cells_of_rgba8(frame)));
+        frames->emplace_back(new HeldPicture(cells_of_rgba8(frame)));
     timing->durations = std::move(gif.durations);
     return SourceAnswer::Loaded;
 }

@@ -4,7 +4,6 @@
 // input, frames), and tiled, which reads Tiled's XML and JSON through Qt. It speaks as
 // bitloom-convert; the text is the same either way.
 #include "commands.h"
-#include "fullwrite.h"
 #include "optionparser.h"
 #include "qtpicturesource.h"
 #include "tiled.h"
@@ -12,28 +11,13 @@
 
 #include <QCoreApplication>
 
-#include <unistd.h>
-
 int main(int argc, char* argv[])
 {
     // The arguments as their bytes, file names that are no UTF-8 among them.
     const ParsedArguments parsed = parse_arguments(argc, argv);
-    switch (parsed.result) {
-    case Parsed::PrintText:
-        // Waited on when standard output is in non-blocking mode.
-        return write_fully(STDOUT_FILENO, parsed.text.data(), parsed.text.size()) == 0
-                   ? exit_ok
-                   : exit_failed;
-    case Parsed::BadUsage: {
-        Reporter reporter;
-        reporter.error(parsed.text);
-        reporter.plain(parsed.hint);
-        reporter.flush();
-        return exit_usage;
-    }
-    case Parsed::Convert:
-        break;
-    }
+    int answered = exit_ok;
+    if (answer_parse(parsed, &answered))
+        return answered;
     // Qt's image plugins are found through the application.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bitloom-convert"));

@@ -66,7 +66,7 @@ int run_tiled(const Request& request, Reporter& reporter)
     OwnedRecord<Set> ml, variant;
     const int code = encode_tiled_sets(cut, map, &ml, &variant);
     if (code != 0)
-        return fail(reporter, image + ": " + core::encoding_message(RecordKind::Set, code));
+        return fail(reporter, image + ": " + core::encoding_message(Kind::Set, code));
 
     std::vector<std::string> pieces;
     std::vector<std::string> warnings;
@@ -76,7 +76,7 @@ int run_tiled(const Request& request, Reporter& reporter)
     for (const std::string& piece : pieces)
         if (piece.empty())
             return fail(reporter,
-                        request.picture + ": " + core::encoding_message(RecordKind::Map, -1));
+                        request.picture + ": " + core::encoding_message(Kind::Map, -1));
 
     if (!is_standard_output(request.output) &&
         overwritten_input({request.output}, map_inputs(map, request.picture)) >= 0)

@@ -162,7 +162,7 @@ void RowOptionsTest::mapOptionsGiveTheCommandLinesText()
     QVERIFY(!run.out.isEmpty());
 
     QCOMPARE(dropArea(*window, MapPage)->text(),
-             flips ? prompt : encoding_message(RecordKind::Map, 2));
+             flips ? prompt : encoding_message(Kind::Map, 2));
     QListWidget* maps = resultList(*window, MapPage);
     QCOMPARE(maps->count(), 1);
     QVERIFY2(entryText(maps, 0).contains(size), qPrintable(entryText(maps, 0)));

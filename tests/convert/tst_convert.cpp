@@ -1258,7 +1258,7 @@ void TestConvert::pngRoadGivesGeneralText()
     const ParsedArguments parsed =
         parseArguments(QStringList{"image"} + options + QStringList{name});
     QCOMPARE(int(parsed.result), int(Parsed::Convert));
-    QVERIFY(png_road_runs(parsed.request));
+    QVERIFY(png_road_takes(parsed.request));
     OwnedRecord<Image> roadMl, roadVariant;
     QCOMPARE(encode_png_file(QFile::encodeName(dir.filePath(name)).constData(), &roadMl,
                              parsed.request.settings.variant ? &roadVariant : nullptr, nullptr),
@@ -1338,39 +1338,43 @@ void TestConvert::otherOptionsLeaveThePngRoad_data()
 {
     QTest::addColumn<QStringList>("arguments"); // before the picture, a PNG file
     QTest::addColumn<bool>("alsoFromStandardInput");
+    // Whether the PNG road still reads the picture's text (an option of the run alone).
+    QTest::addColumn<bool>("roadReadsPicture");
 
     // Options of the image command that the PNG road does not take, even at their defaults,
     // and the commands that read a picture or a file otherwise.
-    QTest::newRow("mask") << QStringList{"image", "--mask"} << true;
+    QTest::newRow("mask") << QStringList{"image", "--mask"} << true << false;
     QTest::newRow("mask polarity")
-        << QStringList{"image", "--mask", "--mask-polarity", "opaque"} << true;
-    QTest::newRow("gray") << QStringList{"image", "--gray"} << true;
-    QTest::newRow("default threshold") << QStringList{"image", "--threshold", "383"} << true;
-    QTest::newRow("invert") << QStringList{"image", "--invert"} << true;
-    QTest::newRow("dither") << QStringList{"image", "--dither", "bayer4"} << true;
-    QTest::newRow("ml layout") << QStringList{"image", "--layout", "ml"} << true;
-    QTest::newRow("ml16 layout") << QStringList{"image", "--layout", "ml16"} << true;
-    QTest::newRow("hex") << QStringList{"image", "--hex"} << true;
-    QTest::newRow("frames") << QStringList{"image", "--frames"} << false;
-    QTest::newRow("constants") << QStringList{"image", "--constants"} << true;
-    QTest::newRow("preview") << QStringList{"preview"} << true;
-    QTest::newRow("preview, inverted") << QStringList{"preview", "--invert"} << true;
-    QTest::newRow("decode") << QStringList{"decode"} << true;
+        << QStringList{"image", "--mask", "--mask-polarity", "opaque"} << true << false;
+    QTest::newRow("gray") << QStringList{"image", "--gray"} << true << false;
+    QTest::newRow("default threshold")
+        << QStringList{"image", "--threshold", "383"} << true << false;
+    QTest::newRow("invert") << QStringList{"image", "--invert"} << true << false;
+    QTest::newRow("dither") << QStringList{"image", "--dither", "bayer4"} << true << false;
+    QTest::newRow("ml layout") << QStringList{"image", "--layout", "ml"} << true << false;
+    QTest::newRow("ml16 layout") << QStringList{"image", "--layout", "ml16"} << true << false;
+    QTest::newRow("hex") << QStringList{"image", "--hex"} << true << false;
+    QTest::newRow("frames") << QStringList{"image", "--frames"} << false << false;
+    QTest::newRow("constants") << QStringList{"image", "--constants"} << true << true;
+    QTest::newRow("preview") << QStringList{"preview"} << true << false;
+    QTest::newRow("preview, inverted") << QStringList{"preview", "--invert"} << true << false;
+    QTest::newRow("decode") << QStringList{"decode"} << true << false;
     QTest::newRow("tiles") << QStringList{"tiles", "--size", "4x2", "--tileset-out", "tiles.png"}
-                           << false;
-    QTest::newRow("tiled") << QStringList{"tiled"} << false;
+                           << false << false;
+    QTest::newRow("tiled") << QStringList{"tiled"} << false << false;
 }
 
 void TestConvert::otherOptionsLeaveThePngRoad()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, alsoFromStandardInput);
+    QFETCH(bool, roadReadsPicture);
 
     const QString picture = save(pattern(13, 6), QStringLiteral("road.png"));
-    // The PNG road does not take these requests.
+    // The PNG road's reader does not make these pictures' texts.
     const ParsedArguments parsed = parseArguments(arguments + QStringList{picture});
     QCOMPARE(int(parsed.result), int(Parsed::Convert));
-    QVERIFY(!png_road_runs(parsed.request));
+    QCOMPARE(png_road_takes(parsed.request), roadReadsPicture);
 
     // The general road answers as for the same bytes on standard input.
     if (!alsoFromStandardInput)

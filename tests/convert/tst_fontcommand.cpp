@@ -26,21 +26,6 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-// A picture that holds its own cells.
-class HeldPicture final : public PictureView
-{
-  public:
-    explicit HeldPicture(Picture picture) : picture_(std::move(picture)), cells_(picture_) {}
-    int width() const override { return picture_.width; }
-    int height() const override { return picture_.height; }
-    bool hasAlpha() const override { return picture_.hasAlpha; }
-    void cells(int y, std::uint16_t* out) const override { cells_.cells(y, out); }
-
-  private:
-    Picture picture_;
-    PictureCells cells_;
-};
-
 // PNG files on the PNG road, as bitloom-convert reads them; or a source that declines every
 // picture, as it declines what only the Qt program reads.
 class PngSource final : public PictureSource

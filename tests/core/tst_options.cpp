@@ -88,7 +88,6 @@ QStringList fieldsOf(const Request& request)
         "empty=" + QString::number(s.indices.empty),
         "extended=" + yes(s.extended()),
         "pngRoadTakes=" + yes(png_road_takes(request)),
-        "pngRoadRuns=" + yes(png_road_runs(request)),
     };
 }
 
@@ -192,6 +191,8 @@ class TestOptions : public QObject
     void arrayNamesRefusedAsToday();
     void copyCommandSpellsTheWindowsOrder_data();
     void copyCommandSpellsTheWindowsOrder();
+    void shellWordReadsBack_data();
+    void shellWordReadsBack();
 
     void placeFormsFileLineColumn_data();
     void placeFormsFileLineColumn();
@@ -1095,24 +1096,40 @@ void TestOptions::copyCommandSpellsTheWindowsOrder_data()
     QTest::addColumn<int>("dither");
     QTest::addColumn<bool>("mask");
     QTest::addColumn<int>("polarity");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("command");
 
     QTest::newRow("plain image") << int(Kind::Image) << true << false << default_threshold << false
-                                 << 0 << false << 0
+                                 << 0 << false << 0 << QString()
                                  << QStringLiteral("bitloom-convert image '/p/a b.png'");
     QTest::newRow("image with everything")
         << int(Kind::Image) << false << true << 200 << true << int(Dither::Bayer8) << true
-        << int(MaskPolarity::Opaque)
-        << QStringLiteral("bitloom-convert image '/p/a b.png' --no-spaces --wrap --threshold 200 "
-                          "--invert --dither bayer8 --mask --mask-polarity opaque");
+        << int(MaskPolarity::Opaque) << QStringLiteral("hero")
+        << QStringLiteral("bitloom-convert image '/p/a b.png' --no-spaces --wrap --name hero "
+                          "--threshold 200 --invert --dither bayer8 --mask --mask-polarity "
+                          "opaque");
     QTest::newRow("polarity without mask")
         << int(Kind::Image) << true << false << default_threshold << false << 0 << false
-        << int(MaskPolarity::Opaque) << QStringLiteral("bitloom-convert image '/p/a b.png'");
+        << int(MaskPolarity::Opaque) << QString()
+        << QStringLiteral("bitloom-convert image '/p/a b.png'");
     QTest::newRow("set") << int(Kind::Set) << false << true << 0 << false
-                         << int(Dither::FloydSteinberg) << true << 0
+                         << int(Dither::FloydSteinberg) << true << 0 << QString()
                          << QStringLiteral("bitloom-convert set '/p/a b.png' --size 8x16 --borders "
                                            "separation --threshold 0 --dither floyd-steinberg "
                                            "--mask");
+    // The kind's own name is the default, so it is not spelt; a name needing quotes is quoted.
+    QTest::newRow("image named image")
+        << int(Kind::Image) << true << false << default_threshold << false << 0 << false << 0
+        << QStringLiteral("image") << QStringLiteral("bitloom-convert image '/p/a b.png'");
+    QTest::newRow("set named image")
+        << int(Kind::Set) << true << false << default_threshold << false << 0 << false << 0
+        << QStringLiteral("image")
+        << QStringLiteral(
+               "bitloom-convert set '/p/a b.png' --size 8x16 --borders separation --name image");
+    QTest::newRow("name with a quote")
+        << int(Kind::Image) << true << false << default_threshold << false << 0 << false << 0
+        << QString::fromUtf8("h\u00e9ro's")
+        << QString::fromUtf8("bitloom-convert image '/p/a b.png' --name 'h\u00e9ro'\\''s'");
 }
 
 void TestOptions::copyCommandSpellsTheWindowsOrder()
@@ -1125,6 +1142,7 @@ void TestOptions::copyCommandSpellsTheWindowsOrder()
     QFETCH(int, dither);
     QFETCH(bool, mask);
     QFETCH(int, polarity);
+    QFETCH(QString, name);
     QFETCH(QString, command);
 
     ConvertSettings settings;
@@ -1138,8 +1156,37 @@ void TestOptions::copyCommandSpellsTheWindowsOrder()
     settings.rules.dither = Dither(dither);
     settings.rules.mask = mask;
     settings.rules.polarity = MaskPolarity(polarity);
-    const std::vector<std::string> words = command_words(Kind(kind), "'/p/a b.png'", settings);
+    settings.name = name.toStdString();
+    const std::vector<std::string> words = command_words(Kind(kind), "/p/a b.png", settings);
     QCOMPARE(joined(words).replace(QLatin1Char('|'), QLatin1Char(' ')), command);
+}
+
+void TestOptions::shellWordReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("bare");
+
+    QTest::newRow("plain path") << QByteArray("/p/a-b_c.d/e@f%g+h=i:j,k.png") << true;
+    QTest::newRow("blank") << QByteArray("a b.png") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("quotes") << QByteArray("it's \"x\"") << false;
+    QTest::newRow("line break at the end") << QByteArray("a.png\n") << false;
+    QTest::newRow("non-ASCII") << QByteArray("h\xc3\xa9ro.png") << false;
+    QTest::newRow("shell signs") << QByteArray("$(echo x) `y` \\ ; & ! * ~") << false;
+}
+
+void TestOptions::shellWordReadsBack()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, bare);
+
+    const std::string quoted = shell_word(word.toStdString());
+    QCOMPARE(quoted == word.toStdString(), bare);
+    // A real shell reads the word back as it was.
+    const Run read = runProgram(QStringLiteral("sh"), dir.path(),
+                                {"-c", QStringLiteral("printf '%s|' ") + text(quoted)});
+    QCOMPARE(read.status, 0);
+    QCOMPARE(read.out, word + '|');
 }
 
 void TestOptions::placeFormsFileLineColumn_data()
