@@ -776,6 +776,18 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
             appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
         appendPiece(pieces, results[i].made.text);
     };
+    // The preambles of the pictures from first to last, each once, and a blank line after.
+    const auto appendPreambles = [&](std::vector<std::string>* pieces, std::size_t first,
+                                     std::size_t last) {
+        std::string preambles;
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string& preamble = results[i].made.preamble;
+            if (!preamble.empty() && preambles.find(preamble) == std::string::npos)
+                preambles += preamble;
+        }
+        if (!preambles.empty())
+            appendPiece(pieces, preambles + "\n");
+    };
     const auto guardPieces = [](std::vector<std::string>* pieces, const std::string& path,
                                 const auto& body) {
         const std::string guard = guardOf(path);
@@ -792,13 +804,17 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
         }
         texts.resize(jobs.size());
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            guardPieces(&texts[i], outputs.headers[i], [&] { appendText(&texts[i], i); });
+            guardPieces(&texts[i], outputs.headers[i], [&] {
+                appendPreambles(&texts[i], i, i + 1);
+                appendText(&texts[i], i);
+            });
             writes.push_back({outputs.headers[i], pieces_source(texts[i])});
         }
     } else {
         texts.resize(1);
         std::vector<std::string>& pieces = texts[0];
         const auto body = [&] {
+            appendPreambles(&pieces, 0, jobs.size());
             for (std::size_t i = 0; i < jobs.size(); ++i) {
                 if (plan.named && i > 0)
                     appendPiece(&pieces, "\n");
