@@ -186,6 +186,24 @@ std::vector<std::string> arraySuffixes(const ConvertSettings& settings)
     return suffixes;
 }
 
+// The identifiers that a gint picture's text defines beside its name: NAME_data in the
+// pointer generation; for a set or frames NAME_COUNT (NAME_FRAMES) and, once the count is
+// known (not below 0), NAME_i and NAME_i_data of every element.
+std::vector<std::string> gintIdentifiers(const ConvertSettings& settings, int count)
+{
+    const std::string& name = settings.name;
+    const bool pointer = settings.gint.generation == GintStruct::Pointer;
+    if (settings.kind != Kind::Set && !settings.frames)
+        return pointer ? std::vector<std::string>{name + "_data"} : std::vector<std::string>();
+    std::vector<std::string> identifiers{name + (settings.frames ? "_FRAMES" : "_COUNT")};
+    for (int i = 0; i < count; ++i) {
+        identifiers.push_back(name + '_' + std::to_string(i));
+        if (pointer)
+            identifiers.push_back(identifiers.back() + "_data");
+    }
+    return identifiers;
+}
+
 // The suffixes of the constants of a picture.
 std::vector<std::string> constantSuffixes(const ConvertSettings& settings)
 {
@@ -332,13 +350,16 @@ bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
 }
 
 // Names the pictures that are named after their files, and checks that no two define the
-// same identifier: the arrays, their constants and the include guards of the headers.
-bool checkNames(Plan& plan, Reporter& reporter)
+// same identifier: the arrays, their constants and the include guards of the headers. Before
+// the conversion (counts null) a gint set's elements are not yet counted; after it, counts
+// holds each picture's, and their names are checked too.
+bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts = nullptr)
 {
     std::unordered_map<std::string, std::size_t> owners;
     const auto claim = [&](const std::string& identifier, std::size_t owner) {
         const auto found = owners.find(identifier);
-        if (found == owners.end()) {
+        // A gint set's own NAME_COUNT is also its constant when NAME is in capitals.
+        if (found == owners.end() || found->second == owner) {
             owners.emplace(identifier, owner);
             return true;
         }
@@ -371,9 +392,15 @@ bool checkNames(Plan& plan, Reporter& reporter)
         }
         if (!claim(settings.name, i))
             return false;
-        for (const std::string& suffix : arraySuffixes(settings))
+        const bool gint = settings.target == Target::Gint;
+        for (const std::string& suffix : gint ? std::vector<std::string>() : arraySuffixes(settings))
             if (!claim(settings.name + suffix, i))
                 return false;
+        if (gint)
+            for (const std::string& identifier :
+                 gintIdentifiers(settings, counts ? (*counts)[i] : -1))
+                if (!claim(identifier, i))
+                    return false;
         if (settings.kind == Kind::Map && settings.indices.flips &&
             !claim(settings.name + "_flips", i))
             return false;
@@ -888,8 +915,13 @@ int run_conversion(const Request& request, const PictureSource& pictures, Report
     std::vector<Result> results;
     if (!convertAll(plan, inputs, pictures, truetype, &results))
         return exit_declined;
-    if (!tellFailures(plan, inputs, results, reporter) ||
-        !writeAll(plan, outputs, results, reporter))
+    if (!tellFailures(plan, inputs, results, reporter))
+        return exit_failed;
+    // The names of what is known only now: a gint set's elements.
+    std::vector<int> counts;
+    for (const Result& result : results)
+        counts.push_back(result.made.count);
+    if (!checkNames(plan, reporter, &counts) || !writeAll(plan, outputs, results, reporter))
         return exit_failed;
     return tellWarnings(plan, results, reporter);
 }
