@@ -185,6 +185,17 @@ bool encodeSet(const GintPictureView& picture, const ConvertSettings& settings,
 
 } // namespace
 
+std::string gint_size_problem(int width, int height)
+{
+    if (width <= gint_largest_side && height <= gint_largest_side)
+        return std::string();
+    GintProblem problem;
+    problem.kind = GintProblem::TooLarge;
+    problem.width = width;
+    problem.height = height;
+    return sentence("The picture", problem);
+}
+
 bool gint_request_images(const ConvertSettings& settings,
                          const std::vector<const GintPictureView*>& pictures,
                          std::vector<GintImage>* images, std::string* problem)

@@ -9,6 +9,7 @@
 #include "depfile.h"
 #include "filepaths.h"
 #include "font.h"
+#include "gintrequest.h"
 #include "manifest.h"
 #include "names.h"
 #include "options.h"
@@ -651,6 +652,17 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
                             &size) == 0) {
             result->made = convert_image_record(request.settings, variantAsked ? variant : ml,
                                                 size.width, size.height);
+            result->converted = true;
+            return true;
+        }
+    }
+    // A gint image too large for its header is refused from the file's header, unread.
+    int width = 0, height = 0;
+    if (request.settings.target == Target::Gint && request.settings.kind == Kind::Image &&
+        source.headerSize(request.picture, &width, &height)) {
+        const std::string problem = gint_size_problem(width, height);
+        if (!problem.empty()) {
+            result->made.message = problem;
             result->converted = true;
             return true;
         }

@@ -112,8 +112,15 @@ std::string shadeCharacters(const std::vector<GintShade>& screen, int width, int
 int previewGint(const Request& request, const PictureSource& pictures, Reporter& reporter)
 {
     const std::string& path = request.picture;
-    std::vector<std::unique_ptr<GintPictureView>> views;
     std::string problem;
+    int pictureWidth = 0, pictureHeight = 0;
+    if (pictures.headerSize(path, &pictureWidth, &pictureHeight))
+        problem = gint_size_problem(pictureWidth, pictureHeight);
+    if (!problem.empty()) {
+        reporter.error(display_name(path) + ": " + problem);
+        return exit_failed;
+    }
+    std::vector<std::unique_ptr<GintPictureView>> views;
     switch (pictures.readColours(path, false, &views, &problem)) {
     case SourceAnswer::Declined:
         return exit_declined;
