@@ -797,7 +797,7 @@ void appendPiece(std::vector<std::string>* pieces, std::string text)
 }
 
 // Writes every output of the run together: all of them or none. False, told, on failure.
-bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result>& results,
+bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& results,
               Reporter& reporter)
 {
     const Request& options = plan.options;
@@ -813,7 +813,8 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
         const ConvertSettings& settings = jobs[i].request.settings;
         if (options.constants && !jobs[i].font) // a font's text has its own
             appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
-        appendPiece(pieces, results[i].made.text);
+        // Moved, not copied: a large picture's text is tens of megabytes.
+        appendPiece(pieces, std::move(results[i].made.text));
     };
     // The preambles of the pictures from first to last, each once, and a blank line after.
     const auto appendPreambles = [&](std::vector<std::string>* pieces, std::size_t first,
