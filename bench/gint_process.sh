@@ -33,7 +33,7 @@ grep -q '\.gray = 1, \.profile = 3, \.width = 4095, \.height = 4095,' "$work/che
     exit 1
 }
 
-hyperfine --warmup 2 --min-runs 10 --export-csv "$work/times.csv" \
+hyperfine -N --warmup 3 --min-runs 20 --export-csv "$work/times.csv" \
     -n gint "$convert image --target gint -o $work/gint.h $picture" \
     -n ml "$convert image -o $work/ml.h $picture" \
     -n layout-ml "$convert image --layout ml -o $work/layout.h $picture"

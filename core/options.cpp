@@ -348,8 +348,7 @@ const OptionRow option_rows[] = {
      "gint, the fx-9860G SDK, with the colours and profile its converter fxconv gives: alpha "
      "below 128 transparent, then black, dark gray, light gray or white; a set's elements "
      "NAME_0 ... and NAME pointing at them, --frames likewise). --threshold, --invert, "
-     "--dither and --mask give a mono image (mono_alpha with --mask) by the rules above. "
-     "preview then draws that image on the calculator's screen as gint does.",
+     "--dither and --mask give a mono image (mono_alpha with --mask) by the rules above.",
      PictureCommands | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          return applyTarget("--target", value, picture_target_names, request);
