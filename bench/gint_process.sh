@@ -38,11 +38,16 @@ hyperfine -N --warmup 3 --min-runs 20 --export-csv "$work/times.csv" \
     -n ml "$convert image -o $work/ml.h $picture" \
     -n layout-ml "$convert image --layout ml -o $work/layout.h $picture"
 
-# Mean times in seconds, by command name (first column), from hyperfine's CSV.
-awk -F, -v cores="$(nproc)" 'NR > 1 { mean[$1] = $2 }
+# Mean and median times in seconds, by command name (first column), from hyperfine's CSV
+# (command, mean, stddev, median, ...). On a machine shared with other work the median is the
+# steadier of the two, and the ratios are taken from it.
+awk -F, -v cores="$(nproc)" 'NR > 1 { mean[$1] = $2; median[$1] = $4 }
 END {
     printf "\nmean times on %d cores: gint %.1f ms, ml %.1f ms, --layout ml %.1f ms\n",
         cores, mean["gint"] * 1000, mean["ml"] * 1000, mean["layout-ml"] * 1000
-    printf "gint / ml:          %.2f\n", mean["gint"] / mean["ml"]
-    printf "gint / --layout ml: %.2f (target: at most 1.3)\n", mean["gint"] / mean["layout-ml"]
+    printf "median times:          gint %.1f ms, ml %.1f ms, --layout ml %.1f ms\n",
+        median["gint"] * 1000, median["ml"] * 1000, median["layout-ml"] * 1000
+    printf "gint / ml:          %.2f (median)\n", median["gint"] / median["ml"]
+    printf "gint / --layout ml: %.2f (median; target: at most 1.3)\n",
+        median["gint"] / median["layout-ml"]
 }' "$work/times.csv"
