@@ -44,7 +44,7 @@ struct GintChoices
 {
     std::optional<GintProfile> profile; // forced; none: the smallest that holds the picture
     GintStruct generation = GintStruct::Pointer;
-    bool include = true; // start with "#include <gint/display.h>"
+    bool include = true;                 // start with "#include <gint/display.h>"
     GintScreen screen = GintScreen::Own; // preview
 };
 

@@ -394,7 +394,8 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
         if (!claim(settings.name, i))
             return false;
         const bool gint = settings.target == Target::Gint;
-        for (const std::string& suffix : gint ? std::vector<std::string>() : arraySuffixes(settings))
+        for (const std::string& suffix :
+             gint ? std::vector<std::string>() : arraySuffixes(settings))
             if (!claim(settings.name + suffix, i))
                 return false;
         if (gint)

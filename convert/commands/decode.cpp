@@ -261,8 +261,7 @@ int decodeGint(const Request& request, const std::string& text, const std::strin
 {
     // gint's text holds its own sizes and shades.
     for (const char* option : {"size", "layout", "mask-polarity", "invert"})
-        if (std::find(request.given.begin(), request.given.end(), option) !=
-            request.given.end()) {
+        if (std::find(request.given.begin(), request.given.end(), option) != request.given.end()) {
             reporter.error(shown + ": gint text has its own size, layout and shades: no --" +
                            option);
             return exit_usage;
@@ -290,7 +289,8 @@ int decodeGint(const Request& request, const std::string& text, const std::strin
     std::uint32_t argb[5];
     for (int s = 0; s < 5; ++s) {
         const GintColour c = gint_colour(GintShade(s));
-        argb[s] = std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+        argb[s] =
+            std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
     }
     std::vector<std::uint32_t> pixels;
     pixels.reserve(std::size_t(height) * std::size_t(width));

@@ -67,9 +67,9 @@ QByteArray contents(const QString& path)
 // The shade gint's converter gives a pixel, and the colour decode gives that shade.
 QRgb decodedColour(QRgb pixel)
 {
-    const GintColour c = gint_colour(gint_shade(std::uint8_t(qRed(pixel)), std::uint8_t(qGreen(pixel)),
-                                                std::uint8_t(qBlue(pixel)),
-                                                std::uint8_t(qAlpha(pixel))));
+    const GintColour c =
+        gint_colour(gint_shade(std::uint8_t(qRed(pixel)), std::uint8_t(qGreen(pixel)),
+                               std::uint8_t(qBlue(pixel)), std::uint8_t(qAlpha(pixel))));
     return qRgba(c.r, c.g, c.b, c.a);
 }
 
@@ -107,8 +107,8 @@ QImage randomPicture(GintProfile profile, int width, int height, quint32 seed)
             int v = bounds[random.bounded(8)];
             if (!gray)
                 v = v < 128 ? random.bounded(44) : 216 + random.bounded(40);
-            const int a = alpha && random.bounded(4) == 0 ? random.bounded(128)
-                                                          : 128 + random.bounded(128);
+            const int a =
+                alpha && random.bounded(4) == 0 ? random.bounded(128) : 128 + random.bounded(128);
             if (gray && random.bounded(6) == 0)
                 picture.setPixel(x, y, qRgba(random.bounded(2) ? 255 : 0, 0, 131, a)); // dark
             else
@@ -165,8 +165,8 @@ void TestGintCommands::decodeGivesTheShadesBack_data()
 {
     QTest::addColumn<QImage>("picture");
     QTest::addColumn<QStringList>("options");
-    for (const char* file : {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha",
-                             "ex_wide_gray", "ex_thresholds", "ex_colours"})
+    for (const char* file : {"ex_mono", "ex_mono_alpha", "ex_gray", "ex_gray_alpha", "ex_wide_gray",
+                             "ex_thresholds", "ex_colours"})
         for (const char* generation : {"pointer", "inline"})
             QTest::addRow("%s %s", file, generation)
                 << QImage(vector(QString(file) + ".png"))
@@ -181,9 +181,9 @@ void TestGintCommands::decodeGivesTheShadesBack_data()
                     << randomPicture(profile, width, height, seed++)
                     << QStringList{"image", "--gint-struct", generation};
             }
-    QTest::newRow("set of 3 x 1 elements") << QImage(vector("ex_gray_alpha.png"))
-                                           << QStringList{"set", "--size", "3x1", "--borders",
-                                                          "none"};
+    QTest::newRow("set of 3 x 1 elements")
+        << QImage(vector("ex_gray_alpha.png"))
+        << QStringList{"set", "--size", "3x1", "--borders", "none"};
     QTest::newRow("set of 33 x 5 elements, inline")
         << randomPicture(GintProfile::GrayAlpha, 66, 10, 99)
         << QStringList{"set", "--size", "33x5", "--borders", "none", "--gint-struct", "inline"};
@@ -284,7 +284,8 @@ void TestGintCommands::decodePicksOnePicture()
                                                    "    gint-struct: inline\n"));
     Run run = convert(dir.path(), {"manifest", "-o", "assets.h", "assets.yaml"});
     QVERIFY2(run.status == 0, run.err.constData());
-    run = convert(dir.path(), QStringList{"decode", "-o", "back.png"} + options + QStringList{"assets.h"});
+    run = convert(dir.path(),
+                  QStringList{"decode", "-o", "back.png"} + options + QStringList{"assets.h"});
     QCOMPARE(run.status, status);
     if (status != 0) {
         QCOMPARE(QString::fromUtf8(run.err), "bitloom-convert: " + picture);
@@ -295,7 +296,8 @@ void TestGintCommands::decodePicksOnePicture()
     if (picture.endsWith(QLatin1String(".png")))
         wanted = QImage(vector(picture)).convertToFormat(QImage::Format_ARGB32);
     else
-        wanted = QImage(vector("ex_gray.png")).convertToFormat(QImage::Format_ARGB32).copy(0, 1, 9, 1);
+        wanted =
+            QImage(vector("ex_gray.png")).convertToFormat(QImage::Format_ARGB32).copy(0, 1, 9, 1);
     for (int y = 0; y < wanted.height(); ++y)
         for (int x = 0; x < wanted.width(); ++x)
             wanted.setPixel(x, y, decodedColour(wanted.pixel(x, y)));
@@ -338,15 +340,16 @@ void TestGintCommands::previewDrawsTheScreen_data()
         << QString();
     // BWB forced to gray: invisible without the gray engine.
     QTest::newRow("black and white forced gray, mono screen")
-        << QStringList{"--target", "gint", "--profile", "gray", "--screen", "mono", "ex_bwb.png"} << 0
-        << QString("   \n")
+        << QStringList{"--target", "gint", "--profile", "gray", "--screen", "mono", "ex_bwb.png"}
+        << 0 << QString("   \n")
         << "bitloom-convert: note: ex_bwb.png: a gray image is drawn only by the gray engine; "
            "the mono screen stays white\n";
     QTest::newRow("the one-bit rules give a mono image")
-        << QStringList{"--target", "gint", "--threshold", "600", "--screen", "gray", "ex_gray.png"} << 0
-        << (block + block + block + " " + block + block + block + " " + block + "\n" + " " +
-            block + block + block + " " + block + block + block + " \n" + block + block + block +
-            block + block + block + block + block + block + "\n")
+        << QStringList{"--target", "gint", "--threshold", "600", "--screen", "gray", "ex_gray.png"}
+        << 0
+        << (block + block + block + " " + block + block + block + " " + block + "\n" + " " + block +
+            block + block + " " + block + block + block + " \n" + block + block + block + block +
+            block + block + block + block + block + "\n")
         << QString();
     QTest::newRow("a profile too small")
         << QStringList{"--target", "gint", "--profile", "mono", "ex_gray.png"} << 1 << QString()
@@ -401,12 +404,12 @@ void TestGintCommands::oversizedPictureIsRefusedUnread_data()
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("size");
 
-    QTest::newRow("PNG 4096 wide, image") << "wide.png" << pngHeaderOnly(4096, 1)
-                                          << QStringList{"image"} << "4096 x 1";
-    QTest::newRow("PNG 20000 tall, image") << "tall.png" << pngHeaderOnly(3, 20000)
-                                           << QStringList{"image"} << "3 x 20000";
-    QTest::newRow("PNG 4096 wide, preview") << "wide.png" << pngHeaderOnly(4096, 1)
-                                            << QStringList{"preview"} << "4096 x 1";
+    QTest::newRow("PNG 4096 wide, image")
+        << "wide.png" << pngHeaderOnly(4096, 1) << QStringList{"image"} << "4096 x 1";
+    QTest::newRow("PNG 20000 tall, image")
+        << "tall.png" << pngHeaderOnly(3, 20000) << QStringList{"image"} << "3 x 20000";
+    QTest::newRow("PNG 4096 wide, preview")
+        << "wide.png" << pngHeaderOnly(4096, 1) << QStringList{"preview"} << "4096 x 1";
     QTest::newRow("PNG 5000 tall, the one-bit rules")
         << "tall.png" << pngHeaderOnly(1, 5000) << QStringList{"image", "--threshold", "100"}
         << "1 x 5000";
@@ -431,9 +434,8 @@ void TestGintCommands::oversizedPictureIsRefusedUnread()
     QVERIFY(writeFile(dir.filePath("out.h"), "kept\n"));
     const Run run =
         convert(dir.path(), command + QStringList{"--target", "gint", "-o", "out.h", file});
-    QCOMPARE(QString::fromUtf8(run.err),
-             "bitloom-convert: " + file + ": The picture is " + size +
-                 " pixels, more than gint's 4095 x 4095.\n");
+    QCOMPARE(QString::fromUtf8(run.err), "bitloom-convert: " + file + ": The picture is " + size +
+                                             " pixels, more than gint's 4095 x 4095.\n");
     QCOMPARE(run.status, 1);
     QCOMPARE(contents(dir.filePath("out.h")), QByteArray("kept\n"));
 }
@@ -460,8 +462,8 @@ void TestGintCommands::headerHasOneIncludeThenConstants()
     const bool one = options.contains("--name");
     const QStringList pictures = one ? QStringList{vector("ex_gray.png")}
                                      : QStringList{vector("ex_gray.png"), vector("ex_mono.png")};
-    Run run = convert(dir.path(), QStringList{"image", "--target", "gint", "--constants"} +
-                                      options + pictures);
+    Run run = convert(dir.path(),
+                      QStringList{"image", "--target", "gint", "--constants"} + options + pictures);
     QVERIFY2(run.status == 0, run.err.constData());
     QStringList headers;
     if (options.contains("--output-dir"))
@@ -490,9 +492,9 @@ void TestGintCommands::headerHasOneIncludeThenConstants()
     QVERIFY(writeFile(dir.filePath("main.c"), program));
     const QString gcc = QStandardPaths::findExecutable(QStringLiteral("gcc"));
     QVERIFY(!gcc.isEmpty());
-    run = runProgram(gcc, dir.path(),
-                     {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", standIn(false), "-o",
-                      "main", "main.c"});
+    run = runProgram(
+        gcc, dir.path(),
+        {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", standIn(false), "-o", "main", "main.c"});
     QVERIFY2(run.status == 0, run.err.constData());
     run = runProgram(dir.filePath("main"), dir.path(), {});
     QCOMPARE(run.out, QByteArray(one ? "9 3 9\n" : "9 3 9 2 0\n"));
@@ -511,13 +513,13 @@ void TestGintCommands::gintNamesClash_data()
         << QStringList{"image", "--target", "gint", "a=ex_bwb", "a_data=ex_bwb"}
         << "a_data.png: \"a_data\" is also defined for a.png\n";
     QTest::newRow("the data's name of an inline image is free")
-        << QStringList{"image", "--target", "gint", "--gint-struct", "inline", "a=ex_bwb",
-                       "a_data=ex_bwb"}
+        << QStringList{"image",  "--target", "gint",         "--gint-struct",
+                       "inline", "a=ex_bwb", "a_data=ex_bwb"}
         << QString();
     QTest::newRow("an element of a set") << (set + QStringList{"t=ex_gray", "t_8=ex_bwb"})
                                          << "t_8.png: \"t_8\" is also defined for t.png\n";
-    QTest::newRow("past the last element") << (set + QStringList{"t=ex_gray", "t_9=ex_bwb"})
-                                           << QString();
+    QTest::newRow("past the last element")
+        << (set + QStringList{"t=ex_gray", "t_9=ex_bwb"}) << QString();
     QTest::newRow("an element's data") << (set + QStringList{"t=ex_gray", "t_0_data=ex_bwb"})
                                        << "t_0_data.png: \"t_0_data\" is also defined for t.png\n";
     QTest::newRow("the count") << (set + QStringList{"t=ex_gray", "t_COUNT=ex_bwb"})
@@ -646,13 +648,12 @@ void TestGintCommands::manifestBuildsThroughThePackage()
     if (gcc.isEmpty() || objcopy.isEmpty())
         QSKIP("gcc-sh4-linux-gnu is not installed");
     const QString cross = dir.filePath("calculator");
-    run = runProgram(cmake, dir.path(),
-                     {"-S", project, "-B", cross, "-G", "Ninja", "-DCMAKE_SYSTEM_NAME=Generic",
-                      "-DCMAKE_C_COMPILER=" + gcc,
-                      "-DCMAKE_C_FLAGS=-mb -ffreestanding -fno-pic -fdata-sections",
-                      "-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY", "-DCALCULATOR=ON",
-                      "-DCMAKE_PREFIX_PATH=" + dir.filePath("prefix"),
-                      "-DSTAND_IN=" + standIn(false)});
+    run = runProgram(
+        cmake, dir.path(),
+        {"-S", project, "-B", cross, "-G", "Ninja", "-DCMAKE_SYSTEM_NAME=Generic",
+         "-DCMAKE_C_COMPILER=" + gcc, "-DCMAKE_C_FLAGS=-mb -ffreestanding -fno-pic -fdata-sections",
+         "-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY", "-DCALCULATOR=ON",
+         "-DCMAKE_PREFIX_PATH=" + dir.filePath("prefix"), "-DSTAND_IN=" + standIn(false)});
     QVERIFY2(run.status == 0, run.err.constData());
     run = runProgram(cmake, dir.path(), {"--build", cross});
     QVERIFY2(run.status == 0, (run.out + run.err).constData());
@@ -663,8 +664,8 @@ void TestGintCommands::manifestBuildsThroughThePackage()
     QVERIFY(!object.isEmpty());
     const auto section = [&](const QString& name) {
         const QString bin = dir.filePath(name + ".bin");
-        const Run copied =
-            runProgram(objcopy, dir.path(), {"-O", "binary", "--only-section=" + name, object, bin});
+        const Run copied = runProgram(objcopy, dir.path(),
+                                      {"-O", "binary", "--only-section=" + name, object, bin});
         return copied.status == 0 ? contents(bin) : "objcopy: " + copied.err;
     };
     QCOMPARE(section(".rodata.ex_gray_alpha").toHex(), QByteArray("8300900300000000"));
