@@ -937,7 +937,7 @@ std::string request_problem(const CommandRow& command, const Request& request)
             return "--font draws a text: no PICTURE";
         if (font != text)
             return font ? "--font needs --text TEXT" : "--text needs --font FONT";
-        for (const char* option : {"invert", "dither", "mask"})
+        for (const char* option : {"invert", "dither", "mask", "target", "profile", "screen"})
             if (font && std::find(request.given.begin(), request.given.end(), option) !=
                             request.given.end())
                 return std::string("--font draws a text in black: no --") + option;

@@ -355,6 +355,10 @@ void TestGintCommands::previewDrawsTheScreen_data()
         << QStringList{"--target", "gint", "--profile", "mono", "ex_gray.png"} << 1 << QString()
         << "bitloom-convert: ex_gray.png: The picture has dark gray at x 1, y 0, which the "
            "profile mono cannot hold.\n";
+    QTest::newRow("gint with a font's text")
+        << QStringList{"--target", "gint", "--font", "font.bdf", "--text", "A"} << 64 << QString()
+        << "bitloom-convert: --font draws a text in black: no --target\n"
+           "Try \"bitloom-convert preview --help\".\n";
     QTest::newRow("a screen without gint")
         << QStringList{"--screen", "gray", "ex_gray.png"} << 64 << QString()
         << "bitloom-convert: --screen needs --target gint\n"
