@@ -442,6 +442,8 @@ bool writeImage(const GintImage& image, const std::string& name, GintStruct gene
 
 } // namespace
 
+const char gint_include_line[] = "#include <gint/display.h>\n";
+
 bool write_gint_text(const GintImage* images, const std::string* names, int count,
                      const std::string* setName, const GintTextOptions& options,
                      const TextSink& write)
@@ -451,7 +453,7 @@ bool write_gint_text(const GintImage* images, const std::string* names, int coun
     for (int i = 0; i < count; ++i)
         if (images[i].data.empty())
             return false;
-    if (options.include && !writeText("#include <gint/display.h>\n\n", write))
+    if (options.include && !writeText(std::string(gint_include_line) + "\n", write))
         return false;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !writeText("\n", write))

@@ -196,6 +196,9 @@ std::vector<GintShade> gint_shades(const GintImage& image);
 const char* gint_struct_name(GintStruct generation);
 bool gint_struct_from_name(const std::string& name, GintStruct* generation);
 
+// The line that opens gint text: the header that declares bopti_image_t.
+extern const char gint_include_line[];
+
 struct GintTextOptions
 {
     GintStruct generation = GintStruct::Pointer;

@@ -30,12 +30,22 @@ enum class GintStruct
     Inline,  // gint 2.10 and before: the header, then the data itself
 };
 
-// What --profile, --gint-struct and --no-include ask for.
+// The calculator screen a preview draws a gint image on: the one its profile is drawn on
+// (gray for the gray profiles), the mono screen, or the gray engine's four shades.
+enum class GintScreen
+{
+    Own,
+    Mono,
+    Gray,
+};
+
+// What --profile, --gint-struct, --no-include and --screen ask for.
 struct GintChoices
 {
     std::optional<GintProfile> profile; // forced; none: the smallest that holds the picture
     GintStruct generation = GintStruct::Pointer;
-    bool include = true; // start with "#include <gint/display.h>"
+    bool include = true;                 // start with "#include <gint/display.h>"
+    GintScreen screen = GintScreen::Own; // preview
 };
 
 #endif // GINTCHOICES_H

@@ -185,6 +185,17 @@ bool encodeSet(const GintPictureView& picture, const ConvertSettings& settings,
 
 } // namespace
 
+std::string gint_size_problem(int width, int height)
+{
+    if (width <= gint_largest_side && height <= gint_largest_side)
+        return std::string();
+    GintProblem problem;
+    problem.kind = GintProblem::TooLarge;
+    problem.width = width;
+    problem.height = height;
+    return sentence("The picture", problem);
+}
+
 bool gint_request_images(const ConvertSettings& settings,
                          const std::vector<const GintPictureView*>& pictures,
                          std::vector<GintImage>* images, std::string* problem)
@@ -248,10 +259,11 @@ GintDeclaration gint_declaration(const ConvertSettings& settings,
     std::vector<GintImage> images;
     if (!gint_request_images(settings, pictures, &images, &declaration.problem))
         return declaration;
-    // Room for every value ("0xf7, ") and the lines around them, so the text grows once.
+    // Room for every value ("0xf7, "), each line's indent (two tabs at most, a line of 12
+    // values) and the lines around them, so that the text is never moved as it grows.
     std::size_t room = 256;
     for (const GintImage& image : images)
-        room += 6 * image.data.size() + 2 * (name.size() + 96);
+        room += 6 * image.data.size() + 2 * (image.data.size() / 12 + 1) + 2 * (name.size() + 96);
     std::string text;
     text.reserve(room);
     const bool written =

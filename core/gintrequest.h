@@ -47,6 +47,10 @@ class GintCroppedView final : public GintPictureView
 // --mask) rather than the colours gint's converter classifies.
 bool gint_one_bit(const ConvertSettings& settings);
 
+// Why an image (or frames) of width x height pixels is refused before it is read: "The
+// picture is 5000 x 10 pixels, more than gint's 4095 x 4095."; empty when gint holds it.
+std::string gint_size_problem(int width, int height);
+
 struct GintDeclaration
 {
     std::string text;    // the C text; empty when the picture is refused

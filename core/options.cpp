@@ -157,7 +157,7 @@ std::string gintConflict(const Request& request)
 {
     const ConvertSettings& settings = request.settings;
     if (settings.target != Target::Gint) {
-        for (const char* option : {"profile", "gint-struct", "no-include"})
+        for (const char* option : {"profile", "gint-struct", "no-include", "screen"})
             if (wasGiven(request, option))
                 return std::string("--") + option + " needs --target gint";
         return std::string();
@@ -349,7 +349,7 @@ const OptionRow option_rows[] = {
      "below 128 transparent, then black, dark gray, light gray or white; a set's elements "
      "NAME_0 ... and NAME pointing at them, --frames likewise). --threshold, --invert, "
      "--dither and --mask give a mono image (mono_alpha with --mask) by the rules above.",
-     PictureCommands, 0, Scope::Picture, false,
+     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          return applyTarget("--target", value, picture_target_names, request);
      },
@@ -357,7 +357,7 @@ const OptionRow option_rows[] = {
     {0, "profile", "mono|mono_alpha|gray|gray_alpha",
      "With --target gint: this profile rather than the smallest that holds the picture; a "
      "picture with a shade the profile cannot hold is refused.",
-     PictureCommands, 0, Scope::Picture, false,
+     PictureCommands | PreviewCommand, 0, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          GintProfile profile = GintProfile::Mono;
          if (!value_named(gint_profile_names, value, &profile))
@@ -382,6 +382,23 @@ const OptionRow option_rows[] = {
      0, Scope::Picture, false,
      [](std::string_view, Request* request) {
          request->settings.gint.include = false;
+         return std::string();
+     },
+     nullptr},
+    {0, "screen", "mono|gray",
+     "With --target gint: the screen the image is drawn on, mono or the gray engine's four "
+     "shades (default: gray for the gray profiles, which gint draws only there, else mono). "
+     "The screen is white where the image is transparent; the terminal shows the gray "
+     "screen one pixel a character, black, dark and light as U+2588, U+2593 and U+2591.",
+     PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         GintScreen& screen = request->settings.gint.screen;
+         if (value == "mono")
+             screen = GintScreen::Mono;
+         else if (value == "gray")
+             screen = GintScreen::Gray;
+         else
+             return quoted("--screen", value, "expected mono or gray");
          return std::string();
      },
      nullptr},
@@ -745,10 +762,12 @@ const CommandRow command_rows[9] = {
     {DecodeCommand, Kind::Image, "FILE", "The C text, or - for standard input.",
      "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
      "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
-     "two-dimensional array one under the other."},
+     "two-dimensional array one under the other. gint's image text (either structure) comes "
+     "back with its four shades and transparency, a set's elements one under the other."},
     {PreviewCommand, Kind::Image, "PICTURE", "The picture file, or - for standard input.",
      "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
-     "to the calculator's 128 x 64; with -o, writes it as a PNG."},
+     "to the calculator's 128 x 64; with -o, writes it as a PNG. With --target gint, shows "
+     "the gint image on the calculator's mono or gray screen."},
     {FontCommand, Kind::Set, "FONT",
      "A glyph sheet (a picture, with --size), a folder of block pictures named by their "
      "first code point (41.png, U+03B1.png; each cut with --size), a BDF font or a TrueType "
@@ -894,7 +913,7 @@ std::string index_problem(const ConvertSettings& settings)
 
 std::string request_problem(const CommandRow& command, const Request& request)
 {
-    if (command.bit & PictureCommands) {
+    if (command.bit & (PictureCommands | PreviewCommand)) {
         const std::string conflict = conflict_of(request);
         if (!conflict.empty())
             return conflict;
@@ -918,7 +937,7 @@ std::string request_problem(const CommandRow& command, const Request& request)
             return "--font draws a text: no PICTURE";
         if (font != text)
             return font ? "--font needs --text TEXT" : "--text needs --font FONT";
-        for (const char* option : {"invert", "dither", "mask"})
+        for (const char* option : {"invert", "dither", "mask", "target", "profile", "screen"})
             if (font && std::find(request.given.begin(), request.given.end(), option) !=
                             request.given.end())
                 return std::string("--font draws a text in black: no --") + option;

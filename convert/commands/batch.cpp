@@ -9,6 +9,7 @@
 #include "depfile.h"
 #include "filepaths.h"
 #include "font.h"
+#include "gintrequest.h"
 #include "manifest.h"
 #include "names.h"
 #include "options.h"
@@ -186,6 +187,24 @@ std::vector<std::string> arraySuffixes(const ConvertSettings& settings)
     return suffixes;
 }
 
+// The identifiers that a gint picture's text defines beside its name: NAME_data in the
+// pointer generation; for a set or frames NAME_COUNT (NAME_FRAMES) and, once the count is
+// known (not below 0), NAME_i and NAME_i_data of every element.
+std::vector<std::string> gintIdentifiers(const ConvertSettings& settings, int count)
+{
+    const std::string& name = settings.name;
+    const bool pointer = settings.gint.generation == GintStruct::Pointer;
+    if (settings.kind != Kind::Set && !settings.frames)
+        return pointer ? std::vector<std::string>{name + "_data"} : std::vector<std::string>();
+    std::vector<std::string> identifiers{name + (settings.frames ? "_FRAMES" : "_COUNT")};
+    for (int i = 0; i < count; ++i) {
+        identifiers.push_back(name + '_' + std::to_string(i));
+        if (pointer)
+            identifiers.push_back(identifiers.back() + "_data");
+    }
+    return identifiers;
+}
+
 // The suffixes of the constants of a picture.
 std::vector<std::string> constantSuffixes(const ConvertSettings& settings)
 {
@@ -332,13 +351,16 @@ bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
 }
 
 // Names the pictures that are named after their files, and checks that no two define the
-// same identifier: the arrays, their constants and the include guards of the headers.
-bool checkNames(Plan& plan, Reporter& reporter)
+// same identifier: the arrays, their constants and the include guards of the headers. Before
+// the conversion (counts null) a gint set's elements are not yet counted; after it, counts
+// holds each picture's, and their names are checked too.
+bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts = nullptr)
 {
     std::unordered_map<std::string, std::size_t> owners;
     const auto claim = [&](const std::string& identifier, std::size_t owner) {
         const auto found = owners.find(identifier);
-        if (found == owners.end()) {
+        // A gint set's own NAME_COUNT is also its constant when NAME is in capitals.
+        if (found == owners.end() || found->second == owner) {
             owners.emplace(identifier, owner);
             return true;
         }
@@ -371,9 +393,16 @@ bool checkNames(Plan& plan, Reporter& reporter)
         }
         if (!claim(settings.name, i))
             return false;
-        for (const std::string& suffix : arraySuffixes(settings))
+        const bool gint = settings.target == Target::Gint;
+        for (const std::string& suffix :
+             gint ? std::vector<std::string>() : arraySuffixes(settings))
             if (!claim(settings.name + suffix, i))
                 return false;
+        if (gint)
+            for (const std::string& identifier :
+                 gintIdentifiers(settings, counts ? (*counts)[i] : -1))
+                if (!claim(identifier, i))
+                    return false;
         if (settings.kind == Kind::Map && settings.indices.flips &&
             !claim(settings.name + "_flips", i))
             return false;
@@ -628,6 +657,17 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
             return true;
         }
     }
+    // A gint image too large for its header is refused from the file's header, unread.
+    int width = 0, height = 0;
+    if (request.settings.target == Target::Gint && request.settings.kind == Kind::Image &&
+        source.headerSize(request.picture, &width, &height)) {
+        const std::string problem = gint_size_problem(width, height);
+        if (!problem.empty()) {
+            result->made.message = problem;
+            result->converted = true;
+            return true;
+        }
+    }
     // The same file may be both picture and tileset.
     std::unique_lock<std::mutex> pictureLock(picture.lock, std::defer_lock);
     std::unique_lock<std::mutex> tilesetLock;
@@ -758,7 +798,7 @@ void appendPiece(std::vector<std::string>* pieces, std::string text)
 }
 
 // Writes every output of the run together: all of them or none. False, told, on failure.
-bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result>& results,
+bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& results,
               Reporter& reporter)
 {
     const Request& options = plan.options;
@@ -774,7 +814,20 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
         const ConvertSettings& settings = jobs[i].request.settings;
         if (options.constants && !jobs[i].font) // a font's text has its own
             appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
-        appendPiece(pieces, results[i].made.text);
+        // Moved, not copied: a large picture's text is tens of megabytes.
+        appendPiece(pieces, std::move(results[i].made.text));
+    };
+    // The preambles of the pictures from first to last, each once, and a blank line after.
+    const auto appendPreambles = [&](std::vector<std::string>* pieces, std::size_t first,
+                                     std::size_t last) {
+        std::string preambles;
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string& preamble = results[i].made.preamble;
+            if (!preamble.empty() && preambles.find(preamble) == std::string::npos)
+                preambles += preamble;
+        }
+        if (!preambles.empty())
+            appendPiece(pieces, preambles + "\n");
     };
     const auto guardPieces = [](std::vector<std::string>* pieces, const std::string& path,
                                 const auto& body) {
@@ -792,13 +845,17 @@ bool writeAll(const Plan& plan, const Outputs& outputs, const std::vector<Result
         }
         texts.resize(jobs.size());
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            guardPieces(&texts[i], outputs.headers[i], [&] { appendText(&texts[i], i); });
+            guardPieces(&texts[i], outputs.headers[i], [&] {
+                appendPreambles(&texts[i], i, i + 1);
+                appendText(&texts[i], i);
+            });
             writes.push_back({outputs.headers[i], pieces_source(texts[i])});
         }
     } else {
         texts.resize(1);
         std::vector<std::string>& pieces = texts[0];
         const auto body = [&] {
+            appendPreambles(&pieces, 0, jobs.size());
             for (std::size_t i = 0; i < jobs.size(); ++i) {
                 if (plan.named && i > 0)
                     appendPiece(&pieces, "\n");
@@ -872,8 +929,13 @@ int run_conversion(const Request& request, const PictureSource& pictures, Report
     std::vector<Result> results;
     if (!convertAll(plan, inputs, pictures, truetype, &results))
         return exit_declined;
-    if (!tellFailures(plan, inputs, results, reporter) ||
-        !writeAll(plan, outputs, results, reporter))
+    if (!tellFailures(plan, inputs, results, reporter))
+        return exit_failed;
+    // The names of what is known only now: a gint set's elements.
+    std::vector<int> counts;
+    for (const Result& result : results)
+        counts.push_back(result.made.count);
+    if (!checkNames(plan, reporter, &counts) || !writeAll(plan, outputs, results, reporter))
         return exit_failed;
     return tellWarnings(plan, results, reporter);
 }

@@ -426,11 +426,16 @@ Conversion convert_gint(const ConvertSettings& settings,
                         const std::vector<const GintPictureView*>& pictures)
 {
     Conversion made;
-    const GintDeclaration gint = gint_declaration(settings, pictures, array_name(settings));
+    // The include goes to the top of the header, once, above the constants.
+    ConvertSettings withoutInclude = settings;
+    withoutInclude.gint.include = false;
+    GintDeclaration gint = gint_declaration(withoutInclude, pictures, array_name(settings));
     if (gint.text.empty())
         return failedWith(made, gint.problem);
     made.status = 0;
-    made.text = gint.text;
+    made.text = std::move(gint.text);
+    if (settings.gint.include)
+        made.preamble = gint_include_line;
     made.width = gint.width;
     made.height = gint.height;
     made.count = gint.count;

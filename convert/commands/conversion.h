@@ -26,8 +26,11 @@ struct Conversion
     // 0 on success, 1 on failure (message says why), 2 for a map with cells that match no
     // element, whose text is complete all the same.
     int status = 1;
-    std::string text;    // the declaration, ASCII with the names in UTF-8; empty after a failure
-    std::string message; // the window's message for a failure or a map's missing tiles
+    std::string text; // the declaration, ASCII with the names in UTF-8; empty after a failure
+    // Lines a header holds once, before the constants and declarations of its pictures
+    // (gint's include); empty for most.
+    std::string preamble;
+    std::string message;         // the window's message for a failure or a map's missing tiles
     bool tilesetAtFault = false; // message is about the tileset rather than the picture
     // An image's width and height in pixels and its frames, a set's element width, height
     // and count, a map's columns, rows and cells.

@@ -1,11 +1,12 @@
-// decode: a declaration (any layout, or a plain brace list with --size) back to a PNG
-// picture, the mask and gray planes composed back, several frames or elements one under the
-// other; a font's text (any target) back to a sheet of its glyphs.
+// decode: a declaration (any layout, or a plain brace list with --size) or gint's image text
+// back to a PNG picture, the mask and gray planes composed back, several frames or elements
+// one under the other; a font's text (any target) back to a sheet of its glyphs.
 #include "commands.h"
 
 #include "charset.h"
 #include "declarations.h"
 #include "fontreading.h"
+#include "gint.h"
 #include "output.h"
 #include "pngwrite.h"
 #include "sizelimits.h"
@@ -199,6 +200,109 @@ bool decodeFont(const Request& request, const std::string& text, Reporter& repor
     return true;
 }
 
+// Whether the text is gint's: it names gint's image structure.
+bool isGintText(const std::string& text)
+{
+    return text.find("bopti_image_t") != std::string::npos;
+}
+
+// The images of gint text to decode: the picture named (an image, or a set's members), or
+// without a name the one picture of the text (a set, or an image of no set). Empty, with the
+// problem told, when there is no such picture or several.
+std::vector<const GintImage*> gintPicture(const GintParsed& parsed, const std::string& name,
+                                          std::string* problem)
+{
+    std::vector<const GintImage*> images;
+    const auto imageNamed = [&](const std::string& wanted) -> const GintImage* {
+        for (const GintParsedImage& image : parsed.images)
+            if (image.name == wanted)
+                return &image.image;
+        return nullptr;
+    };
+    const auto members = [&](const GintParsedSet& set) {
+        for (const std::string& member : set.members)
+            images.push_back(imageNamed(member));
+    };
+    if (!name.empty()) {
+        for (const GintParsedSet& set : parsed.sets)
+            if (set.name == name) {
+                members(set);
+                return images;
+            }
+        if (const GintImage* image = imageNamed(name))
+            images.push_back(image);
+        else
+            *problem = "the text holds no picture " + name;
+        return images;
+    }
+    // The pictures: the sets, and the images that are in none.
+    std::vector<std::string> pictures;
+    std::vector<std::string> inSets;
+    for (const GintParsedSet& set : parsed.sets) {
+        pictures.push_back(set.name);
+        inSets.insert(inSets.end(), set.members.begin(), set.members.end());
+    }
+    for (const GintParsedImage& image : parsed.images)
+        if (std::find(inSets.begin(), inSets.end(), image.name) == inSets.end())
+            pictures.push_back(image.name);
+    if (pictures.size() == 1)
+        return gintPicture(parsed, pictures.front(), problem);
+    *problem = "the text holds " + std::to_string(pictures.size()) + " pictures (";
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        *problem += (i ? ", " : "") + pictures[i];
+    *problem += "): name one with --name";
+    return images;
+}
+
+// gint text back to a PNG: the shades as 0, 85, 170 and 255 grey, transparent pixels
+// transparent white; a set's elements one under the other.
+int decodeGint(const Request& request, const std::string& text, const std::string& shown,
+               Reporter& reporter)
+{
+    // gint's text holds its own sizes and shades.
+    for (const char* option : {"size", "layout", "mask-polarity", "invert"})
+        if (std::find(request.given.begin(), request.given.end(), option) != request.given.end()) {
+            reporter.error(shown + ": gint text has its own size, layout and shades: no --" +
+                           option);
+            return exit_usage;
+        }
+    GintParsed parsed;
+    GintParseError wrong;
+    if (!parse_gint_text(text.data(), text.size(), &parsed, &wrong))
+        return fail(reporter, shown + ':' + std::to_string(wrong.line) + ':' +
+                                  std::to_string(wrong.column) + ": " + wrong.message);
+    std::string problem;
+    const std::vector<const GintImage*> images =
+        gintPicture(parsed, request.settings.name, &problem);
+    if (images.empty())
+        return fail(reporter, shown + ": " + problem);
+    const int width = images.front()->width;
+    std::int64_t height = 0;
+    for (const GintImage* image : images) {
+        if (image->width != width)
+            return fail(reporter, shown + ": the images are of different widths");
+        height += image->height;
+    }
+    if (height * width > largest_picture)
+        return fail(reporter, shown + ": " + std::to_string(images.size()) + " pictures of " +
+                                  std::to_string(width) + " pixels across are too large together.");
+    std::uint32_t argb[5];
+    for (int s = 0; s < 5; ++s) {
+        const GintColour c = gint_colour(GintShade(s));
+        argb[s] =
+            std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+    }
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(height) * std::size_t(width));
+    for (const GintImage* image : images)
+        for (const GintShade shade : gint_shades(*image))
+            pixels.push_back(argb[int(shade)]);
+    const std::string png = write_png_rgba(pixels, width, int(height));
+    if (write_output(png, request.output, &problem, request.sync) == WriteOutcome::Failed)
+        return fail(reporter, problem);
+    return exit_ok;
+}
+
 } // namespace
 
 int run_decode(const Request& request, Reporter& reporter)
@@ -224,6 +328,9 @@ int run_decode(const Request& request, Reporter& reporter)
     if (looks_like_font_text(text.data(), text.size()) &&
         decodeFont(request, text, reporter, &fontProblem, &fontFailed))
         return fontFailed ? exit_failed : exit_ok;
+
+    if (isGintText(text))
+        return decodeGint(request, text, shown, reporter);
 
     const ConvertSettings& settings = request.settings;
     const Layout layout = settings.chosenLayout();

@@ -47,6 +47,16 @@ class PictureSource
     SourceAnswer readAnimation(const std::string& path, bool sheet,
                                std::vector<std::unique_ptr<PictureView>>* frames,
                                FrameTiming* timing, std::string* message) const;
+    // The size of the picture at path as its file's header gives it, without decoding the
+    // picture; false when the source cannot tell so cheaply (standard input, a FIFO, a
+    // format it does not read that way).
+    virtual bool headerSize(const std::string& path, int* width, int* height) const
+    {
+        (void)path;
+        (void)width;
+        (void)height;
+        return false;
+    }
     // The picture (or with frames, its frames) as RGBA8 rows, for gint's colours, which the
     // cells' sums cannot tell apart. A source without colours declines.
     virtual SourceAnswer readColours(const std::string& path, bool frames,

@@ -1,16 +1,19 @@
-// preview: the one-bit picture as the calculator shows it, cut to its 128 x 64 screen, drawn
-// in the terminal in half blocks or written as a PNG; or a text drawn in a font.
+// preview: the one-bit picture (or with --target gint, the gint image on the mono or the gray
+// screen) as the calculator shows it, cut to its 128 x 64 screen, drawn in the terminal or
+// written as a PNG; or a text drawn in a font.
 #include "commands.h"
 
 #include "charset.h"
 #include "font.h"
-
+#include "gintrequest.h"
 #include "output.h"
 #include "pixels.h"
 #include "pngwrite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,108 @@ int showPlane(const Request& request, const BitPlane& plane, Reporter& reporter)
     return exit_ok;
 }
 
+// The gray screen in the terminal, a pixel a character and a row a line: U+2588 black,
+// U+2593 dark, U+2591 light, a space for white.
+std::string shadeCharacters(const std::vector<GintShade>& screen, int width, int height)
+{
+    static const char* const cells[] = {"\xe2\x96\x88", "\xe2\x96\x93", "\xe2\x96\x91", " "};
+    std::string text;
+    text.reserve(std::size_t(height) * std::size_t(width * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            text += cells[int(screen[std::size_t(y) * std::size_t(width) + std::size_t(x)])];
+        text += '\n';
+    }
+    return text;
+}
+
+// The gint image of the picture drawn at the top left of a white calculator screen, as gint
+// draws it: transparent pixels leave the screen white; on the mono screen a gray image is
+// not drawn at all and a mono image is black and white; on the gray engine's screen every
+// shade shows.
+int previewGint(const Request& request, const PictureSource& pictures, Reporter& reporter)
+{
+    const std::string& path = request.picture;
+    std::string problem;
+    int pictureWidth = 0, pictureHeight = 0;
+    if (pictures.headerSize(path, &pictureWidth, &pictureHeight))
+        problem = gint_size_problem(pictureWidth, pictureHeight);
+    if (!problem.empty()) {
+        reporter.error(display_name(path) + ": " + problem);
+        return exit_failed;
+    }
+    std::vector<std::unique_ptr<GintPictureView>> views;
+    switch (pictures.readColours(path, false, &views, &problem)) {
+    case SourceAnswer::Declined:
+        return exit_declined;
+    case SourceAnswer::Failed:
+        reporter.error(display_name(path) + ": " + problem);
+        return exit_failed;
+    case SourceAnswer::Loaded:
+        break;
+    }
+    ConvertSettings settings = request.settings;
+    settings.kind = Kind::Image;
+    settings.frames = false;
+    std::vector<GintImage> images;
+    if (!gint_request_images(settings, {views.front().get()}, &images, &problem)) {
+        reporter.error(display_name(path) + ": " + problem);
+        return exit_failed;
+    }
+    const GintImage& image = images.front();
+    const bool gray = settings.gint.screen == GintScreen::Own
+                          ? gint_profile_gray(image.profile)
+                          : settings.gint.screen == GintScreen::Gray;
+    if (!gray && gint_profile_gray(image.profile))
+        reporter.note(display_name(path) + ": a " + gint_profile_name(image.profile) +
+                      " image is drawn only by the gray engine; the mono screen stays white");
+    if (image.width > screen_width || image.height > screen_height)
+        reporter.note(display_name(path) + " is " + std::to_string(image.width) + " x " +
+                      std::to_string(image.height) + " pixels; shown cut to the screen's " +
+                      std::to_string(screen_width) + " x " + std::to_string(screen_height));
+    const int width = std::min(image.width, screen_width);
+    const int height = std::min(image.height, screen_height);
+    const std::vector<GintShade> shades = gint_shades(image);
+    const bool drawn = gray || !gint_profile_gray(image.profile);
+    std::vector<GintShade> screen(std::size_t(width) * std::size_t(height), GintShade::White);
+    for (int y = 0; drawn && y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const GintShade shade = shades[std::size_t(y) * std::size_t(image.width) + x];
+            if (shade != GintShade::Transparent)
+                screen[std::size_t(y) * std::size_t(width) + std::size_t(x)] = shade;
+        }
+
+    const int scale = std::max(1, request.scale);
+    std::string bytes;
+    if (gray && request.output.empty()) {
+        bytes = shadeCharacters(screen, width, height);
+    } else if (gray) {
+        std::vector<std::uint32_t> argb;
+        argb.reserve(std::size_t(width) * std::size_t(height) * std::size_t(scale * scale));
+        for (int y = 0; y < height * scale; ++y)
+            for (int x = 0; x < width * scale; ++x) {
+                const GintColour c = gint_colour(
+                    screen[std::size_t(y / scale) * std::size_t(width) + std::size_t(x / scale)]);
+                argb.push_back(0xff000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 |
+                               c.b);
+            }
+        bytes = write_png_rgba(argb, width * scale, height * scale);
+    } else {
+        BitPlane plane(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (screen[std::size_t(y) * std::size_t(width) + std::size_t(x)] ==
+                    GintShade::Black)
+                    plane.setBit(x, y, true);
+        bytes = request.output.empty() ? halfBlocks(plane) : write_png(scaled(plane, scale));
+    }
+    if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
+        reporter.error(problem);
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
 // The text drawn in the font, as the calculator's drawing code draws it.
 int previewText(const Request& request, const PictureSource& pictures, Reporter& reporter,
                 TrueTypeRenderer truetype)
@@ -129,6 +234,8 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
         reporter.error(request.output + ": is also an input; not overwritten");
         return exit_failed;
     }
+    if (request.settings.target == Target::Gint)
+        return previewGint(request, pictures, reporter);
     std::unique_ptr<PictureView> picture;
     std::string problem;
     switch (pictures.read(path, &picture, &problem)) {

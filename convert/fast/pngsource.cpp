@@ -4,7 +4,12 @@
 #include "outcomes.h"
 #include "pngcolours.h"
 
+#include "pngchunks.h"
 #include "pngfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 SourceAnswer PngPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
                                     std::string* message) const
@@ -70,6 +75,30 @@ SourceAnswer PngPictureSource::readTimedFrames(const std::string& path,
         frames->emplace_back(new HeldPicture(cells_of_rgba8(frame)));
     timing->durations = std::move(gif.durations);
     return SourceAnswer::Loaded;
+}
+
+bool PngPictureSource::headerSize(const std::string& path, int* width, int* height) const
+{
+    // A FIFO or a device is not opened: its bytes would be gone for the reader.
+    struct stat info;
+    if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    unsigned char header[24];
+    const ssize_t got = ::read(file, header, sizeof header);
+    ::close(file);
+    if (got != ssize_t(sizeof header) || !has_png_signature(header, sizeof header) ||
+        png_be32(header + 12) != png_chunk_type("IHDR"))
+        return false;
+    const std::uint32_t w = png_be32(header + 16);
+    const std::uint32_t h = png_be32(header + 20);
+    if (w > 0x7fffffffu || h > 0x7fffffffu)
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
 }
 
 SourceAnswer PngPictureSource::readColours(const std::string& path, bool frames,

@@ -19,6 +19,8 @@ class PngPictureSource final : public PictureSource
     SourceAnswer readTimedFrames(const std::string& path,
                                  std::vector<std::unique_ptr<PictureView>>* frames,
                                  FrameTiming* timing, std::string* message) const override;
+    // A regular PNG file's IHDR size, from its first 24 bytes.
+    bool headerSize(const std::string& path, int* width, int* height) const override;
     SourceAnswer readColours(const std::string& path, bool frames,
                              std::vector<std::unique_ptr<GintPictureView>>* pictures,
                              std::string* message) const override;

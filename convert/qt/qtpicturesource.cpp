@@ -5,8 +5,10 @@
 #include "read.h"
 
 #include <QFile>
+#include <QImageReader>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +82,20 @@ SourceAnswer QtPictureSource::readTimedFrames(const std::string& path,
         frames->emplace_back(new QImageView(image));
     timing->durations.assign(durations.begin(), durations.end());
     return SourceAnswer::Loaded;
+}
+
+bool QtPictureSource::headerSize(const std::string& path, int* width, int* height) const
+{
+    struct stat info;
+    if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    QImageReader reader(QtPath(path).name());
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return false;
+    *width = size.width();
+    *height = size.height();
+    return true;
 }
 
 SourceAnswer QtPictureSource::readColours(const std::string& path, bool frames,

@@ -17,6 +17,8 @@ class QtPictureSource final : public PictureSource
     SourceAnswer readTimedFrames(const std::string& path,
                                  std::vector<std::unique_ptr<PictureView>>* frames,
                                  FrameTiming* timing, std::string* message) const override;
+    // A regular file's size as Qt's reader for its format reads it from the header.
+    bool headerSize(const std::string& path, int* width, int* height) const override;
     SourceAnswer readColours(const std::string& path, bool frames,
                              std::vector<std::unique_ptr<GintPictureView>>* pictures,
                              std::string* message) const override;

@@ -554,6 +554,13 @@ void TestGint::sideOver4095IsRefused()
     BitPlane plane(width, height);
     GintOneBit planes{width, height, plane.row(0), plane.stride, nullptr, 0};
     QCOMPARE(gint_encode_one_bit(planes, std::nullopt, &image, &problem), !refused);
+    // And from a file's header, before the picture is read: the same refusal, as a sentence.
+    QCOMPARE(QString::fromStdString(gint_size_problem(width, height)),
+             refused
+                 ? QStringLiteral("The picture is %1 x %2 pixels, more than gint's 4095 x 4095.")
+                       .arg(width)
+                       .arg(height)
+                 : QString());
 }
 
 // Bitloom's own rules (threshold, invert, dithering, the mask) give the planes; a mono or

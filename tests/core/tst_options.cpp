@@ -474,16 +474,17 @@ void TestOptions::sameAsTodaysProgram()
              qPrintable(oldFields.join(QLatin1Char('\n'))));
     Run expected = pinnedRun(old);
     const Run run = printedBy(parsed);
-    // The help of image, set, preview and the general one list gint's and the fonts' options,
-    // which today's program lacks: those are pinned by their files, which helpMatchesItsFile
-    // checks line by line.
+    // The help of image, set, decode, preview and the general one list gint's and the fonts'
+    // options, which today's program lacks: those are pinned by their files, which
+    // helpMatchesItsFile checks line by line.
     const QByteArray usage("Usage: bitloom-convert ");
     bool pinnedByFile = false;
     if (expected.status == 0 && expected.out.startsWith(usage)) {
         const QByteArray command =
             expected.out.mid(usage.size(), expected.out.indexOf(' ', usage.size()) - usage.size());
         const bool ofCommand = expected.out.contains("\nOptions:\n");
-        if (!ofCommand || command == "image" || command == "set" || command == "preview") {
+        if (!ofCommand || command == "image" || command == "set" || command == "decode" ||
+            command == "preview") {
             QFile pinned(QFINDTESTDATA(
                 QStringLiteral("help/%1.txt")
                     .arg(QString::fromLatin1(ofCommand ? command : QByteArray("general")))));
