@@ -728,6 +728,38 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "compress", "rle|lzss|auto",
+     "Pack each array for bitloom_unpack (bitloom/unpack.h): NAME_packed[] and #define "
+     "NAME_SIZE, the unpacked size in bytes (words high byte first), in place of NAME. rle "
+     "(runs) or lzss (runs and repeats) always pack; auto keeps the smaller, and writes NAME "
+     "as it is where neither is smaller.",
+     AnyCommand, 0, Scope::Picture, true,
+     [](std::string_view value, Request* request) {
+         const std::optional<Compression> named = compressionNamed(value);
+         if (!named)
+             return quoted("--compress", value, "expected rle, lzss or auto");
+         request->compressed = true;
+         request->compression = *named;
+         return std::string();
+     },
+     nullptr},
+    {0, "source", "FILE.c",
+     "With -o FILE.h: the arrays defined once in FILE.c, which includes the header, and "
+     "declared extern in the header with the constants.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view value, Request* request) {
+         request->source = std::string(value);
+         return needed(value, "--source needs a FILE.c");
+     },
+     nullptr},
+    {0, "report", nullptr, "List each array's size, and its packed size, on standard error.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view, Request* request) { return flag(&request->report); }, nullptr},
+    {0, "quiet", nullptr,
+     "No warnings about what is written all the same (transparency without --mask, pixels "
+     "outside every element, ...) and no notes.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view, Request* request) { return flag(&request->quiet); }, nullptr},
     {0, "sync", nullptr,
      "Have every file written on disk before exiting (fsync), not only handed to the system.",
      EveryCommand, 0, Scope::Run, false,
@@ -894,6 +926,8 @@ std::string conflict_of(const Request& request)
         return "--mask-polarity needs --mask";
     if (settings.dedupFrames && !settings.frames)
         return "--dedup-frames needs --frames";
+    if (request.compressed && settings.target == Target::Gint)
+        return "--compress and --target gint: one or the other";
     return gintConflict(request);
 }
 
@@ -968,6 +1002,10 @@ std::string request_problem(const CommandRow& command, const Request& request)
         return "--name names one picture; several are named after their files";
     if (!request.outputDir.empty() && !request.output.empty())
         return "-o and --output-dir: one or the other";
+    if (!request.source.empty() && (!request.outputDir.empty() || namesStandardOutput(request.output)))
+        return "--source needs -o FILE.h";
+    if (!request.source.empty() && request.settings.target == Target::Gint)
+        return "--source and --target gint: one or the other";
     if (!request.depfile.empty() && request.outputDir.empty() &&
         (request.output.empty() || request.output == "-"))
         return "--depfile needs -o FILE or --output-dir DIR";
