@@ -483,8 +483,9 @@ void TestOptions::sameAsTodaysProgram()
         const QByteArray command =
             expected.out.mid(usage.size(), expected.out.indexOf(' ', usage.size()) - usage.size());
         const bool ofCommand = expected.out.contains("\nOptions:\n");
+        // So do map's and the manifest's, which list the packing, the C file and the warnings.
         if (!ofCommand || command == "image" || command == "set" || command == "decode" ||
-            command == "preview") {
+            command == "preview" || command == "map" || command == "manifest") {
             QFile pinned(QFINDTESTDATA(
                 QStringLiteral("help/%1.txt")
                     .arg(QString::fromLatin1(ofCommand ? command : QByteArray("general")))));
@@ -806,6 +807,12 @@ void TestOptions::manifestKeysAsToday()
         QVERIFY2(told.contains(QLatin1String(", frames, dedup-frames, aseprite")),
                  qPrintable(told));
         told.remove(QStringLiteral(", dedup-frames, aseprite"));
+    }
+    // Every kind's entries also take compress, last of the keys.
+    const QString compressKey = QStringLiteral(", compress");
+    if (told.startsWith(QLatin1String("unknown key"))) {
+        QVERIFY2(told.endsWith(compressKey), qPrintable(told));
+        told.chop(compressKey.size());
     }
     QCOMPARE(told, old.value(QLatin1String("problem")).toString());
     QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
