@@ -1249,8 +1249,9 @@ int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter&
         if (!plan.options.quiet)
             for (const std::string& note : results[i].notes)
                 reporter.note(job.place + display_name(job.request.picture) + ": " + note);
-        for (const std::string& line : results[i].report)
-            reporter.plain(line);
+        if (job.request.report)
+            for (const std::string& line : results[i].report)
+                reporter.plain(line);
         if (made.status != 2)
             continue;
         if (!plan.options.acceptUnmatched && !job.request.acceptUnmatched)
