@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "charset.h"
+#include "names.h"
 
 #include <algorithm>
 #include <climits>
@@ -728,6 +729,34 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "names", "LIST",
+     "The elements' names, separated by commas (manifest: a list, or a file of one name a "
+     "line), one for each element in order: enum NAME_id { NAME_GRASS, ... } after the set.",
+     SetCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         std::vector<std::string>& names = request->names;
+         names.clear();
+         std::vector<std::string> constants;
+         for (std::size_t start = 0; start <= value.size();) {
+             std::size_t comma = value.find(',', start);
+             if (comma == std::string_view::npos)
+                 comma = value.size();
+             std::string name(value.substr(start, comma - start));
+             name.erase(0, name.find_first_not_of(' '));
+             name.erase(name.find_last_not_of(' ') + 1);
+             const std::string problem = c_name_problem(name);
+             if (!problem.empty())
+                 return quoted("--names", name, problem);
+             const std::string constant = constant_prefix(name);
+             if (std::find(constants.begin(), constants.end(), constant) != constants.end())
+                 return quoted("--names", name, "named twice");
+             constants.push_back(constant);
+             names.push_back(std::move(name));
+             start = comma + 1;
+         }
+         return std::string();
+     },
+     nullptr},
     {0, "compress", "rle|lzss|auto",
      "Pack each array for bitloom_unpack (bitloom/unpack.h): NAME_packed[] and #define "
      "NAME_SIZE, the unpacked size in bytes (words high byte first), in place of NAME. rle "
@@ -1002,7 +1031,8 @@ std::string request_problem(const CommandRow& command, const Request& request)
         return "--name names one picture; several are named after their files";
     if (!request.outputDir.empty() && !request.output.empty())
         return "-o and --output-dir: one or the other";
-    if (!request.source.empty() && (!request.outputDir.empty() || namesStandardOutput(request.output)))
+    if (!request.source.empty() &&
+        (!request.outputDir.empty() || namesStandardOutput(request.output)))
         return "--source needs -o FILE.h";
     if (!request.source.empty() && request.settings.target == Target::Gint)
         return "--source and --target gint: one or the other";

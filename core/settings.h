@@ -118,9 +118,10 @@ struct Request
     bool sync = false;            // files written are on disk (fsync) before the exit
     bool compressed = false;      // the arrays packed for bitloom_unpack, by compression
     Compression compression = Compression::Auto;
-    std::string source; // the C file of the definitions, the header (-o) declaring them
-    bool report = false; // each array's raw and packed sizes on standard error
-    bool quiet = false;  // no warnings nor notes
+    std::string source;             // the C file of the definitions, the header (-o) declaring them
+    bool report = false;            // each array's raw and packed sizes on standard error
+    bool quiet = false;             // no warnings nor notes
+    std::vector<std::string> names; // a set's elements, in order, for enum NAME_id
     // The long names of the options given (or a manifest entry's keys), in the order they
     // were applied: the table's for the command line, the entry's for a manifest.
     std::vector<std::string> given;

@@ -278,6 +278,33 @@ bool fontRequest(const ManifestEntry& entry, Request* request, Reporter& reporte
     return true;
 }
 
+// The names of a file of one name a line, blank lines left out, joined by commas. False
+// when the file cannot be read.
+bool namesOfFile(const std::string& path, std::string* names)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    names->clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            names->append(names->empty() ? "" : ",").append(line);
+        start = end + 1;
+    }
+    return read;
+}
+
 // The request of one entry of a manifest; false, told, when the entry cannot be used.
 bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request* request,
                   Reporter& reporter)
@@ -291,7 +318,14 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     std::vector<std::string> given;
     ManifestMark tilesetMark;
     for (const ManifestKey& key : entry.keys) {
-        const std::string wrong = apply_key(request->settings.kind, key.key, key.value, request);
+        std::string value = key.value;
+        // names: FILE, one name a line, from the manifest's folder.
+        if (key.key == "names" && !key.list &&
+            !namesOfFile(manifest_file(manifest, value), &value)) {
+            reporter.error(place(key.valueMark) + "names " + key.value + ": cannot be read");
+            return false;
+        }
+        const std::string wrong = apply_key(request->settings.kind, key.key, value, request);
         if (!wrong.empty()) {
             reporter.error(place(key.mark) + wrong);
             return false;
@@ -944,6 +978,27 @@ void lookAtPicture(const Request& request, bool fromManifest,
     }
 }
 
+// The enum of a set's element names after the set. False, with the failure in result->made,
+// for a count that is not the elements'.
+bool nameElements(const Request& request, Result* result)
+{
+    Conversion& made = result->made;
+    if (int(request.names.size()) != made.count) {
+        made.status = 1;
+        made.message = "--names gives " + std::to_string(request.names.size()) + " names for " +
+                       std::to_string(made.count) + " elements";
+        made.text.clear();
+        return false;
+    }
+    const std::string name = array_name(request.settings);
+    const std::string prefix = constant_prefix(name) + '_';
+    std::string text = "enum " + name + "_id {";
+    for (std::size_t i = 0; i < request.names.size(); ++i)
+        text += (i == 0 ? " " : ", ") + prefix + constant_prefix(request.names[i]);
+    made.text += text + " };\n";
+    return true;
+}
+
 // What the job makes of its text once converted: the warnings' look at the picture, the
 // packing and the split for --source.
 void finishJob(const Job& job, const std::vector<const PictureView*>& pictures, Result* result)
@@ -952,6 +1007,8 @@ void finishJob(const Job& job, const std::vector<const PictureView*>& pictures, 
     if (!request.quiet)
         lookAtPicture(request, !job.place.empty(), pictures, result);
     if (result->made.status == 1)
+        return;
+    if (!request.names.empty() && !nameElements(request, result))
         return;
     if (request.compressed) {
         if (!packArrays(request, result))

@@ -1323,8 +1323,8 @@ void TestConvert::severalPngPicturesGiveGeneralText()
             manifest.write("assets:\n  - file: " + name.toUtf8() + "/*." + name.toUtf8() + "\n" +
                            keys);
             manifest.close();
-            const Run run =
-                convert(dir.path(), {"manifest", "-o", "-", "--quiet", name + QStringLiteral(".yaml")});
+            const Run run = convert(
+                dir.path(), {"manifest", "-o", "-", "--quiet", name + QStringLiteral(".yaml")});
             QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.status, 0);
             QVERIFY(run.out.contains("p2["));

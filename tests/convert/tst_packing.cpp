@@ -87,6 +87,8 @@ class TestPacking : public QObject
     void definitionsGoToTheSourceFile();
     void refusedTogether_data();
     void refusedTogether();
+    void elementsNamed_data();
+    void elementsNamed();
 
   private:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -380,6 +382,87 @@ void TestPacking::refusedTogether()
     QVERIFY2(run.err.startsWith("bitloom-convert: " + err + '\n'), run.err.constData());
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!QFile::exists(path("a.c")));
+}
+
+// A set's element names as an enum after the set, from the command line or a manifest's list
+// or file; gcc takes the enum, and a wrong count, name or repeat is told by name.
+void TestPacking::elementsNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("made"); // the enum, or the error
+    QTest::addColumn<int>("status");
+
+    const QStringList set{"set", "--size", "16x16", "--borders", "none", "--name", "tiles"};
+    const QByteArray named("enum tiles_id { TILES_GRASS, TILES_WALL, TILES_DOOR, TILES_SKY };\n");
+    QTest::newRow("command line") << (QStringList(set) << "--names"
+                                                       << "grass,wall, door,sky"
+                                                       << "sheet.png")
+                                  << QByteArray() << named << 0;
+    QTest::newRow("manifest list")
+        << QStringList{"manifest", "assets.yaml"}
+        << QByteArray("assets:\n  - file: sheet.png\n    name: tiles\n    kind: set\n"
+                      "    size: 16x16\n    borders: none\n"
+                      "    names: [grass, wall, door, sky]\n")
+        << named << 0;
+    QTest::newRow("manifest file")
+        << QStringList{"manifest", "assets.yaml"}
+        << QByteArray("assets:\n  - file: sheet.png\n    name: tiles\n    kind: set\n"
+                      "    size: 16x16\n    borders: none\n    names: names.txt\n")
+        << named << 0;
+    QTest::newRow("too few")
+        << (QStringList(set) << "--names"
+                             << "grass,wall"
+                             << "sheet.png")
+        << QByteArray()
+        << QByteArray("bitloom-convert: sheet.png: --names gives 2 names for 4 elements\n") << 1;
+    QTest::newRow("no identifier")
+        << (QStringList(set) << "--names"
+                             << "grass,2wall,door,sky"
+                             << "sheet.png")
+        << QByteArray()
+        << QByteArray("bitloom-convert: --names \"2wall\": not a C identifier, or a C keyword\n")
+        << 64;
+    QTest::newRow("twice, in either case")
+        << (QStringList(set) << "--names"
+                             << "grass,wall,Grass,sky"
+                             << "sheet.png")
+        << QByteArray() << QByteArray("bitloom-convert: --names \"Grass\": named twice\n") << 64;
+    QTest::newRow("manifest file missing")
+        << QStringList{"manifest", "assets.yaml"}
+        << QByteArray("assets:\n  - file: sheet.png\n    kind: set\n    size: 16x16\n"
+                      "    names: none.txt\n")
+        << QByteArray("bitloom-convert: assets.yaml:5:12: names none.txt: cannot be read\n") << 1;
+}
+
+void TestPacking::elementsNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, made);
+    QFETCH(int, status);
+
+    QVERIFY(writeFile(path("names.txt"), "grass\nwall\n\ndoor\r\nsky\n"));
+    if (!manifest.isEmpty())
+        QVERIFY(writeFile(path("assets.yaml"), manifest));
+    const Run run = convert(arguments);
+    QCOMPARE(run.status, status);
+    if (status != 0) {
+        QVERIFY2(run.err.startsWith(made), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QVERIFY2(run.out.contains("};\n" + made), run.out.constData());
+    QVERIFY(writeFile(path("tiles.h"), run.out));
+    QVERIFY(writeFile(path("game.c"), "#include \"tiles.h\"\n#include <stdio.h>\n"
+                                      "int main(void) { printf(\"%d %d %d\", TILES_GRASS, "
+                                      "TILES_SKY, (int)(sizeof tiles / sizeof tiles[0])); "
+                                      "return 0; }\n"));
+    // The last name is the last element's index.
+    QByteArray out;
+    compileAndRun({QStringLiteral("game.c")}, &out);
+    QCOMPARE(out, QByteArray("0 3 4"));
 }
 
 QTEST_GUILESS_MAIN(TestPacking)

@@ -808,11 +808,12 @@ void TestOptions::manifestKeysAsToday()
                  qPrintable(told));
         told.remove(QStringLiteral(", dedup-frames, aseprite"));
     }
-    // Every kind's entries also take compress, last of the keys.
-    const QString compressKey = QStringLiteral(", compress");
+    // Every kind's entries also take compress, last of the keys, and a set's names before it.
+    const QString newKeys =
+        kind == int(Kind::Set) ? QStringLiteral(", names, compress") : QStringLiteral(", compress");
     if (told.startsWith(QLatin1String("unknown key"))) {
-        QVERIFY2(told.endsWith(compressKey), qPrintable(told));
-        told.chop(compressKey.size());
+        QVERIFY2(told.endsWith(newKeys), qPrintable(told));
+        told.chop(newKeys.size());
     }
     QCOMPARE(told, old.value(QLatin1String("problem")).toString());
     QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
@@ -1010,8 +1011,11 @@ void TestOptions::integersReadAsQtReadsThem()
     {
         const char16_t* text;
         int value;
-    } qt5Only[] = {{u"\u22127", -7}, {u"\u00a07\u00a0", 7}, {u"\u30007\u2029", 7},
-                   {u"\u20027", 7},  {u"\u00857", 7}};
+    } qt5Only[] = {{u"\u22127", -7},
+                   {u"\u00a07\u00a0", 7},
+                   {u"\u30007\u2029", 7},
+                   {u"\u20027", 7},
+                   {u"\u00857", 7}};
     for (const auto& row : qt5Only) {
         if (number == QString::fromUtf16(row.text)) {
             expectedOk = true;
