@@ -646,8 +646,10 @@ template <typename Work> void inParallel(std::size_t count, int threads, const W
         work(next++);
         const auto took = std::chrono::steady_clock::now() - start;
         constexpr std::chrono::microseconds worthThreads{1000};
-        if (took * (count - 2) < worthThreads)
-            threads = 1;
+        // A thread for each millisecond of the rest, at most: a few milliseconds of work
+        // are done sooner by a few threads than by one a core, each costing its start.
+        const auto rest = took * (count - 2);
+        threads = int(std::min<std::int64_t>(threads, 1 + rest / worthThreads));
     }
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
