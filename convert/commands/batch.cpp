@@ -460,6 +460,9 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
         if (settings.kind == Kind::Map && settings.indices.flips &&
             !claim(settings.name + "_flips", i))
             return false;
+        for (const std::string& element : plan.jobs[i].request.names)
+            if (!claim(constant_prefix(settings.name) + '_' + constant_prefix(element), i))
+                return false;
         if (plan.jobs[i].request.compressed) {
             std::vector<std::string> arrays{settings.name};
             for (const std::string& suffix : arraySuffixes(settings))
@@ -730,32 +733,36 @@ std::vector<TextBlock> blocksOf(std::string_view text)
 {
     static constexpr std::string_view opening = "static const ";
     std::vector<TextBlock> blocks;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        if (text.compare(at, opening.size(), opening) != 0) {
-            if (!blocks.empty() && !blocks.back().declaration)
-                blocks.back().text =
-                    text.substr(blocks.back().text.data() - text.data(),
-                                end - std::size_t(blocks.back().text.data() - text.data()));
-            else
-                blocks.push_back({text.substr(at, end - at), false});
-            at = end;
-            continue;
-        }
-        // The declaration ends on the first line that ends with "};".
-        std::size_t last = at;
-        for (;;) {
-            std::size_t lineEnd = text.find('\n', last);
-            const std::size_t stop = lineEnd == std::string_view::npos ? text.size() : lineEnd;
-            const std::string_view line = text.substr(last, stop - last);
-            last = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
-            if ((line.size() >= 2 && line.substr(line.size() - 2) == "};") || last >= text.size())
+    // Whole lines from at on, up to and including the one the test is true of.
+    const auto linesUntil = [text](std::size_t at, auto last) {
+        while (at < text.size()) {
+            const std::size_t newline = text.find('\n', at);
+            const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+            const std::string_view line = text.substr(at, end - at);
+            at = end + (newline == std::string_view::npos ? 0 : 1);
+            if (last(line))
                 break;
         }
-        blocks.push_back({text.substr(at, last - at), true});
-        at = last;
+        return at;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const bool declaration = text.compare(at, opening.size(), opening) == 0;
+        // A declaration ends on the first line that ends with "};", other lines before the
+        // next declaration.
+        const std::size_t end =
+            declaration
+                ? linesUntil(at,
+                             [](std::string_view line) {
+                                 return line.size() >= 2 && line.substr(line.size() - 2) == "};";
+                             })
+                : linesUntil(at, [&](std::string_view line) {
+                      const std::size_t next =
+                          std::size_t(line.data() - text.data()) + line.size() + 1;
+                      return next >= text.size() ||
+                             text.compare(next, opening.size(), opening) == 0;
+                  });
+        blocks.push_back({text.substr(at, end - at), declaration});
+        at = end;
     }
     return blocks;
 }
@@ -802,7 +809,8 @@ bool packArrays(const Request& request, Result* result)
                 return false;
             }
             text.append(block.text);
-            result->notes.push_back(array.name + ": neither rle nor lzss packs its " + rawSize +
+            result->notes.push_back(array.name + ": neither rle nor lzss packs its " +
+                                    (raw == 1 ? std::string("1 byte") : rawSize) +
                                     " smaller: written as it is");
             result->report.push_back(array.name + ": " + rawSize + ", not packed");
             continue;
@@ -994,6 +1002,16 @@ bool nameElements(const Request& request, Result* result)
     }
     const std::string name = array_name(request.settings);
     const std::string prefix = constant_prefix(name) + '_';
+    // The set's own constants keep their names.
+    for (const std::string& element : request.names)
+        for (const char* constant : {"WIDTH", "HEIGHT", "COUNT", "PAGES", "SIZE"})
+            if (constant_prefix(element) == constant) {
+                made.status = 1;
+                made.message =
+                    "--names " + element + ": " + prefix + constant + " is a constant of the set";
+                made.text.clear();
+                return false;
+            }
     std::string text = "enum " + name + "_id {";
     for (std::size_t i = 0; i < request.names.size(); ++i)
         text += (i == 0 ? " " : ", ") + prefix + constant_prefix(request.names[i]);

@@ -295,7 +295,7 @@ void TestPacking::autoKeepsWhatPacksNoSmaller()
     QCOMPARE(packed.status, 0);
     QCOMPARE(packed.out, plain.out);
     QCOMPARE(packed.err, QByteArray("bitloom-convert: note: dot.png: image: neither rle nor lzss "
-                                    "packs its 1 bytes smaller: written as it is\n"));
+                                    "packs its 1 byte smaller: written as it is\n"));
     // Asked for by name, the method packs all the same.
     const Run lzss = convert({"image", "--compress", "lzss", "dot.png"});
     QCOMPARE(lzss.status, 0);
@@ -428,6 +428,22 @@ void TestPacking::elementsNamed_data()
                              << "grass,wall,Grass,sky"
                              << "sheet.png")
         << QByteArray() << QByteArray("bitloom-convert: --names \"Grass\": named twice\n") << 64;
+    QTest::newRow("a constant's name")
+        << (QStringList(set) << "--names"
+                             << "grass,wall,count,sky"
+                             << "sheet.png")
+        << QByteArray()
+        << QByteArray("bitloom-convert: sheet.png: --names count: TILES_COUNT is a constant of "
+                      "the set\n")
+        << 1;
+    QTest::newRow("another array's name")
+        << QStringList{"manifest", "assets.yaml"}
+        << QByteArray("assets:\n  - file: sheet.png\n    name: tiles\n    kind: set\n"
+                      "    size: 16x16\n    borders: none\n    names: [a, b, c, d]\n"
+                      "  - file: tile.png\n    name: TILES_C\n")
+        << QByteArray("bitloom-convert: assets.yaml:8:11: tile.png: \"TILES_C\" is also defined "
+                      "for sheet.png (assets.yaml:2:11)\n")
+        << 1;
     QTest::newRow("manifest file missing")
         << QStringList{"manifest", "assets.yaml"}
         << QByteArray("assets:\n  - file: sheet.png\n    kind: set\n    size: 16x16\n"
