@@ -757,6 +757,19 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "name-prefix", "PREFIX",
+     "Before the names made from file names (several pictures, --output-dir, a manifest's "
+     "patterns): img_ names player.png img_player.",
+     AnyCommand, 0, Scope::Picture, true,
+     [](std::string_view value, Request* request) {
+         request->namePrefix = std::string(value);
+         // A prefix that begins a C name: one letter after it makes a name.
+         const std::string problem = c_name_problem(request->namePrefix + "a");
+         return value.empty() || !problem.empty()
+                    ? quoted("--name-prefix", value, "expected the beginning of a C name")
+                    : std::string();
+     },
+     nullptr},
     {0, "compress", "rle|lzss|auto",
      "Pack each array for bitloom_unpack (bitloom/unpack.h): NAME_packed[] and #define "
      "NAME_SIZE, the unpacked size in bytes (words high byte first), in place of NAME. rle "
@@ -955,6 +968,8 @@ std::string conflict_of(const Request& request)
         return "--mask-polarity needs --mask";
     if (settings.dedupFrames && !settings.frames)
         return "--dedup-frames needs --frames";
+    if (!request.namePrefix.empty() && !settings.name.empty())
+        return "--name and --name-prefix: one or the other";
     if (request.compressed && settings.target == Target::Gint)
         return "--compress and --target gint: one or the other";
     return gintConflict(request);
@@ -1031,6 +1046,8 @@ std::string request_problem(const CommandRow& command, const Request& request)
         return "--name names one picture; several are named after their files";
     if (!request.outputDir.empty() && !request.output.empty())
         return "-o and --output-dir: one or the other";
+    if (!request.namePrefix.empty() && pictures.size() < 2 && request.outputDir.empty())
+        return "--name-prefix names pictures after their files: several, or with --output-dir";
     if (!request.source.empty() &&
         (!request.outputDir.empty() || namesStandardOutput(request.output)))
         return "--source needs -o FILE.h";

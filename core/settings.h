@@ -122,6 +122,7 @@ struct Request
     bool report = false;            // each array's raw and packed sizes on standard error
     bool quiet = false;             // no warnings nor notes
     std::vector<std::string> names; // a set's elements, in order, for enum NAME_id
+    std::string namePrefix;         // before the names made from file names
     // The long names of the options given (or a manifest entry's keys), in the order they
     // were applied: the table's for the command line, the entry's for a manifest.
     std::vector<std::string> given;

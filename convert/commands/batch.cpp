@@ -431,7 +431,8 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         ConvertSettings& settings = plan.jobs[i].request.settings;
         if (plan.named && settings.name.empty())
-            settings.name = name_from_file(plan.jobs[i].request.picture);
+            settings.name =
+                plan.jobs[i].request.namePrefix + name_from_file(plan.jobs[i].request.picture);
         if (!plan.named)
             continue;
         if (plan.jobs[i].font) {

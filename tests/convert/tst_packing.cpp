@@ -89,6 +89,8 @@ class TestPacking : public QObject
     void refusedTogether();
     void elementsNamed_data();
     void elementsNamed();
+    void prefixedNames_data();
+    void prefixedNames();
 
   private:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -367,6 +369,13 @@ void TestPacking::refusedTogether_data()
     QTest::newRow("gint packed") << QStringList{"image",      "--target", "gint",
                                                 "--compress", "lzss",     "title.png"}
                                  << QByteArray("--compress and --target gint: one or the other");
+    QTest::newRow("a prefix and a name")
+        << QStringList{"image", "--name-prefix", "spr_", "--name", "hero", "title.png"}
+        << QByteArray("--name and --name-prefix: one or the other");
+    QTest::newRow("a prefix for a picture named by its command")
+        << QStringList{"image", "--name-prefix", "spr_", "title.png"}
+        << QByteArray("--name-prefix names pictures after their files: several, or with "
+                      "--output-dir");
     QTest::newRow("an unknown method")
         << QStringList{"image", "--compress", "zip", "title.png"}
         << QByteArray("--compress \"zip\": expected rle, lzss or auto");
@@ -479,6 +488,40 @@ void TestPacking::elementsNamed()
     QByteArray out;
     compileAndRun({QStringLiteral("game.c")}, &out);
     QCOMPARE(out, QByteArray("0 3 4"));
+}
+
+// name-prefix goes before the names made from file names, and names nothing else.
+void TestPacking::prefixedNames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArrayList>("arrays");
+
+    QTest::newRow("a manifest's pattern")
+        << QStringList{"manifest", "--quiet", "assets.yaml"}
+        << QByteArray("assets:\n  - file: '[gb]*.png'\n    name-prefix: img_\n"
+                      "  - file: title.png\n")
+        << QByteArrayList{"img_block[8]", "img_ghost[8]", "title[1024]"};
+    QTest::newRow("pictures of the command line")
+        << QStringList{"image", "--quiet", "--name-prefix", "spr_", "ghost.png", "block.png"}
+        << QByteArray() << QByteArrayList{"spr_ghost[8]", "spr_block[8]"};
+}
+
+void TestPacking::prefixedNames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArrayList, arrays);
+
+    if (!manifest.isEmpty())
+        QVERIFY(writeFile(path("assets.yaml"), manifest));
+    const Run run = convert(arguments);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QByteArrayList declared;
+    for (const QByteArray& line : run.out.split('\n'))
+        if (line.startsWith("static const unsigned char "))
+            declared << line.mid(27, line.indexOf(" = ") - 27);
+    QCOMPARE(declared, arrays);
 }
 
 QTEST_GUILESS_MAIN(TestPacking)

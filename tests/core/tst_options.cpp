@@ -808,9 +808,11 @@ void TestOptions::manifestKeysAsToday()
                  qPrintable(told));
         told.remove(QStringLiteral(", dedup-frames, aseprite"));
     }
-    // Every kind's entries also take compress, last of the keys, and a set's names before it.
-    const QString newKeys =
-        kind == int(Kind::Set) ? QStringLiteral(", names, compress") : QStringLiteral(", compress");
+    // Every kind's entries also take name-prefix and compress, last of the keys, and a set's
+    // names before them.
+    const QString newKeys = kind == int(Kind::Set)
+                                ? QStringLiteral(", names, name-prefix, compress")
+                                : QStringLiteral(", name-prefix, compress");
     if (told.startsWith(QLatin1String("unknown key"))) {
         QVERIFY2(told.endsWith(newKeys), qPrintable(told));
         told.chop(newKeys.size());
