@@ -116,6 +116,11 @@ void TestPacking::initTestCase()
     QVERIFY(sheet(32, 16).save(path("level.png")));
     if (QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
         QFAIL("gcc not found: sh scripts/install-deps.sh test");
+    // An animation of the title and the sheet, by ImageMagick.
+    QVERIFY(sheet(128, 64).save(path("lines.png")));
+    const Run gif = runProgram(QStringLiteral("convert"), dir.path(),
+                               {"title.png", "lines.png", "-loop", "0", "walk.gif"});
+    QVERIFY2(gif.status == 0, "ImageMagick's convert: sh scripts/install-deps.sh test");
 }
 
 void TestPacking::compileAndRun(const QStringList& files, QByteArray* out) const
@@ -208,6 +213,9 @@ void TestPacking::packedArraysUnpackToTheArrays_data()
             << QStringList{"image",    "--compress", method,     "--mask",
                            "--layout", "pages",      "ghost.png"}
             << QStringList{"", "_mask"};
+        QTest::addRow("frames, %s", method)
+            << QStringList{"image", "--compress", method, "--frames", "walk.gif"}
+            << QStringList{""};
         QTest::addRow("set, ml16, %s", method)
             << QStringList{"set",       "--compress", method,     "--size", "16x16",
                            "--borders", "none",       "--layout", "ml16",   "sheet.png"}
