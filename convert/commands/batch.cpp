@@ -1029,14 +1029,15 @@ void finishJob(const Job& job, const std::vector<const PictureView*>& pictures, 
         lookAtPicture(request, !job.place.empty(), pictures, result);
     if (result->made.status == 1)
         return;
-    if (!request.names.empty() && !nameElements(request, result))
-        return;
     if (request.compressed) {
         if (!packArrays(request, result))
             return;
     } else if (request.report) {
         reportArrays(result);
     }
+    // The enum comes after the arrays, packed or not.
+    if (!request.names.empty() && !nameElements(request, result))
+        return;
     if (!request.source.empty()) {
         if (request.settings.target == Target::Gint) {
             result->made.status = 1;

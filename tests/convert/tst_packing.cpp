@@ -217,8 +217,8 @@ void TestPacking::packedArraysUnpackToTheArrays_data()
             << QStringList{"image", "--compress", method, "--frames", "walk.gif"}
             << QStringList{""};
         QTest::addRow("set, ml16, %s", method)
-            << QStringList{"set",       "--compress", method,     "--size", "16x16",
-                           "--borders", "none",       "--layout", "ml16",   "sheet.png"}
+            << QStringList{"set",  "--compress", method, "--size",  "16x16",   "--borders",
+                           "none", "--layout",   "ml16", "--names", "a,b,c,d", "sheet.png"}
             << QStringList{""};
         QTest::addRow("map with flips, two-byte indices, %s", method)
             << QStringList{"map",           "--compress", method,      "--tileset", "tile.png",
