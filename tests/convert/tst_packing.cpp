@@ -341,6 +341,15 @@ void TestPacking::definitionsGoToTheSourceFile()
         if (line.startsWith("const ") || line.startsWith('\t') || line == "};")
             defined += line + '\n';
     QCOMPARE(defined, definitions);
+    // The C file is an output like the others: never the header, never an input.
+    for (const char* clash : {"assets.h", "title.png"}) {
+        const Run refused =
+            convert(QStringList{"image", "-o", "assets.h", "--source", clash} + pictures);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.startsWith(QByteArray("bitloom-convert: ") + clash + ": "),
+                 refused.err.constData());
+    }
+    QCOMPARE(readAll(path("assets.c")), source);
     const QByteArray depfile = readAll(path("assets.d"));
     QVERIFY2(depfile.startsWith("assets.h assets.c:"), depfile.constData());
 
