@@ -215,7 +215,7 @@ void TestPacking::packedArraysUnpackToTheArrays_data()
             << QStringList{"", "_mask"};
         QTest::addRow("frames, %s", method)
             << QStringList{"image", "--compress", method, "--frames", "walk.gif"}
-            << QStringList{""};
+            << QStringList{"", "_durations"};
         QTest::addRow("set, ml16, %s", method)
             << QStringList{"set",  "--compress", method, "--size",  "16x16",   "--borders",
                            "none", "--layout",   "ml16", "--names", "a,b,c,d", "sheet.png"}
@@ -269,7 +269,7 @@ void TestPacking::packedArraysUnpackToTheArrays()
         program += "    same = same && " + size + " == sizeof " + rawArray + " && bitloom_unpack(" +
                    array + "_packed, out, " + size + ") == " + size + ";\n";
         // Words are packed high byte first, as the calculator holds them.
-        if (options.contains(QStringLiteral("ml16")))
+        if (readAll(path("raw.h")).contains("unsigned short " + rawArray + "["))
             program += "    for (i = 0; same && i < " + size +
                        " / 2; ++i)\n"
                        "        same = (unsigned)(out[2 * i] << 8 | out[2 * i + 1]) == "
