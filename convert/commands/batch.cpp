@@ -882,7 +882,8 @@ bool hasTransparentPixels(const PictureView& picture)
 }
 
 // Whether the PNG file can hold a transparent pixel at all: a colour type with alpha, or a
-// tRNS chunk before the image data. Only such files are read again for the warning.
+// tRNS chunk before the image data in its first 4 KiB. Only such files are read again for
+// the warning; one whose tRNS comes later goes untold.
 bool pngMayBeTransparent(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
