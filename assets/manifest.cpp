@@ -108,6 +108,18 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
         const std::string& key = keyNode.Scalar();
         if (!given.insert(key).second)
             return fail(error, markOf(keyNode), key + " given twice");
+        if (valueNode.IsSequence() && key != "file" && key != "kind") {
+            // A list of single values, handed on joined by commas.
+            std::string items;
+            for (const YAML::Node& item : valueNode) {
+                if (!item.IsScalar() || item.Scalar().empty())
+                    return fail(error, markOf(item), key + ": expected a list of single values");
+                items += (items.empty() ? "" : ",") + item.Scalar();
+            }
+            entry->keys.push_back(
+                ManifestKey{key, items, markOf(keyNode), markOf(valueNode), true});
+            continue;
+        }
         if (!valueNode.IsScalar() || valueNode.Scalar().empty())
             return fail(error, markOf(keyNode), key + ": expected a single value");
         const std::string& value = valueNode.Scalar();
@@ -121,7 +133,8 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
                             "kind \"" + value + "\": expected image, set, map or font");
             entry->kind = value;
         } else {
-            entry->keys.push_back(ManifestKey{key, value, markOf(keyNode), markOf(valueNode)});
+            entry->keys.push_back(
+                ManifestKey{key, value, markOf(keyNode), markOf(valueNode), false});
         }
     }
     if (!hasFile)

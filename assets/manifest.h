@@ -34,6 +34,7 @@ struct ManifestKey
     std::string value;
     ManifestMark mark;      // of the key
     ManifestMark valueMark; // of the value
+    bool list = false;      // written as a YAML list: value holds its items joined by commas
 };
 
 struct ManifestEntry

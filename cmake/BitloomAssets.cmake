@@ -1,8 +1,10 @@
-# bitloom_add_assets(TARGET MANIFEST FILE [OUTPUT DIR])
+# bitloom_add_assets(TARGET MANIFEST FILE [OUTPUT DIR] [SOURCE])
 #
 # Converts every picture that the manifest FILE lists into one header, DIR/NAME.h for a
 # manifest NAME.yaml (DIR defaults to bitloom/ in the current binary folder), adds it to
-# TARGET's sources and DIR to its include folders. The header is made again when the
+# TARGET's sources and DIR to its include folders. With SOURCE the arrays are defined once
+# in DIR/NAME.c, also added to TARGET, and the header declares them extern: every file that
+# includes it shares the one copy. The header is made again when the
 # manifest, a picture, a tileset, bitloom-convert or a program it hands requests on to
 # changes: bitloom-convert writes a depfile of everything it read. A header whose text would
 # not change is left untouched, so that nothing that includes it is compiled again.
@@ -22,7 +24,7 @@ cmake_policy(VERSION 3.20...3.28)
 set_property(GLOBAL PROPERTY BITLOOM_PACKAGE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(bitloom_add_assets target)
-    cmake_parse_arguments(PARSE_ARGV 1 BITLOOM "" "MANIFEST;OUTPUT" "")
+    cmake_parse_arguments(PARSE_ARGV 1 BITLOOM "SOURCE" "MANIFEST;OUTPUT" "")
     if(BITLOOM_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "bitloom_add_assets: unknown arguments: ${BITLOOM_UNPARSED_ARGUMENTS}")
     endif()
@@ -44,14 +46,21 @@ function(bitloom_add_assets target)
     set(header "${output}/${stem}.h")
     file(MAKE_DIRECTORY "${output}")
 
+    set(source_arguments "")
+    set(source_file "")
+    if(BITLOOM_SOURCE)
+        set(source_file "${output}/${stem}.c")
+        set(source_arguments --source "${source_file}")
+    endif()
+
     get_property(package_dir GLOBAL PROPERTY BITLOOM_PACKAGE_DIR)
     get_property(helpers GLOBAL PROPERTY BITLOOM_HELPER_PROGRAMS)
 
     add_custom_command(
         OUTPUT "${header}.stamp"
-        BYPRODUCTS "${header}"
-        COMMAND Bitloom::bitloom-convert manifest -o "${header}" --depfile "${header}.d"
-                "${manifest}"
+        BYPRODUCTS "${header}" ${source_file}
+        COMMAND Bitloom::bitloom-convert manifest -o "${header}" ${source_arguments}
+                --depfile "${header}.d" "${manifest}"
         COMMAND "${CMAKE_COMMAND}" "-DDEPFILE=${header}.d"
                 -P "${package_dir}/BitloomDepfile.cmake"
         COMMAND "${CMAKE_COMMAND}" -E touch "${header}.stamp"
@@ -60,7 +69,7 @@ function(bitloom_add_assets target)
         DEPFILE "${header}.d"
         COMMENT "Converting the pictures of ${BITLOOM_MANIFEST}"
         VERBATIM)
-    target_sources(${target} PRIVATE "${header}" "${header}.stamp")
+    target_sources(${target} PRIVATE "${header}" "${header}.stamp" ${source_file})
     target_include_directories(${target} PRIVATE "${output}")
 endfunction()
 

@@ -1,7 +1,8 @@
 # cmake -DDEPFILE=FILE -P BitloomDepfile.cmake
 #
 # Names the stamp of bitloom_add_assets as the depfile's target in place of the header it
-# was written for: the rule that Make and Ninja run is the stamp's. The target is the text
+# was written for (the first target, where a C file follows it): the rule that Make and
+# Ninja run is the stamp's. The target is the text
 # before the first ':' that no backslash escapes; a path escaped for a depfile stays escaped
 # with ".stamp" after it.
 if(NOT DEPFILE)
@@ -34,4 +35,6 @@ if(colon EQUAL -1)
 endif()
 string(SUBSTRING "${text}" 0 ${colon} target)
 string(SUBSTRING "${text}" ${colon} -1 rest)
+# The header is the first target; the C file of SOURCE after it is the same rule's too.
+string(REGEX MATCH "^([^ \\\\]|\\\\.)*" target "${target}")
 file(WRITE "${DEPFILE}" "${target}.stamp${rest}")

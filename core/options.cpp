@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "charset.h"
+#include "names.h"
 
 #include <algorithm>
 #include <climits>
@@ -728,6 +729,79 @@ const OptionRow option_rows[] = {
          return std::string();
      },
      nullptr},
+    {0, "names", "LIST",
+     "The elements' names, separated by commas (manifest: a list, or a file of one name a "
+     "line), one for each element in order: enum NAME_id { NAME_GRASS, ... } after the set.",
+     SetCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         std::vector<std::string>& names = request->names;
+         names.clear();
+         std::vector<std::string> constants;
+         for (std::size_t start = 0; start <= value.size();) {
+             std::size_t comma = value.find(',', start);
+             if (comma == std::string_view::npos)
+                 comma = value.size();
+             std::string name(value.substr(start, comma - start));
+             name.erase(0, name.find_first_not_of(' '));
+             name.erase(name.find_last_not_of(' ') + 1);
+             const std::string problem = c_name_problem(name);
+             if (!problem.empty())
+                 return quoted("--names", name, problem);
+             const std::string constant = constant_prefix(name);
+             if (std::find(constants.begin(), constants.end(), constant) != constants.end())
+                 return quoted("--names", name, "named twice");
+             constants.push_back(constant);
+             names.push_back(std::move(name));
+             start = comma + 1;
+         }
+         return std::string();
+     },
+     nullptr},
+    {0, "name-prefix", "PREFIX",
+     "Before the names made from file names (several pictures, --output-dir, a manifest's "
+     "patterns): img_ names player.png img_player.",
+     AnyCommand, 0, Scope::Picture, true,
+     [](std::string_view value, Request* request) {
+         request->namePrefix = std::string(value);
+         // A prefix that begins a C name: one letter after it makes a name.
+         const std::string problem = c_name_problem(request->namePrefix + "a");
+         return value.empty() || !problem.empty()
+                    ? quoted("--name-prefix", value, "expected the beginning of a C name")
+                    : std::string();
+     },
+     nullptr},
+    {0, "compress", "rle|lzss|auto",
+     "Pack each array for bitloom_unpack (bitloom/unpack.h): NAME_packed[] and #define "
+     "NAME_SIZE, the unpacked size in bytes (words high byte first), in place of NAME. rle "
+     "(runs) or lzss (runs and repeats) always pack; auto keeps the smaller, and writes NAME "
+     "as it is where neither is smaller.",
+     AnyCommand, 0, Scope::Picture, true,
+     [](std::string_view value, Request* request) {
+         const std::optional<Compression> named = compressionNamed(value);
+         if (!named)
+             return quoted("--compress", value, "expected rle, lzss or auto");
+         request->compressed = true;
+         request->compression = *named;
+         return std::string();
+     },
+     nullptr},
+    {0, "source", "FILE.c",
+     "With -o FILE.h: the arrays defined once in FILE.c, which includes the header, and "
+     "declared extern in the header with the constants.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view value, Request* request) {
+         request->source = std::string(value);
+         return needed(value, "--source needs a FILE.c");
+     },
+     nullptr},
+    {0, "report", nullptr, "List each array's size, and its packed size, on standard error.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view, Request* request) { return flag(&request->report); }, nullptr},
+    {0, "quiet", nullptr,
+     "No warnings about what is written all the same (transparency without --mask, pixels "
+     "outside every element, ...) and no notes.",
+     AnyCommand | ManifestCommand, 0, Scope::Run, true,
+     [](std::string_view, Request* request) { return flag(&request->quiet); }, nullptr},
     {0, "sync", nullptr,
      "Have every file written on disk before exiting (fsync), not only handed to the system.",
      EveryCommand, 0, Scope::Run, false,
@@ -894,6 +968,10 @@ std::string conflict_of(const Request& request)
         return "--mask-polarity needs --mask";
     if (settings.dedupFrames && !settings.frames)
         return "--dedup-frames needs --frames";
+    if (!request.namePrefix.empty() && !settings.name.empty())
+        return "--name and --name-prefix: one or the other";
+    if (request.compressed && settings.target == Target::Gint)
+        return "--compress and --target gint: one or the other";
     return gintConflict(request);
 }
 
@@ -968,6 +1046,13 @@ std::string request_problem(const CommandRow& command, const Request& request)
         return "--name names one picture; several are named after their files";
     if (!request.outputDir.empty() && !request.output.empty())
         return "-o and --output-dir: one or the other";
+    if (!request.namePrefix.empty() && pictures.size() < 2 && request.outputDir.empty())
+        return "--name-prefix names pictures after their files: several, or with --output-dir";
+    if (!request.source.empty() &&
+        (!request.outputDir.empty() || namesStandardOutput(request.output)))
+        return "--source needs -o FILE.h";
+    if (!request.source.empty() && request.settings.target == Target::Gint)
+        return "--source and --target gint: one or the other";
     if (!request.depfile.empty() && request.outputDir.empty() &&
         (request.output.empty() || request.output == "-"))
         return "--depfile needs -o FILE or --output-dir DIR";

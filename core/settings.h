@@ -2,6 +2,7 @@
 #define SETTINGS_H
 
 #include "choices.h"
+#include "compress.h"
 #include "fonttext.h"
 
 #include <string>
@@ -115,6 +116,13 @@ struct Request
     bool constants = false;
     bool acceptUnmatched = false; // a map with unmatched cells is no failure
     bool sync = false;            // files written are on disk (fsync) before the exit
+    bool compressed = false;      // the arrays packed for bitloom_unpack, by compression
+    Compression compression = Compression::Auto;
+    std::string source;             // the C file of the definitions, the header (-o) declaring them
+    bool report = false;            // each array's raw and packed sizes on standard error
+    bool quiet = false;             // no warnings nor notes
+    std::vector<std::string> names; // a set's elements, in order, for enum NAME_id
+    std::string namePrefix;         // before the names made from file names
     // The long names of the options given (or a manifest entry's keys), in the order they
     // were applied: the table's for the command line, the entry's for a manifest.
     std::vector<std::string> given;

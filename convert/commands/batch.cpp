@@ -4,25 +4,34 @@
 #include "commands.h"
 
 #include "aseprite.h"
+#include "compress.h"
 #include "constants.h"
 #include "conversion.h"
+#include "declarations.h"
 #include "depfile.h"
 #include "filepaths.h"
 #include "font.h"
+#include "generating.h"
 #include "gintrequest.h"
 #include "manifest.h"
 #include "names.h"
 #include "options.h"
 #include "output.h"
+#include "pixels.h"
 #include "pngfile.h"
 #include "tiledoutput.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -145,6 +154,13 @@ std::string inFolder(std::string folder, const std::string& name)
     return folder + '/' + name;
 }
 
+// The file's name without its folders, as an #include beside it names it.
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The include guard of a header: its file name made a name, in capitals, and _H.
 std::string guardOf(const std::string& path)
 {
@@ -262,6 +278,33 @@ bool fontRequest(const ManifestEntry& entry, Request* request, Reporter& reporte
     return true;
 }
 
+// The names of a file of one name a line, blank lines left out, joined by commas. False
+// when the file cannot be read.
+bool namesOfFile(const std::string& path, std::string* names)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    names->clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            names->append(names->empty() ? "" : ",").append(line);
+        start = end + 1;
+    }
+    return read;
+}
+
 // The request of one entry of a manifest; false, told, when the entry cannot be used.
 bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request* request,
                   Reporter& reporter)
@@ -275,7 +318,14 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     std::vector<std::string> given;
     ManifestMark tilesetMark;
     for (const ManifestKey& key : entry.keys) {
-        const std::string wrong = apply_key(request->settings.kind, key.key, key.value, request);
+        std::string value = key.value;
+        // names: FILE, one name a line, from the manifest's folder.
+        if (key.key == "names" && !key.list &&
+            !namesOfFile(manifest_file(manifest, value), &value)) {
+            reporter.error(place(key.valueMark) + "names " + key.value + ": cannot be read");
+            return false;
+        }
+        const std::string wrong = apply_key(request->settings.kind, key.key, value, request);
         if (!wrong.empty()) {
             reporter.error(place(key.mark) + wrong);
             return false;
@@ -328,6 +378,10 @@ bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
         Request request;
         if (!entryRequest(manifest, entry, &request, reporter))
             return false;
+        // What the run's options ask of every picture.
+        request.quiet = plan.options.quiet;
+        request.report = plan.options.report;
+        request.source = plan.options.source;
         for (const std::string& folder : entry.folders)
             plan.extraInputs.push_back(folder);
         const std::string place =
@@ -377,7 +431,8 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         ConvertSettings& settings = plan.jobs[i].request.settings;
         if (plan.named && settings.name.empty())
-            settings.name = name_from_file(plan.jobs[i].request.picture);
+            settings.name =
+                plan.jobs[i].request.namePrefix + name_from_file(plan.jobs[i].request.picture);
         if (!plan.named)
             continue;
         if (plan.jobs[i].font) {
@@ -406,6 +461,19 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
         if (settings.kind == Kind::Map && settings.indices.flips &&
             !claim(settings.name + "_flips", i))
             return false;
+        for (const std::string& element : plan.jobs[i].request.names)
+            if (!claim(constant_prefix(settings.name) + '_' + constant_prefix(element), i))
+                return false;
+        if (plan.jobs[i].request.compressed) {
+            std::vector<std::string> arrays{settings.name};
+            for (const std::string& suffix : arraySuffixes(settings))
+                arrays.push_back(settings.name + suffix);
+            if (settings.kind == Kind::Map && settings.indices.flips)
+                arrays.push_back(settings.name + "_flips");
+            for (const std::string& array : arrays)
+                if (!claim(array + "_packed", i) || !claim(constant_prefix(array) + "_SIZE", i))
+                    return false;
+        }
         if (options.constants) {
             const std::string prefix = constant_prefix(settings.name) + '_';
             for (const std::string& suffix : constantSuffixes(settings))
@@ -497,6 +565,7 @@ Inputs inputsOf(const Plan& plan)
 struct Outputs
 {
     std::vector<std::string> headers; // one a picture with --output-dir, else none or -o's
+    std::string source;               // with --source: the C file of the definitions
     std::string depfile;              // its text; empty without --depfile
 };
 
@@ -513,9 +582,13 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
     } else if (!is_standard_output(options.output)) {
         outputs->headers.push_back(options.output);
     }
+    outputs->source = options.source;
+    std::vector<std::string> targets = outputs->headers;
+    if (!outputs->source.empty())
+        targets.push_back(outputs->source);
     // The Tiled maps and their tilesets, each written for one picture only. One named as a
     // header is found with the other outputs below.
-    std::vector<std::string> written = outputs->headers;
+    std::vector<std::string> written = targets;
     std::unordered_set<std::string> tiledFiles; // absolute, to find one named twice
     for (const Job& job : plan.jobs) {
         if (job.request.tiled.empty())
@@ -540,7 +613,7 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
                 for (const std::string& path : filesOf(*input))
                     dependencies.push_back(path);
         std::string problem;
-        outputs->depfile = depfile_text(outputs->headers, dependencies, &problem);
+        outputs->depfile = depfile_text(targets, dependencies, &problem);
         if (outputs->depfile.empty()) {
             reporter.error(problem);
             return false;
@@ -577,8 +650,10 @@ template <typename Work> void inParallel(std::size_t count, int threads, const W
         work(next++);
         const auto took = std::chrono::steady_clock::now() - start;
         constexpr std::chrono::microseconds worthThreads{1000};
-        if (took * (count - 2) < worthThreads)
-            threads = 1;
+        // A thread for each millisecond of the rest, at most: a few milliseconds of work
+        // are done sooner by a few threads than by one a core, each costing its start.
+        const auto rest = took * (count - 2);
+        threads = int(std::min<std::int64_t>(threads, 1 + rest / worthThreads));
     }
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
@@ -595,6 +670,12 @@ struct Result
     Conversion made;
     TiledLevel tiled;                      // with --tiled: the map to write
     std::vector<std::string> fontWarnings; // a font's: "FILE: what"
+    // With --source: the definitions for the C file; made.text then declares them.
+    std::string definitions;
+    std::vector<std::string> warnings; // about the picture, told unless --quiet
+    std::vector<std::string> notes;    // --compress auto's arrays left as they are
+    std::vector<std::string> report;   // --report's lines
+    std::string hint;                  // a line under the failure's message
 };
 
 // Converts a font entry; false when the source declined one of its pictures (or it is a
@@ -639,6 +720,335 @@ TiledLevel tiledLevelOf(const Request& request, const Conversion& made, const Pi
     return level;
 }
 
+// ---- What is made of a conversion's text
+
+// A piece of a conversion's text: a declaration "static const TYPE NAME[...] = ...;" from
+// its first line to the line that ends it, or the lines between declarations.
+struct TextBlock
+{
+    std::string_view text;
+    bool declaration = false;
+};
+
+std::vector<TextBlock> blocksOf(std::string_view text)
+{
+    static constexpr std::string_view opening = "static const ";
+    std::vector<TextBlock> blocks;
+    // Whole lines from at on, up to and including the one the test is true of.
+    const auto linesUntil = [text](std::size_t at, auto last) {
+        while (at < text.size()) {
+            const std::size_t newline = text.find('\n', at);
+            const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+            const std::string_view line = text.substr(at, end - at);
+            at = end + (newline == std::string_view::npos ? 0 : 1);
+            if (last(line))
+                break;
+        }
+        return at;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const bool declaration = text.compare(at, opening.size(), opening) == 0;
+        // A declaration ends on the first line that ends with "};", other lines before the
+        // next declaration.
+        const std::size_t end =
+            declaration
+                ? linesUntil(at,
+                             [](std::string_view line) {
+                                 return line.size() >= 2 && line.substr(line.size() - 2) == "};";
+                             })
+                : linesUntil(at, [&](std::string_view line) {
+                      const std::size_t next =
+                          std::size_t(line.data() - text.data()) + line.size() + 1;
+                      return next >= text.size() ||
+                             text.compare(next, opening.size(), opening) == 0;
+                  });
+        blocks.push_back({text.substr(at, end - at), declaration});
+        at = end;
+    }
+    return blocks;
+}
+
+// The packed form of every array of the text, NAME_packed[] after #define NAME_SIZE, each
+// by the job's compression; with auto, an array that packs no smaller stays as it was.
+// False, with the failure in result->made, when an array cannot be packed as asked.
+bool packArrays(const Request& request, Result* result)
+{
+    Conversion& made = result->made;
+    const std::vector<TextBlock> blocks = blocksOf(made.text);
+    core::ParsedText parsed;
+    core::ParseError error;
+    std::size_t declarations = 0;
+    for (const TextBlock& block : blocks)
+        declarations += block.declaration ? 1 : 0;
+    if (!core::parse_declarations(made.text, &parsed, &error) ||
+        parsed.arrays.size() != declarations) {
+        made.status = 1;
+        made.message = "--compress: this text has no arrays to pack";
+        return false;
+    }
+    const ConvertSettings& settings = request.settings;
+    ArrayFormat format;
+    format.spaces = settings.kind != Kind::Image || settings.form.spaces;
+    format.wrap = settings.kind == Kind::Image && settings.form.wrap;
+    format.hex = settings.form.hex;
+    std::string text;
+    std::size_t next = 0;
+    for (const TextBlock& block : blocks) {
+        if (!block.declaration) {
+            text.append(block.text);
+            continue;
+        }
+        const core::ParsedArray& array = parsed.arrays[next++];
+        const std::size_t raw = array.bytes.size();
+        const std::optional<Packed> packed = pack(request.compression, array.bytes.data(), raw);
+        const std::string rawSize = std::to_string(raw) + " bytes";
+        if (!packed) {
+            if (request.compression != Compression::Auto) {
+                made.status = 1;
+                made.message = array.name + ": " + rawSize + " that " +
+                               compressionName(request.compression) + " cannot pack";
+                return false;
+            }
+            text.append(block.text);
+            result->notes.push_back(array.name + ": neither rle nor lzss packs its " +
+                                    (raw == 1 ? std::string("1 byte") : rawSize) +
+                                    " smaller: written as it is");
+            result->report.push_back(array.name + ": " + rawSize + ", not packed");
+            continue;
+        }
+        const std::string declaration = core::array_declaration(
+            packed->bytes.data(), int(packed->bytes.size()), array.name + "_packed", format);
+        if (declaration.empty()) {
+            made.status = 1;
+            made.message = array.name + ": the packed text is too long";
+            return false;
+        }
+        text += "#define " + constant_prefix(array.name) + "_SIZE " + std::to_string(raw) + "\n";
+        text += declaration;
+        result->report.push_back(array.name + ": " + rawSize + ", packed " +
+                                 std::to_string(packed->bytes.size()) + " (" +
+                                 compressionName(packed->method) + ")");
+    }
+    made.text = std::move(text);
+    return true;
+}
+
+// --report without --compress: each array's size as it is written.
+void reportArrays(Result* result)
+{
+    core::ParsedText parsed;
+    core::ParseError error;
+    if (!core::parse_declarations(result->made.text, &parsed, &error))
+        return;
+    for (const core::ParsedArray& array : parsed.arrays)
+        result->report.push_back(array.name + ": " + std::to_string(array.bytes.size()) +
+                                 " bytes, not packed");
+}
+
+// With --source: each declaration becomes a definition for the C file, and an extern
+// declaration of it stays in the text with the lines between (the #define lines).
+void splitDefinitions(Result* result)
+{
+    std::string declared;
+    for (const TextBlock& block : blocksOf(result->made.text)) {
+        if (!block.declaration) {
+            declared.append(block.text);
+            continue;
+        }
+        // "static const TYPE NAME[N] = {" gives "extern const TYPE NAME[N];".
+        const std::string_view definition = block.text.substr(std::strlen("static "));
+        declared.append("extern ")
+            .append(definition.substr(0, definition.find(" = ")))
+            .append(";\n");
+        result->definitions.append(definition);
+    }
+    result->made.text = std::move(declared);
+}
+
+// ---- Warnings about the picture
+
+bool hasTransparentPixels(const PictureView& picture)
+{
+    if (!picture.hasAlpha())
+        return false;
+    std::vector<std::uint16_t> cells(std::size_t(std::max(picture.width(), 0)));
+    for (int y = 0; y < picture.height(); ++y) {
+        picture.cells(y, cells.data());
+        for (const std::uint16_t cell : cells)
+            if ((cell & picture_opaque) == 0)
+                return true;
+    }
+    return false;
+}
+
+// Whether the PNG file can hold a transparent pixel at all: a colour type with alpha, or a
+// tRNS chunk before the image data in its first 4 KiB. Only such files are read again for
+// the warning; one whose tRNS comes later goes untold.
+bool pngMayBeTransparent(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[4096];
+    const std::size_t size = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (size < 33)
+        return false;
+    if (head[25] == 4 || head[25] == 6)
+        return true;
+    const std::string_view bytes(reinterpret_cast<const char*>(head), size);
+    const std::size_t trns = bytes.find("tRNS");
+    return trns != std::string_view::npos && trns < bytes.find("IDAT");
+}
+
+std::string plural(std::int64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+// The pixels of a set's picture at the right and the bottom that no element takes.
+std::string leftOverWarning(const ConvertSettings& settings, int width, int height)
+{
+    const TilesetGrid grid =
+        tileset_grid(width, height, settings.width, settings.height, settings.borders);
+    if (grid.columns <= 0 || grid.rows <= 0)
+        return std::string();
+    const std::int64_t border = settings.borders == NoBorders ? 0 : 1;
+    // A separation has no line after the last element, full borders one.
+    const std::int64_t trailing = settings.borders == FullBorders ? 1 : 0;
+    const std::int64_t columns =
+        width - (grid.origin + grid.columns * grid.pitchX - border + trailing);
+    const std::int64_t rows = height - (grid.origin + grid.rows * grid.pitchY - border + trailing);
+    if (columns <= 0 && rows <= 0)
+        return std::string();
+    std::string left;
+    if (columns > 0)
+        left = plural(columns, "column", "columns") + " at the right";
+    if (rows > 0)
+        left += (left.empty() ? "" : " and ") + plural(rows, "row", "rows") + " at the bottom";
+    const bool one = (columns > 0) != (rows > 0) && std::max(columns, rows) == 1;
+    return std::to_string(width) + " x " + std::to_string(height) + " is not whole " +
+           std::to_string(settings.width) + " x " + std::to_string(settings.height) +
+           " elements: " + left + (one ? " is" : " are") + " left out";
+}
+
+// Whether the picture has ink but no dark line along its top, as full borders begin. A
+// blank picture has nothing to cut either way.
+bool lacksBorderLine(const PictureView& picture, const PictureRules& rules)
+{
+    const BitPlane plane = tuned_plane(picture, rules);
+    const bool ink = std::any_of(plane.bits.begin(), plane.bits.end(),
+                                 [](unsigned char byte) { return byte != 0; });
+    for (int x = 0; x < plane.width; ++x)
+        if (!plane.bit(x, 0))
+            return ink;
+    return false;
+}
+
+// The warnings about an image's or a set's picture that the text is written all the same.
+void lookAtPicture(const Request& request, bool fromManifest,
+                   const std::vector<const PictureView*>& pictures, Result* result)
+{
+    const ConvertSettings& settings = request.settings;
+    if (pictures.empty() || settings.kind == Kind::Map || settings.target == Target::Gint)
+        return;
+    const std::string name = array_name(settings);
+    // Too small for an element inside full borders, but not for one without: no lines.
+    if (result->made.status == 1) {
+        const PictureView& picture = *pictures.front();
+        if (settings.kind == Kind::Set && settings.borders == FullBorders &&
+            result->made.message == "Empty set." && picture.width() >= settings.width &&
+            picture.height() >= settings.height && lacksBorderLine(picture, settings.rules))
+            result->hint = "(--borders full expects 1-pixel lines between elements; try "
+                           "--borders none)";
+        return;
+    }
+    // Transparency is told of a manifest's pictures, which go to the game unseen; on the
+    // command line the text itself shows the mask, or its absence.
+    if (!fromManifest) {
+        if (settings.kind == Kind::Set) {
+            const std::string left =
+                leftOverWarning(settings, pictures.front()->width(), pictures.front()->height());
+            if (!left.empty())
+                result->warnings.push_back(left);
+        }
+        return;
+    }
+    const bool transparent =
+        std::any_of(pictures.begin(), pictures.end(),
+                    [](const PictureView* picture) { return hasTransparentPixels(*picture); });
+    if (transparent && !settings.rules.mask)
+        result->warnings.push_back("has transparent pixels: --mask writes " + name + "_mask");
+    if (!transparent && settings.rules.mask)
+        result->warnings.push_back("--mask on a picture without transparent pixels: " + name +
+                                   "_mask masks nothing");
+    if (settings.kind == Kind::Set) {
+        const std::string left =
+            leftOverWarning(settings, pictures.front()->width(), pictures.front()->height());
+        if (!left.empty())
+            result->warnings.push_back(left);
+    }
+}
+
+// The enum of a set's element names after the set. False, with the failure in result->made,
+// for a count that is not the elements'.
+bool nameElements(const Request& request, Result* result)
+{
+    Conversion& made = result->made;
+    if (int(request.names.size()) != made.count) {
+        made.status = 1;
+        made.message = "--names gives " + std::to_string(request.names.size()) + " names for " +
+                       std::to_string(made.count) + " elements";
+        made.text.clear();
+        return false;
+    }
+    const std::string name = array_name(request.settings);
+    const std::string prefix = constant_prefix(name) + '_';
+    // The set's own constants keep their names.
+    for (const std::string& element : request.names)
+        for (const char* constant : {"WIDTH", "HEIGHT", "COUNT", "PAGES", "SIZE"})
+            if (constant_prefix(element) == constant) {
+                made.status = 1;
+                made.message =
+                    "--names " + element + ": " + prefix + constant + " is a constant of the set";
+                made.text.clear();
+                return false;
+            }
+    std::string text = "enum " + name + "_id {";
+    for (std::size_t i = 0; i < request.names.size(); ++i)
+        text += (i == 0 ? " " : ", ") + prefix + constant_prefix(request.names[i]);
+    made.text += text + " };\n";
+    return true;
+}
+
+// What the job makes of its text once converted: the warnings' look at the picture, the
+// packing and the split for --source.
+void finishJob(const Job& job, const std::vector<const PictureView*>& pictures, Result* result)
+{
+    const Request& request = job.request;
+    if (!request.quiet)
+        lookAtPicture(request, !job.place.empty(), pictures, result);
+    if (result->made.status == 1)
+        return;
+    if (request.compressed) {
+        if (!packArrays(request, result))
+            return;
+    } else if (request.report) {
+        reportArrays(result);
+    }
+    // The enum comes after the arrays, packed or not.
+    if (!request.names.empty() && !nameElements(request, result))
+        return;
+    if (!request.source.empty()) {
+        if (request.settings.target == Target::Gint) {
+            result->made.status = 1;
+            result->made.message = "--source and --target gint: one or the other";
+            return;
+        }
+        splitDefinitions(result);
+    }
+}
+
 // Converts one job from its inputs, read through the source. False when the source declined.
 bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSource& source,
                 Result* result)
@@ -654,6 +1064,15 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
             result->made = convert_image_record(request.settings, variantAsked ? variant : ml,
                                                 size.width, size.height);
             result->converted = true;
+            // The road reads no cells: a file that may hold transparency is read for them.
+            Picture cells;
+            const bool look = !request.quiet && pngMayBeTransparent(request.picture) &&
+                              png_file_cells(request.picture.c_str(), &cells) == 0;
+            const PictureCells view(cells);
+            finishJob(job,
+                      look ? std::vector<const PictureView*>{&view}
+                           : std::vector<const PictureView*>{},
+                      result);
             return true;
         }
     }
@@ -690,14 +1109,15 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
             pictures.push_back(view.get());
         result->made = convert_gint(request.settings, pictures);
         result->converted = true;
+        finishJob(job, {}, result);
         return true;
     }
     const PictureView* tiles = tileset ? tileset->views.front().get() : nullptr;
+    std::vector<const PictureView*> pictures;
+    for (const auto& view : picture.views)
+        pictures.push_back(view.get());
     if (picture.frames) {
-        std::vector<const PictureView*> frames;
-        for (const auto& view : picture.views)
-            frames.push_back(view.get());
-        result->made = convert_frames(request.settings, frames, picture.timing);
+        result->made = convert_frames(request.settings, pictures, picture.timing);
     } else {
         result->made = convert_picture(request.settings, *picture.views.front(), tiles,
                                        !request.tiled.empty());
@@ -705,6 +1125,7 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
     result->converted = true;
     if (!request.tiled.empty() && tiles && result->made.status != 1)
         result->tiled = tiledLevelOf(request, result->made, *tiles);
+    finishJob(job, pictures, result);
     return true;
 }
 
@@ -778,6 +1199,8 @@ bool tellFailures(const Plan& plan, const Inputs& inputs, const std::vector<Resu
             const std::string& subject =
                 result.made.tilesetAtFault ? job.request.tileset : job.request.picture;
             reporter.error(job.place + display_name(subject) + ": " + result.made.message);
+            if (!result.hint.empty())
+                reporter.plain(result.hint);
             failed = true;
         }
     }
@@ -868,6 +1291,14 @@ bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& res
             body();
         writes.push_back({options.output, pieces_source(pieces)});
     }
+    // The C file: the header, then every definition in the header's order.
+    std::vector<std::string> definitions;
+    if (!outputs.source.empty()) {
+        appendPiece(&definitions, "#include \"" + baseName(options.output) + "\"\n");
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            appendPiece(&definitions, "\n" + results[i].definitions);
+        writes.push_back({outputs.source, pieces_source(definitions)});
+    }
     if (!options.depfile.empty())
         writes.push_back({options.depfile, text_source(outputs.depfile)});
     std::string problem;
@@ -891,8 +1322,16 @@ int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter&
             reporter.warning(job.place + warning);
         const std::string& warned =
             job.request.settings.kind == Kind::Map ? job.request.tileset : job.request.picture;
-        if (!made.warning.empty())
+        if (!made.warning.empty() && !plan.options.quiet)
             reporter.warning(job.place + display_name(warned) + ": " + made.warning);
+        for (const std::string& warning : results[i].warnings)
+            reporter.warning(job.place + display_name(job.request.picture) + ": " + warning);
+        if (!plan.options.quiet)
+            for (const std::string& note : results[i].notes)
+                reporter.note(job.place + display_name(job.request.picture) + ": " + note);
+        if (job.request.report)
+            for (const std::string& line : results[i].report)
+                reporter.plain(line);
         if (made.status != 2)
             continue;
         if (!plan.options.acceptUnmatched && !job.request.acceptUnmatched)

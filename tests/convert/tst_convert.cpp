@@ -1323,8 +1323,8 @@ void TestConvert::severalPngPicturesGiveGeneralText()
             manifest.write("assets:\n  - file: " + name.toUtf8() + "/*." + name.toUtf8() + "\n" +
                            keys);
             manifest.close();
-            const Run run =
-                convert(dir.path(), {"manifest", "-o", "-", name + QStringLiteral(".yaml")});
+            const Run run = convert(
+                dir.path(), {"manifest", "-o", "-", "--quiet", name + QStringLiteral(".yaml")});
             QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.status, 0);
             QVERIFY(run.out.contains("p2["));
@@ -1528,8 +1528,8 @@ void TestConvert::handedOnRunWritesNothing()
     QCOMPARE(readAll(run.filePath(QStringLiteral("assets.h"))), QByteArray("old\n"));
 
     // With its picture reader the same run writes both.
-    const Run full =
-        convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d", "assets.yaml"});
+    const Run full = convert(run.path(), {"manifest", "-o", "assets.h", "--depfile", "assets.d",
+                                          "--quiet", "assets.yaml"});
     QCOMPARE(full.err, QByteArray());
     QCOMPARE(full.status, 0);
     QVERIFY(readAll(run.filePath(QStringLiteral("assets.h")))

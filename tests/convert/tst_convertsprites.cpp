@@ -85,8 +85,12 @@ const QByteArray ml16Warning = ": MonochromeLib's ML_bmp_16_* draw 16 x 16 only 
 
 // Whether standard error of a run that succeeds holds nothing or, when warned, the one
 // line of the ml16 warning.
-bool quietOrMl16Warning(const QByteArray& err, bool warned)
+bool quietOrMl16Warning(QByteArray err, bool warned)
 {
+    // The sprite cut into 4 x 3 elements without borders leaves columns out, and says so.
+    err.replace("bitloom-convert: sprite.png: 11 x 6 is not whole 4 x 3 elements: 3 columns at "
+                "the right are left out\n",
+                "");
     if (!warned)
         return err.isEmpty();
     return err.count('\n') == 1 && err.startsWith("bitloom-convert: ") && err.endsWith(ml16Warning);
@@ -920,8 +924,12 @@ void TestConvertSprites::ml16WarnsForOtherSizes()
     QVERIFY(randomPicture(32, 16, 4).save(path("wide.png")));
 
     const Run run = convert(dir.path(), arguments);
-    QCOMPARE(run.err,
-             warning.isEmpty() ? QByteArray() : "bitloom-convert: " + warning + ml16Warning);
+    // The sprite's sheet leaves columns out, which is told after the warning.
+    QByteArray err = run.err;
+    err.replace("bitloom-convert: sprite.png: 11 x 6 is not whole 4 x 3 elements: 3 columns at "
+                "the right are left out\n",
+                "");
+    QCOMPARE(err, warning.isEmpty() ? QByteArray() : "bitloom-convert: " + warning + ml16Warning);
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.startsWith("static const unsigned "));
 }
@@ -1070,8 +1078,13 @@ void TestConvertSprites::manifestTakesTheOptionsAsKeys()
         QVERIFY(QFile::copy(path(name), path(QStringLiteral("game/") + name)));
     QVERIFY(QFile::copy(path("sprite.png"), path("game/tiles.png")));
     const Run run = convert(path("game"), {"manifest", "assets.yaml"});
+    // The sheet's transparency and its columns that no element takes are told too.
     QCOMPARE(run.err,
-             "bitloom-convert: assets.yaml:8:11: tiles.png: the elements are 4 x 3" + ml16Warning);
+             "bitloom-convert: assets.yaml:8:11: tiles.png: the elements are 4 x 3" + ml16Warning +
+                 "bitloom-convert: assets.yaml:8:11: tiles.png: has transparent pixels: --mask "
+                 "writes tiles_mask\n"
+                 "bitloom-convert: assets.yaml:8:11: tiles.png: 11 x 6 is not whole 4 x 3 "
+                 "elements: 3 columns at the right are left out\n");
     QCOMPARE(run.status, 0);
 
     const QStringList singles[] = {

@@ -483,8 +483,9 @@ void TestOptions::sameAsTodaysProgram()
         const QByteArray command =
             expected.out.mid(usage.size(), expected.out.indexOf(' ', usage.size()) - usage.size());
         const bool ofCommand = expected.out.contains("\nOptions:\n");
+        // So do map's and the manifest's, which list the packing, the C file and the warnings.
         if (!ofCommand || command == "image" || command == "set" || command == "decode" ||
-            command == "preview") {
+            command == "preview" || command == "map" || command == "manifest") {
             QFile pinned(QFINDTESTDATA(
                 QStringLiteral("help/%1.txt")
                     .arg(QString::fromLatin1(ofCommand ? command : QByteArray("general")))));
@@ -807,6 +808,15 @@ void TestOptions::manifestKeysAsToday()
                  qPrintable(told));
         told.remove(QStringLiteral(", dedup-frames, aseprite"));
     }
+    // Every kind's entries also take name-prefix and compress, last of the keys, and a set's
+    // names before them.
+    const QString newKeys = kind == int(Kind::Set)
+                                ? QStringLiteral(", names, name-prefix, compress")
+                                : QStringLiteral(", name-prefix, compress");
+    if (told.startsWith(QLatin1String("unknown key"))) {
+        QVERIFY2(told.endsWith(newKeys), qPrintable(told));
+        told.chop(newKeys.size());
+    }
     QCOMPARE(told, old.value(QLatin1String("problem")).toString());
     QCOMPARE(fieldsOf(request), stringsOf(old.value(QLatin1String("fields"))));
 }
@@ -1003,8 +1013,11 @@ void TestOptions::integersReadAsQtReadsThem()
     {
         const char16_t* text;
         int value;
-    } qt5Only[] = {{u"\u22127", -7}, {u"\u00a07\u00a0", 7}, {u"\u30007\u2029", 7},
-                   {u"\u20027", 7},  {u"\u00857", 7}};
+    } qt5Only[] = {{u"\u22127", -7},
+                   {u"\u00a07\u00a0", 7},
+                   {u"\u30007\u2029", 7},
+                   {u"\u20027", 7},
+                   {u"\u00857", 7}};
     for (const auto& row : qt5Only) {
         if (number == QString::fromUtf16(row.text)) {
             expectedOk = true;
