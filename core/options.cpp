@@ -714,7 +714,7 @@ const OptionRow option_rows[] = {
     {0, "depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
      "manifest) as a dependency of the outputs.",
-     AnyCommand | ManifestCommand | FontCommand, 0, Scope::Run, false,
+     AnyCommand | ManifestCommand | LevelCommands | FontCommand, 0, Scope::Run, false,
      [](std::string_view value, Request* request) {
          request->depfile = std::string(value);
          return needed(value, "--depfile needs a FILE");
@@ -1118,9 +1118,19 @@ std::string apply_font_key(std::string_view key, std::string_view value, Request
     return applyKey(*find_command_row("font"), key, value, request);
 }
 
+std::string apply_key(const CommandRow& command, std::string_view key, std::string_view value,
+                      Request* request)
+{
+    return applyKey(command, key, value, request);
+}
+
 std::string missing_key(Kind kind, const std::vector<std::string>& given)
 {
-    const CommandRow& command = commandOf(kind);
+    return missing_key(commandOf(kind), given);
+}
+
+std::string missing_key(const CommandRow& command, const std::vector<std::string>& given)
+{
     for (const OptionRow& option : option_rows)
         if (isManifestKey(option, command.bit) && (option.requiredBy & command.bit) &&
             std::find(given.begin(), given.end(), option.longName) == given.end())
