@@ -237,6 +237,30 @@ class TestConvertLevels : public QObject
         return cells;
     }
 
+    // A level of two distinct cells (one of them mirrored) made into a Tiled map by the tiles
+    // command: level.png, tiles.png, tiles.tsx and level.tmx in folder, and objects.tmx, a
+    // map over the same tileset with an object layer.
+    static void saveLevelFixture(const QString& folder, const QString& mirror)
+    {
+        QVERIFY(QFile::copy(mirror, QDir(folder).filePath("level.png")));
+        const Run made =
+            convert(folder, {"tiles", "--size", "8x8", "--borders", "none", "--flips",
+                             "--tileset-out", "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.err, QByteArray());
+        QCOMPARE(made.status, 0);
+        writeFile(QDir(folder).filePath("objects.tmx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                  "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                  "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                  " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n"
+                  " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
+                  "encoding=\"csv\">\n1,2147483649\n</data>\n </layer>\n"
+                  " <objectgroup id=\"2\" name=\"spawns\">\n  <object id=\"1\" "
+                  "name=\"boss\" type=\"enemy\" x=\"4\" y=\"2\"><properties><property "
+                  "name=\"hp\" type=\"int\" value=\"9\"/><property name=\"boss\" "
+                  "type=\"bool\" value=\"true\"/></properties><point/></object>\n"
+                  " </objectgroup>\n</map>\n");
+    }
   private slots:
     void initTestCase()
     {
@@ -1048,6 +1072,214 @@ class TestConvertLevels : public QObject
             QCOMPARE(QFileInfo(file).lastModified(), old);
         }
         QVERIFY(!QFileInfo::exists(work.filePath("nowhere")));
+    }
+    void manifestLevelsAreTheirCommandsText_data()
+    {
+        QTest::addColumn<QByteArray>("entry");    // the entry's keys after its file
+        QTest::addColumn<QStringList>("command"); // the same level from the command line
+        QTest::addColumn<QStringList>("run");     // the manifest run's options
+        QTest::addColumn<QStringList>("written"); // files beside the header, in made/ and cmd/
+        QTest::addColumn<QByteArray>("main");     // a program that reads the objects, if any
+
+        const QStringList oneHeader{"-o", "all.h", "-j", "1"};
+        const QStringList headers{"--output-dir", "headers", "-j", "4"};
+        QTest::newRow("tiles, one header")
+            << QByteArray("file: level.png\n    kind: tiles\n    size: 8x8\n    borders: none\n"
+                          "    tileset-out: made/castle.png\n    name: castle\n")
+            << QStringList{"tiles",         "--size",         "8x8",    "--borders", "none",
+                           "--tileset-out", "cmd/castle.png", "--name", "castle",    "level.png"}
+            << oneHeader << QStringList{"castle.png"} << QByteArray();
+        QTest::newRow("tiles with flips and a Tiled map, a header each")
+            << QByteArray("file: level.png\n    kind: tiles\n    size: 8x8\n    flips: true\n"
+                          "    tileset-out: made/castle.png\n    tiled: made/castle.tmx\n"
+                          "    name: castle\n")
+            << QStringList{"tiles",         "--size",         "8x8",      "--flips",
+                           "--tileset-out", "cmd/castle.png", "--tiled",  "cmd/castle.tmx",
+                           "--name",        "castle",         "level.png"}
+            << headers << QStringList{"castle.png", "castle.tmx", "castle.tsx"} << QByteArray();
+        QTest::newRow("tiled, one header") << QByteArray("file: level.tmx\n    kind: tiled\n")
+                                           << QStringList{"tiled", "--name", "level", "level.tmx"}
+                                           << oneHeader << QStringList() << QByteArray();
+        QTest::newRow("tiled with its options, a header each")
+            << QByteArray("file: level.tmx\n    kind: tiled\n    name: town\n"
+                          "    index-bytes: 2\n    empty: 300\n")
+            << QStringList{"tiled", "--name",  "town", "--index-bytes",
+                           "2",     "--empty", "300",  "level.tmx"}
+            << headers << QStringList() << QByteArray();
+        QTest::newRow("tiled objects' typed fields as a mapping")
+            << QByteArray("file: objects.tmx\n    kind: tiled\n"
+                          "    object-properties: {hp: int, boss: bool}\n")
+            << QStringList{"tiled",     "--name",
+                           "objects",   "--object-property",
+                           "hp:int",    "--object-property",
+                           "boss:bool", "objects.tmx"}
+            << oneHeader << QStringList()
+            << QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"%s %d %d\\n\", "
+                          "objects_spawns[0].name, objects_spawns[0].hp, "
+                          "objects_spawns[0].boss);\n    return 0;\n}\n");
+    }
+
+    // A manifest's tiles and tiled entries write what their commands write with --constants,
+    // in one header or a header each, whatever the threads.
+    void manifestLevelsAreTheirCommandsText()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, run);
+        QFETCH(QStringList, written);
+        QFETCH(QByteArray, main);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        QVERIFY(QDir(work.path()).mkpath("made") && QDir(work.path()).mkpath("cmd"));
+        const Run alone = convert(work.path(), QStringList{"--constants", "-o", "cmd.h"} + command);
+        QCOMPARE(alone.err, QByteArray());
+        QCOMPARE(alone.status, 0);
+        const QByteArray text = readFile(work.filePath("cmd.h"));
+        QVERIFY(!text.isEmpty());
+
+        writeFile(work.filePath("levels.yaml"), "assets:\n  - " + entry);
+        const Run manifest =
+            convert(work.path(), QStringList{"manifest"} + run + QStringList{"levels.yaml"});
+        QCOMPARE(manifest.err, QByteArray());
+        QCOMPARE(manifest.status, 0);
+        const bool each = run.contains("--output-dir");
+        const QString name = command[command.indexOf("--name") + 1];
+        const QByteArray guard = each ? name.toUpper().toUtf8() + "_H" : QByteArray("ALL_H");
+        const QByteArray header =
+            readFile(work.filePath(each ? "headers/" + name + ".h" : QString("all.h")));
+        QCOMPARE(header, "#ifndef " + guard + "\n#define " + guard + "\n\n" + text +
+                             "\n#endif /* " + guard + " */\n");
+        QCOMPARE(compiled(work.path(), header, main), main.isEmpty() ? QByteArray() : "boss 9 1\n");
+        for (const QString& file : written) {
+            const QByteArray made = readFile(work.filePath("made/" + file));
+            QVERIFY2(!made.isEmpty(), qPrintable(file));
+            QCOMPARE(made, readFile(work.filePath("cmd/" + file)));
+        }
+    }
+
+    void levelDepfilesNameEveryFileRead_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // each writes out.h and out.d
+        QTest::addColumn<QStringList>("read");      // the files the depfile must name
+
+        QTest::newRow("tiles") << QStringList{"tiles",         "--size",   "8x8",
+                                              "--tileset-out", "made.png", "level.png"}
+                               << QStringList{"level.png"};
+        QTest::newRow("tiled") << QStringList{"tiled", "level.tmx"}
+                               << QStringList{"level.tmx", "tiles.tsx", "tiles.png"};
+        QTest::newRow("a manifest's tiles and tiled entries")
+            << QStringList{"manifest", "levels.yaml"}
+            << QStringList{"levels.yaml", "level.png", "objects.tmx", "tiles.tsx", "tiles.png"};
+    }
+
+    // The depfiles of levels name the map, its tileset files and pictures: Make, reading
+    // one, makes the header again when any of them is newer, and only then.
+    void levelDepfilesNameEveryFileRead()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, read);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made.png\n  - file: objects.tmx\n    kind: tiled\n");
+        const Run run =
+            convert(work.path(), QStringList{"-o", "out.h", "--depfile", "out.d"} + arguments);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        writeFile(work.filePath("Makefile"), "out.h:\n\t@echo again\n-include out.d\n");
+        const auto age = [&](const QString& name, const QDateTime& time) {
+            QFile file(work.filePath(name));
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString& input : read)
+            QVERIFY2(age(input, now.addSecs(-7200)), qPrintable(input));
+        QVERIFY(age("out.h", now.addSecs(-3600)));
+        QCOMPARE(runProgram("make", work.path(), {"-q", "out.h"}).status, 0);
+        // Each input newer than the header, one at a time.
+        for (const QString& input : read) {
+            QVERIFY(age(input, now));
+            const Run make = runProgram("make", work.path(), {"-q", "out.h"});
+            QVERIFY2(make.status == 1, qPrintable(input + ": " + make.err));
+            QVERIFY(age(input, now.addSecs(-7200)));
+        }
+    }
+
+    void badLevelEntryWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("message"); // a pattern of the error
+
+        QTest::newRow("a map without its tileset file")
+            << QByteArray("  - file: gone.tmx\n    kind: tiled\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: gone\\.tmx:3:2: [^\n]*nothere\\.tsx[^\n]*\n$";
+        QTest::newRow("a required field missing")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n    object-property: lives:int\n"
+                          "    require-object-properties: true\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: objects\\.tmx:10:3: object 1 'boss' of "
+               "layer 'spawns': has no property lives\n$";
+        QTest::newRow("a header over the map's tileset file")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n")
+            << "^bitloom-convert: [^\n]*tiles\\.tsx: is also an input; not overwritten\n$";
+        QTest::newRow("a key of another command")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n    flips: true\n")
+            << "^bitloom-convert: levels\\.yaml:8:5: unknown key \"flips\" for a tiled: "
+               "expected file, kind, .*\n$";
+        QTest::newRow("tiles without its tileset picture")
+            << QByteArray("  - file: level.png\n    kind: tiles\n    size: 8x8\n")
+            << "^bitloom-convert: levels\\.yaml:6:5: level\\.png: a tiles needs tileset-out\n$";
+        QTest::newRow("one tileset picture for two levels")
+            << QByteArray("  - file: level2.png\n    kind: tiles\n    size: 8x8\n"
+                          "    tileset-out: made/first.png\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: made/first\\.png: written for more "
+               "than one picture\n$";
+    }
+
+    // A level entry that cannot be made fails the manifest with its place and leaves every
+    // output as it was: the header, the depfile and the other level's tileset picture.
+    void badLevelEntryWritesNothing()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, message);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        QVERIFY(QFile::copy(work.filePath("level.png"), work.filePath("level2.png")));
+        QVERIFY(QDir(work.path()).mkpath("made"));
+        QByteArray gone = readFile(work.filePath("level.tmx"));
+        gone.replace("tiles.tsx", "nothere.tsx");
+        writeFile(work.filePath("gone.tmx"), gone);
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made/first.png\n" +
+                      entry);
+        const bool overTileset = QByteArray(QTest::currentDataTag()).contains("tileset file");
+        const QString header = overTileset ? "tiles.tsx" : "out.h";
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        const QStringList outputs{header, "out.d", "made/first.png"};
+        QVector<QByteArray> before;
+        for (const QString& name : outputs) {
+            if (!QFileInfo::exists(work.filePath(name)))
+                writeFile(work.filePath(name), "earlier " + name.toUtf8() + "\n");
+            QFile file(work.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+            before << readFile(work.filePath(name));
+        }
+        const Run run =
+            convert(work.path(), {"manifest", "-o", header, "--depfile", "out.d", "levels.yaml"});
+        QVERIFY2(QRegularExpression(message).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, 1);
+        for (int i = 0; i < outputs.size(); ++i) {
+            const QString file = work.filePath(outputs[i]);
+            QCOMPARE(readFile(file), before[i]);
+            QCOMPARE(QFileInfo(file).lastModified(), old);
+        }
     }
 };
 
