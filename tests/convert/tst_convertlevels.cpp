@@ -1,4 +1,6 @@
+#include "commands.h"
 #include "qtdeclarations.h"
+#include "qtpicturesource.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include "TiledLayers.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -191,6 +194,41 @@ QVector<qint32> tiledCsv(const QByteArray& text)
     }
     return numbers;
 }
+
+
+// Qt's pictures, counting every read, with Tiled maps read or declined.
+class CountingSource final : public PictureSource
+{
+  public:
+    explicit CountingSource(bool maps) : maps(maps) {}
+
+    SourceAnswer read(const std::string& path, std::unique_ptr<PictureView>* picture,
+                      std::string* message) const override
+    {
+        ++reads;
+        return qt.read(path, picture, message);
+    }
+    SourceAnswer readFrames(const std::string& path,
+                            std::vector<std::unique_ptr<PictureView>>* frames,
+                            std::string* message) const override
+    {
+        ++reads;
+        return qt.readFrames(path, frames, message);
+    }
+    bool readsTiledMaps() const override { return maps; }
+    SourceAnswer readTiledMap(const Request& request, LevelMade* level,
+                              std::string* message) const override
+    {
+        ++reads;
+        return maps ? qt.readTiledMap(request, level, message) : SourceAnswer::Declined;
+    }
+
+    mutable std::atomic<int> reads{0};
+
+  private:
+    bool maps;
+    QtPictureSource qt;
+};
 
 } // namespace
 
@@ -1280,6 +1318,42 @@ class TestConvertLevels : public QObject
             QCOMPARE(readFile(file), before[i]);
             QCOMPARE(QFileInfo(file).lastModified(), old);
         }
+    }
+
+    void tiledEntryNeedsASourceOfMaps_data()
+    {
+        QTest::addColumn<bool>("maps");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("a source without maps hands the run on") << false << int(exit_declined);
+        QTest::newRow("a source of maps runs it") << true << int(exit_ok);
+    }
+
+    // A manifest with a tiled entry, run over a source that reads no Tiled map (the program
+    // without Qt), is handed on before anything is read or written.
+    void tiledEntryNeedsASourceOfMaps()
+    {
+        QFETCH(bool, maps);
+        QFETCH(int, status);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made.png\n  - file: objects.tmx\n    kind: tiled\n");
+        Request request;
+        request.command = "manifest";
+        request.manifest = work.filePath("levels.yaml").toStdString();
+        request.output = work.filePath("out.h").toStdString();
+        const CountingSource source(maps);
+        Reporter reporter;
+        QCOMPARE(run_conversion(request, source, reporter), status);
+        QCOMPARE(reporter.lines(), std::vector<std::string>());
+        QCOMPARE(source.reads > 0, maps);
+        QCOMPARE(QFileInfo::exists(work.filePath("out.h")), maps);
+        QCOMPARE(QFileInfo::exists(work.filePath("made.png")), maps);
+        if (maps)
+            QVERIFY(readFile(work.filePath("out.h")).contains("objects_spawns["));
     }
 };
 
