@@ -122,6 +122,16 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
             }
             continue;
         }
+        // The map's properties written as macros, as a list: one map-property key each.
+        if (key == "map-properties" && valueNode.IsSequence()) {
+            for (const YAML::Node& item : valueNode) {
+                if (!item.IsScalar() || item.Scalar().empty())
+                    return fail(error, markOf(item), key + ": expected a list of names");
+                entry->keys.push_back(
+                    ManifestKey{"map-property", item.Scalar(), markOf(keyNode), markOf(item)});
+            }
+            continue;
+        }
         if (valueNode.IsSequence() && key != "file" && key != "kind") {
             // A list of single values, handed on joined by commas.
             std::string items;

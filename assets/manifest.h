@@ -22,6 +22,7 @@
 //     - file: town.tmx       # tiled: a map saved by Tiled
 //       kind: tiled
 //       object-properties: {hp: int, boss: bool}
+//       map-properties: [gravity, title]
 //
 // Reading checks the YAML, the shape of the file and that every file exists; what the
 // option keys mean is left to the command line, which applies them as its options. Texts
@@ -74,8 +75,9 @@ struct ManifestError
 
 // Reads the manifest at path. Returns false with *error set when it cannot be read, is no
 // valid YAML, is not shaped as above (an unknown top key, an entry without file, a key
-// given twice, a value that is no single value (but object-properties' mapping, read as one
-// object-property key a field), an unknown kind) or names a file that does
+// given twice, a value that is no single value (but object-properties' mapping and
+// map-properties' list, read as one object-property or map-property key each), an unknown
+// kind) or names a file that does
 // not exist or a pattern that matches none.
 bool read_manifest(const std::string& path, Manifest* manifest, ManifestError* error);
 

@@ -692,6 +692,23 @@ const OptionRow option_rows[] = {
      "appearance.",
      TiledCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->tileClasses); }, nullptr},
+    {0, "tile-animations", nullptr,
+     "Also write NAME_animations, one for each animated tile: its element, its number of "
+     "frames and its first frame in NAME_animations_frames, where each frame is an element "
+     "and its duration in milliseconds.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->tileAnimations); }, nullptr},
+    {0, "map-property", "NAME...",
+     "Also write the map's property NAME as a #define of the map's name and NAME in "
+     "capitals, e.g. LEVEL_GRAVITY 2.5 for gravity: ints and objects as numbers, floats with "
+     "a point, bools 1 or 0, strings and files as C strings, colours as 0xAARRGGBB. May be "
+     "given several times, one macro each.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->mapProperties.emplace_back(value);
+         return needed(value, "--map-property needs a NAME");
+     },
+     nullptr},
     {0, "hidden-layers", nullptr,
      "Write the layers hidden in Tiled as the others, instead of skipping them with a warning.",
      TiledCommand, 0, Scope::Picture, false,

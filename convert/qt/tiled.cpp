@@ -41,6 +41,8 @@ bool tiled_level(const Request& request, LevelMade* made, std::string* failure)
     options.tileProperty = request.tileProperty;
     options.hiddenLayers = request.hiddenLayers;
     options.tileClasses = request.tileClasses;
+    options.tileAnimations = request.tileAnimations;
+    options.mapProperties = request.mapProperties;
     options.objects.properties = request.objectProperties;
     options.objects.requireProperties = request.requireObjectProperties;
     options.objects.bounds = request.objectBounds;

@@ -195,7 +195,6 @@ QVector<qint32> tiledCsv(const QByteArray& text)
     return numbers;
 }
 
-
 // Qt's pictures, counting every read, with Tiled maps read or declined.
 class CountingSource final : public PictureSource
 {
@@ -1354,6 +1353,154 @@ class TestConvertLevels : public QObject
         QCOMPARE(QFileInfo::exists(work.filePath("made.png")), maps);
         if (maps)
             QVERIFY(readFile(work.filePath("out.h")).contains("objects_spawns["));
+    }
+
+    void tileAnimationsAndMapPropertiesReachTheC_data()
+    {
+        QTest::addColumn<QStringList>("tiledExport"); // Tiled's options to save it again
+        QTest::addColumn<QString>("map");             // the map then read
+
+        QTest::newRow("as written") << QStringList() << "level.tmx";
+        QTest::newRow("saved by Tiled as TMX")
+            << QStringList{"--export-map", "tmx", "level.tmx", "saved.tmx"} << "saved.tmx";
+        QTest::newRow("saved by Tiled as JSON, tileset embedded")
+            << QStringList{"--embed-tilesets", "--export-map", "json", "level.tmx", "saved.json"}
+            << "saved.json";
+    }
+
+    // Tile animations and the map's properties reach the C that a game compiles: every
+    // frame's element and duration, and each property as a macro of its type.
+    void tileAnimationsAndMapPropertiesReachTheC()
+    {
+        QFETCH(QStringList, tiledExport);
+        QFETCH(QString, map);
+
+        QTemporaryDir work;
+        QVERIFY(
+            QFile::copy(BITLOOM_SOURCE_DIR "/tests/example/level.png", work.filePath("level.png")));
+        const Run made = convert(work.path(), {"tiles", "--size", "8x8", "--tileset-out",
+                                               "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.status, 0);
+        QByteArray tsx = readFile(work.filePath("tiles.tsx"));
+        QVERIFY(tsx.contains("</tileset>"));
+        tsx.replace("</tileset>",
+                    " <tile id=\"0\">\n  <animation>\n   <frame tileid=\"0\" duration=\"50\"/>\n"
+                    "   <frame tileid=\"1\" duration=\"50\"/>\n   <frame tileid=\"0\" "
+                    "duration=\"400\"/>\n  </animation>\n </tile>\n <tile id=\"1\">\n"
+                    "  <animation>\n   <frame tileid=\"1\" duration=\"100\"/>\n"
+                    "   <frame tileid=\"0\" duration=\"250\"/>\n  </animation>\n </tile>\n"
+                    "</tileset>");
+        writeFile(work.filePath("tiles.tsx"), tsx);
+        QByteArray tmx = readFile(work.filePath("level.tmx"));
+        const int tileset = tmx.indexOf(" <tileset");
+        QVERIFY(tileset > 0);
+        tmx.insert(tileset,
+                   " <properties>\n  <property name=\"gravity\" type=\"float\" "
+                   "value=\"2.5\"/>\n  <property name=\"title\" value=\"Cave &quot;1&quot;\"/>\n"
+                   "  <property name=\"dark\" type=\"bool\" value=\"true\"/>\n"
+                   "  <property name=\"tint\" type=\"color\" value=\"#ff102030\"/>\n"
+                   "  <property name=\"lives\" type=\"int\" value=\"3\"/>\n </properties>\n");
+        writeFile(work.filePath("level.tmx"), tmx);
+        if (!tiledExport.isEmpty()) {
+            if (tiled.isEmpty())
+                QSKIP("Tiled is not installed (Debian package tiled)");
+            const Run saved =
+                runProgram(tiled, work.path(), tiledExport, tiledSettings(tiledHome.path()));
+            QVERIFY2(saved.status == 0, saved.err.constData());
+        }
+
+        const Run run =
+            convert(work.path(), {"tiled", "--tile-animations", "--map-property", "lives",
+                                  "--map-property", "gravity", "--map-property", "title",
+                                  "--map-property", "dark", "--map-property", "tint", map});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const QByteArray main =
+            "#include <stdio.h>\nint main(void)\n{\n    int i, f;\n"
+            "    for (i = 0; i < LEVEL_ANIMATIONS_COUNT; ++i) {\n"
+            "        const struct level_animations *a = &level_animations[i];\n"
+            "        printf(\"tile %d:\", a->tile);\n"
+            "        for (f = 0; f < a->count; ++f)\n"
+            "            printf(\" %d/%d\", a->frames[f].tile, a->frames[f].duration);\n"
+            "        printf(\"\\n\");\n    }\n"
+            "    printf(\"%d %.2f %s %d %lx\\n\", LEVEL_LIVES, LEVEL_GRAVITY, LEVEL_TITLE, "
+            "LEVEL_DARK, (unsigned long)LEVEL_TINT);\n"
+            "    return level[0] + level_tiles[0][0] + level_animations_frames[0].tile;\n}\n";
+        QCOMPARE(compiled(work.path(), run.out, main),
+                 QByteArray("tile 0: 0/50 1/50 0/400\ntile 1: 1/100 0/250\n"
+                            "3 2.50 Cave \"1\" 1 ff102030\n"));
+    }
+
+    void badAnimationOrPropertyChangesNoFile_data()
+    {
+        QTest::addColumn<QByteArray>("tile");     // put into the tileset
+        QTest::addColumn<QByteArray>("property"); // put into the map
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message"); // a pattern of the error
+
+        const QByteArray none;
+        QTest::newRow("a frame beyond the tileset")
+            << QByteArray(" <tile id=\"1\">\n  <animation>\n   <frame tileid=\"2\" "
+                          "duration=\"9\"/>\n  </animation>\n </tile>\n")
+            << none << QStringList{"--tile-animations"}
+            << "^bitloom-convert: [^\n]*tiles\\.tsx:5:3: tileset 'tiles', tile 1: frame tile 2 "
+               "is not in the tileset \\(2 tiles\\)\n$";
+        QTest::newRow("a frame without its duration")
+            << QByteArray(" <tile id=\"1\">\n  <animation>\n   <frame tileid=\"0\"/>\n"
+                          "  </animation>\n </tile>\n")
+            << none << QStringList{"--tile-animations"}
+            << "^bitloom-convert: [^\n]*tiles\\.tsx:6:4: an animation frame needs a tileid and a "
+               "duration\n$";
+        QTest::newRow("a property the map lacks")
+            << none << none << QStringList{"--map-property", "speed"}
+            << "^bitloom-convert: level\\.tmx: the map has no property speed\n$";
+        QTest::newRow("a property of a class")
+            << none
+            << QByteArray("  <property name=\"door\" type=\"class\" propertytype=\"Door\">\n"
+                          "   <properties><property name=\"open\" type=\"bool\" "
+                          "value=\"true\"/></properties>\n  </property>\n")
+            << QStringList{"--map-property", "door"}
+            << "^bitloom-convert: level\\.tmx:4:3: map property door: a property of type class "
+               "is not written; .*\n$";
+        QTest::newRow("a number that is not one")
+            << none << QByteArray("  <property name=\"speed\" type=\"int\" value=\"fast\"/>\n")
+            << QStringList{"--map-property", "speed"}
+            << "^bitloom-convert: level\\.tmx:4:3: map property speed: \"fast\" is not a whole "
+               "number \\(int\\)\n$";
+        QTest::newRow("a property named as a constant")
+            << none << QByteArray("  <property name=\"width\" type=\"int\" value=\"9\"/>\n")
+            << QStringList{"--map-property", "width"}
+            << "^bitloom-convert: level\\.tmx: a map property becomes LEVEL_WIDTH, which the "
+               "text defines already\n$";
+    }
+
+    // A bad animation or map property fails with its place and writes nothing.
+    void badAnimationOrPropertyChangesNoFile()
+    {
+        QFETCH(QByteArray, tile);
+        QFETCH(QByteArray, property);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+
+        QTemporaryDir work;
+        QVERIFY(
+            QFile::copy(BITLOOM_SOURCE_DIR "/tests/example/level.png", work.filePath("level.png")));
+        const Run made = convert(work.path(), {"tiles", "--size", "8x8", "--tileset-out",
+                                               "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.status, 0);
+        QByteArray tsx = readFile(work.filePath("tiles.tsx"));
+        tsx.replace("</tileset>", tile + "</tileset>");
+        writeFile(work.filePath("tiles.tsx"), tsx);
+        QByteArray tmx = readFile(work.filePath("level.tmx"));
+        tmx.insert(tmx.indexOf(" <tileset"), " <properties>\n" + property + " </properties>\n");
+        writeFile(work.filePath("level.tmx"), tmx);
+        writeFile(work.filePath("out.h"), "earlier\n");
+        const Run run = convert(work.path(), QStringList{"tiled", "--constants", "-o", "out.h"} +
+                                                 options + QStringList{"level.tmx"});
+        QVERIFY2(QRegularExpression(message).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(readFile(work.filePath("out.h")), QByteArray("earlier\n"));
     }
 };
 
