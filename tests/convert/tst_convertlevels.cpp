@@ -289,7 +289,9 @@ class TestConvertLevels : public QObject
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
                   "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
                   "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
-                  " <tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n"
+                  " <properties><property name=\"gravity\" type=\"float\" value=\"0.5\"/>"
+                  "<property name=\"lives\" type=\"int\" value=\"3\"/></properties>"
+                  "<tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n"
                   " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
                   "encoding=\"csv\">\n1,2147483649\n</data>\n </layer>\n"
                   " <objectgroup id=\"2\" name=\"spawns\">\n  <object id=\"1\" "
@@ -1110,6 +1112,7 @@ class TestConvertLevels : public QObject
         }
         QVERIFY(!QFileInfo::exists(work.filePath("nowhere")));
     }
+
     void manifestLevelsAreTheirCommandsText_data()
     {
         QTest::addColumn<QByteArray>("entry");    // the entry's keys after its file
@@ -1117,6 +1120,7 @@ class TestConvertLevels : public QObject
         QTest::addColumn<QStringList>("run");     // the manifest run's options
         QTest::addColumn<QStringList>("written"); // files beside the header, in made/ and cmd/
         QTest::addColumn<QByteArray>("main");     // a program that reads the objects, if any
+        QTest::addColumn<QByteArray>("printed");  // and what it prints
 
         const QStringList oneHeader{"-o", "all.h", "-j", "1"};
         const QStringList headers{"--output-dir", "headers", "-j", "4"};
@@ -1125,7 +1129,7 @@ class TestConvertLevels : public QObject
                           "    tileset-out: made/castle.png\n    name: castle\n")
             << QStringList{"tiles",         "--size",         "8x8",    "--borders", "none",
                            "--tileset-out", "cmd/castle.png", "--name", "castle",    "level.png"}
-            << oneHeader << QStringList{"castle.png"} << QByteArray();
+            << oneHeader << QStringList{"castle.png"} << QByteArray() << QByteArray();
         QTest::newRow("tiles with flips and a Tiled map, a header each")
             << QByteArray("file: level.png\n    kind: tiles\n    size: 8x8\n    flips: true\n"
                           "    tileset-out: made/castle.png\n    tiled: made/castle.tmx\n"
@@ -1133,16 +1137,18 @@ class TestConvertLevels : public QObject
             << QStringList{"tiles",         "--size",         "8x8",      "--flips",
                            "--tileset-out", "cmd/castle.png", "--tiled",  "cmd/castle.tmx",
                            "--name",        "castle",         "level.png"}
-            << headers << QStringList{"castle.png", "castle.tmx", "castle.tsx"} << QByteArray();
-        QTest::newRow("tiled, one header") << QByteArray("file: level.tmx\n    kind: tiled\n")
-                                           << QStringList{"tiled", "--name", "level", "level.tmx"}
-                                           << oneHeader << QStringList() << QByteArray();
+            << headers << QStringList{"castle.png", "castle.tmx", "castle.tsx"} << QByteArray()
+            << QByteArray();
+        QTest::newRow("tiled, one header")
+            << QByteArray("file: level.tmx\n    kind: tiled\n")
+            << QStringList{"tiled", "--name", "level", "level.tmx"} << oneHeader << QStringList()
+            << QByteArray() << QByteArray();
         QTest::newRow("tiled with its options, a header each")
             << QByteArray("file: level.tmx\n    kind: tiled\n    name: town\n"
                           "    index-bytes: 2\n    empty: 300\n")
             << QStringList{"tiled", "--name",  "town", "--index-bytes",
                            "2",     "--empty", "300",  "level.tmx"}
-            << headers << QStringList() << QByteArray();
+            << headers << QStringList() << QByteArray() << QByteArray();
         QTest::newRow("tiled objects' typed fields as a mapping")
             << QByteArray("file: objects.tmx\n    kind: tiled\n"
                           "    object-properties: {hp: int, boss: bool}\n")
@@ -1153,7 +1159,18 @@ class TestConvertLevels : public QObject
             << oneHeader << QStringList()
             << QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"%s %d %d\\n\", "
                           "objects_spawns[0].name, objects_spawns[0].hp, "
-                          "objects_spawns[0].boss);\n    return 0;\n}\n");
+                          "objects_spawns[0].boss);\n    return 0;\n}\n")
+            << QByteArray("boss 9 1\n");
+        QTest::newRow("tiled map properties as a list")
+            << QByteArray("file: objects.tmx\n    kind: tiled\n"
+                          "    map-properties: [lives, gravity]\n")
+            << QStringList{"tiled", "--name",         "objects", "--map-property",
+                           "lives", "--map-property", "gravity", "objects.tmx"}
+            << oneHeader << QStringList()
+            << QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"%s %d %d\\n\", "
+                          "objects_spawns[0].name, OBJECTS_LIVES, (int)(OBJECTS_GRAVITY * 2));\n"
+                          "    return 0;\n}\n")
+            << QByteArray("boss 3 1\n");
     }
 
     // A manifest's tiles and tiled entries write what their commands write with --constants,
@@ -1165,6 +1182,7 @@ class TestConvertLevels : public QObject
         QFETCH(QStringList, run);
         QFETCH(QStringList, written);
         QFETCH(QByteArray, main);
+        QFETCH(QByteArray, printed);
 
         QTemporaryDir work;
         saveLevelFixture(work.path(), path("level.png"));
@@ -1187,7 +1205,7 @@ class TestConvertLevels : public QObject
             readFile(work.filePath(each ? "headers/" + name + ".h" : QString("all.h")));
         QCOMPARE(header, "#ifndef " + guard + "\n#define " + guard + "\n\n" + text +
                              "\n#endif /* " + guard + " */\n");
-        QCOMPARE(compiled(work.path(), header, main), main.isEmpty() ? QByteArray() : "boss 9 1\n");
+        QCOMPARE(compiled(work.path(), header, main), printed);
         for (const QString& file : written) {
             const QByteArray made = readFile(work.filePath("made/" + file));
             QVERIFY2(!made.isEmpty(), qPrintable(file));
