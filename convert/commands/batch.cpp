@@ -1300,6 +1300,37 @@ void appendPiece(std::vector<std::string>* pieces, std::string text)
         pieces->push_back(std::move(text));
 }
 
+// What the Tiled maps were read from, known once they are: no output may be one of them,
+// and the depfile names them too (*depfile is made again then). False, told, on a clash.
+bool finishLevelOutputs(const Plan& plan, const Outputs& outputs,
+                        const std::vector<Result>& results, std::string* depfile,
+                        Reporter& reporter)
+{
+    std::vector<std::string> levelInputs;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i)
+        if (isTiled(plan.jobs[i].request))
+            levelInputs.insert(levelInputs.end(), results[i].level.inputs.begin(),
+                               results[i].level.inputs.end());
+    if (levelInputs.empty())
+        return true;
+    const std::string clash = output_clash(outputs.written, levelInputs);
+    if (!clash.empty()) {
+        reporter.error(clash);
+        return false;
+    }
+    if (plan.options.depfile.empty())
+        return true;
+    std::vector<std::string> dependencies = outputs.dependencies;
+    dependencies.insert(dependencies.end(), levelInputs.begin(), levelInputs.end());
+    std::string problem;
+    *depfile = depfile_text(outputs.headers, dependencies, &problem);
+    if (depfile->empty()) {
+        reporter.error(problem);
+        return false;
+    }
+    return true;
+}
+
 // Writes every output of the run together: all of them or none. False, told, on failure.
 bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& results,
               Reporter& reporter)
@@ -1316,31 +1347,9 @@ bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& res
             for (const TiledFile& file : tiled_level_files(results[i].tiled))
                 writes.push_back({file.path, text_source(file.text)});
     }
-    // What the Tiled maps were read from: no output may be one of them, and the depfile
-    // names them.
-    std::vector<std::string> levelInputs;
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        if (isTiled(jobs[i].request))
-            levelInputs.insert(levelInputs.end(), results[i].level.inputs.begin(),
-                               results[i].level.inputs.end());
     std::string depfile = outputs.depfile;
-    if (!levelInputs.empty()) {
-        const std::string clash = output_clash(outputs.written, levelInputs);
-        if (!clash.empty()) {
-            reporter.error(clash);
-            return false;
-        }
-        if (!options.depfile.empty()) {
-            std::vector<std::string> dependencies = outputs.dependencies;
-            dependencies.insert(dependencies.end(), levelInputs.begin(), levelInputs.end());
-            std::string problem;
-            depfile = depfile_text(outputs.headers, dependencies, &problem);
-            if (depfile.empty()) {
-                reporter.error(problem);
-                return false;
-            }
-        }
-    }
+    if (!finishLevelOutputs(plan, outputs, results, &depfile, reporter))
+        return false;
 
     // The text of each picture: its constants, then its declaration; a level's, as its
     // command makes it.
