@@ -108,6 +108,30 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
         const std::string& key = keyNode.Scalar();
         if (!given.insert(key).second)
             return fail(error, markOf(keyNode), key + " given twice");
+        // The typed fields of a map's objects, as a mapping of names to types: one
+        // object-property key each, in the mapping's order.
+        if (key == "object-properties" && valueNode.IsMap()) {
+            for (const auto& field : valueNode) {
+                if (!field.first.IsScalar() || !field.second.IsScalar() ||
+                    field.second.Scalar().empty())
+                    return fail(error, markOf(field.first),
+                                key + ": expected NAME: TYPE, e.g. hp: int");
+                entry->keys.push_back(ManifestKey{
+                    "object-property", field.first.Scalar() + ':' + field.second.Scalar(),
+                    markOf(field.first), markOf(field.second)});
+            }
+            continue;
+        }
+        // The map's properties written as macros, as a list: one map-property key each.
+        if (key == "map-properties" && valueNode.IsSequence()) {
+            for (const YAML::Node& item : valueNode) {
+                if (!item.IsScalar() || item.Scalar().empty())
+                    return fail(error, markOf(item), key + ": expected a list of names");
+                entry->keys.push_back(
+                    ManifestKey{"map-property", item.Scalar(), markOf(keyNode), markOf(item)});
+            }
+            continue;
+        }
         if (valueNode.IsSequence() && key != "file" && key != "kind") {
             // A list of single values, handed on joined by commas.
             std::string items;
@@ -128,9 +152,11 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
             entry->patternMark = markOf(valueNode);
             hasFile = true;
         } else if (key == "kind") {
-            if (value != "image" && value != "set" && value != "map" && value != "font")
+            if (value != "image" && value != "set" && value != "map" && value != "font" &&
+                value != "tiles" && value != "tiled")
                 return fail(error, markOf(valueNode),
-                            "kind \"" + value + "\": expected image, set, map or font");
+                            "kind \"" + value +
+                                "\": expected image, set, map, font, tiles or tiled");
             entry->kind = value;
         } else {
             entry->keys.push_back(

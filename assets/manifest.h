@@ -15,6 +15,14 @@
 //       kind: map
 //       tileset: tiles.png
 //       size: 8x8
+//     - file: castle.png     # tiles: a level picture; its tileset picture is written
+//       kind: tiles
+//       size: 8x8
+//       tileset-out: castle-tiles.png
+//     - file: town.tmx       # tiled: a map saved by Tiled
+//       kind: tiled
+//       object-properties: {hp: int, boss: bool}
+//       map-properties: [gravity, title]
 //
 // Reading checks the YAML, the shape of the file and that every file exists; what the
 // option keys mean is left to the command line, which applies them as its options. Texts
@@ -42,7 +50,7 @@ struct ManifestEntry
     ManifestMark mark;   // where the entry begins
     std::string pattern; // the file key, as written
     ManifestMark patternMark;
-    std::string kind; // image, set, map or font
+    std::string kind; // image, set, map, font, tiles or tiled
     std::vector<ManifestKey> keys;
     // The files the pattern names: paths from the manifest's folder (joined to the folder
     // the manifest was named from), sorted, so that the order on disk never shows.
@@ -67,7 +75,9 @@ struct ManifestError
 
 // Reads the manifest at path. Returns false with *error set when it cannot be read, is no
 // valid YAML, is not shaped as above (an unknown top key, an entry without file, a key
-// given twice, a value that is no single value, an unknown kind) or names a file that does
+// given twice, a value that is no single value (but object-properties' mapping and
+// map-properties' list, read as one object-property or map-property key each), an unknown
+// kind) or names a file that does
 // not exist or a pattern that matches none.
 bool read_manifest(const std::string& path, Manifest* manifest, ManifestError* error);
 

@@ -692,6 +692,23 @@ const OptionRow option_rows[] = {
      "appearance.",
      TiledCommand, 0, Scope::Picture, false,
      [](std::string_view, Request* request) { return flag(&request->tileClasses); }, nullptr},
+    {0, "tile-animations", nullptr,
+     "Also write NAME_animations, one for each animated tile: its element, its number of "
+     "frames and its first frame in NAME_animations_frames, where each frame is an element "
+     "and its duration in milliseconds.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->tileAnimations); }, nullptr},
+    {0, "map-property", "NAME...",
+     "Also write the map's property NAME as a #define of the map's name and NAME in "
+     "capitals, e.g. LEVEL_GRAVITY 2.5 for gravity: ints and objects as numbers, floats with "
+     "a point, bools 1 or 0, strings and files as C strings, colours as 0xAARRGGBB. May be "
+     "given several times, one macro each.",
+     TiledCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         request->mapProperties.emplace_back(value);
+         return needed(value, "--map-property needs a NAME");
+     },
+     nullptr},
     {0, "hidden-layers", nullptr,
      "Write the layers hidden in Tiled as the others, instead of skipping them with a warning.",
      TiledCommand, 0, Scope::Picture, false,
@@ -714,7 +731,7 @@ const OptionRow option_rows[] = {
     {0, "depfile", "FILE",
      "Write a Make and Ninja depfile that names every file read (pictures, tilesets, the "
      "manifest) as a dependency of the outputs.",
-     AnyCommand | ManifestCommand | FontCommand, 0, Scope::Run, false,
+     AnyCommand | ManifestCommand | LevelCommands | FontCommand, 0, Scope::Run, false,
      [](std::string_view value, Request* request) {
          request->depfile = std::string(value);
          return needed(value, "--depfile needs a FILE");
@@ -1118,9 +1135,19 @@ std::string apply_font_key(std::string_view key, std::string_view value, Request
     return applyKey(*find_command_row("font"), key, value, request);
 }
 
+std::string apply_key(const CommandRow& command, std::string_view key, std::string_view value,
+                      Request* request)
+{
+    return applyKey(command, key, value, request);
+}
+
 std::string missing_key(Kind kind, const std::vector<std::string>& given)
 {
-    const CommandRow& command = commandOf(kind);
+    return missing_key(commandOf(kind), given);
+}
+
+std::string missing_key(const CommandRow& command, const std::vector<std::string>& given)
+{
     for (const OptionRow& option : option_rows)
         if (isManifestKey(option, command.bit) && (option.requiredBy & command.bit) &&
             std::find(given.begin(), given.end(), option.longName) == given.end())

@@ -94,6 +94,10 @@ std::string apply_key(Kind kind, std::string_view key, std::string_view value, R
 std::string apply_font_key(std::string_view key, std::string_view value, Request* request);
 // The first key that an entry of the kind needs and given lacks; empty when none.
 std::string missing_key(Kind kind, const std::vector<std::string>& given);
+// The same for an entry that runs a command of its own (tiles, tiled), with its options.
+std::string apply_key(const CommandRow& command, std::string_view key, std::string_view value,
+                      Request* request);
+std::string missing_key(const CommandRow& command, const std::vector<std::string>& given);
 
 // Whether the PNG road can make the text of the request's picture: an image (of the image
 // command or a manifest's entry) given no option of a picture but those the road takes.

@@ -131,6 +131,8 @@ struct Request
     std::vector<ObjectProperty> objectProperties; // the objects' typed fields, in order
     bool hiddenLayers = false;                    // hidden layers written as the others
     bool tileClasses = false;                     // NAME_class and its enum
+    bool tileAnimations = false;                  // NAME_animations and their frames
+    std::vector<std::string> mapProperties;       // each a #define of the map's property
     bool requireObjectProperties = false; // an object without a typed field's property fails
     bool objectBounds = false;            // polygons, polylines, ellipses as bounding boxes
 };

@@ -228,6 +228,128 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
     return true;
 }
 
+bool map_property_defines(const TileMap& map, const std::string& name,
+                          const std::vector<std::string>& asked, const std::string& file,
+                          std::string* text, std::string* error)
+{
+    const std::string prefix = macro_name(name) + '_';
+    std::map<std::string, std::string> owners; // macro -> property
+    std::string out;
+    for (const std::string& wanted : asked) {
+        const auto found = map.properties.find(wanted);
+        if (found == map.properties.end()) {
+            *error = file + ": the map has no property " + wanted;
+            return false;
+        }
+        const MapProperty& property = found->second;
+        const auto refuse = [&](const std::string& what) {
+            *error = located_text(file, property.line, property.column,
+                                  "map property " + wanted + ": " + what);
+            return false;
+        };
+        const std::string macro = prefix + macro_name(identifier_part(wanted, "PROPERTY"));
+        const auto [owner, fresh] = owners.emplace(macro, wanted);
+        if (!fresh)
+            return refuse(owner->second == wanted ? std::string("asked for twice")
+                                                  : "becomes " + macro + ", as the property " +
+                                                        owner->second + " does");
+        std::string value;
+        const std::string& type = property.type;
+        if (type == "color") {
+            // Tiled's #AARRGGBB, or #RRGGBB when opaque, as 0xAARRGGBB; 0 when unset.
+            const std::string& hex = property.value;
+            const bool digits =
+                hex.size() > 1 && hex[0] == '#' &&
+                hex.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+            if (hex.empty())
+                value = "0";
+            else if (digits && hex.size() == 9)
+                value = "0x" + hex.substr(1);
+            else if (digits && hex.size() == 7)
+                value = "0xff" + hex.substr(1);
+            else
+                return refuse("\"" + hex + "\" is no colour #AARRGGBB");
+        } else {
+            PropertyType as = PropertyType::String;
+            if (type == "int" || type == "object")
+                as = PropertyType::Int;
+            else if (type == "bool")
+                as = PropertyType::Bool;
+            else if (type == "float")
+                as = PropertyType::Float;
+            else if (type != "string" && type != "file")
+                return refuse("a property of type " + type +
+                              " is not written; --map-property takes int, float, bool, string, "
+                              "file, color and object properties");
+            if (!valueText(property.value, as, &value))
+                return refuse("\"" + property.value + "\" is not " + typeWords(as));
+            // A float stays a float in the game's arithmetic.
+            if (as == PropertyType::Float && value.find_first_of(".e") == std::string::npos)
+                value += ".0";
+        }
+        out += "#define " + macro + ' ' + value + '\n';
+    }
+    *text = std::move(out);
+    return true;
+}
+
+bool tile_animation_declaration(const TileMap& map, const std::string& name,
+                                const std::string& file, std::string* text, std::string* error)
+{
+    const std::string count = macro_name(name) + "_COUNT";
+    std::string frames;
+    std::string animations;
+    int frameCount = 0;
+    int animated = 0;
+    for (size_t i = 0; i <= map.moreTilesets.size(); ++i) {
+        const Tileset& tileset = i == 0 ? map.tileset : map.moreTilesets[i - 1];
+        for (const auto& [tile, animation] : tileset.animations) {
+            const auto refuse = [&](const std::string& what) {
+                *error = located_text(tileset.source.empty() ? file : tileset.source,
+                                      animation.line, animation.column,
+                                      "tileset '" + tileset.name + "', tile " +
+                                          std::to_string(tile) + ": " + what);
+                return false;
+            };
+            if (tile < 0 || tile >= tileset.tileCount)
+                return refuse("the animated tile is not in the tileset (" +
+                              std::to_string(tileset.tileCount) + " tiles)");
+            if (animation.frames.empty())
+                return refuse("an animation of no frames");
+            animations += "\t{ " + std::to_string(tileset.firstIndex + tile) + ", " +
+                          std::to_string(animation.frames.size()) + ", &" + name + "_frames[" +
+                          std::to_string(frameCount) + "] },\n";
+            for (const auto& [frame, duration] : animation.frames) {
+                if (frame >= tileset.tileCount)
+                    return refuse("frame tile " + std::to_string(frame) +
+                                  " is not in the tileset (" + std::to_string(tileset.tileCount) +
+                                  " tiles)");
+                frames += "\t{ " + std::to_string(tileset.firstIndex + frame) + ", " +
+                          std::to_string(duration) + " },\n";
+                ++frameCount;
+            }
+            ++animated;
+        }
+    }
+    std::string out = "struct " + name + "_frame {\n\tint tile;\n\tint duration;\n};\n\n";
+    // C has no array of no elements: without animated tiles, null pointers keep the names.
+    if (animated == 0) {
+        out += "static const struct " + name + "_frame *const " + name + "_frames = 0;\n\n";
+    } else {
+        out += "static const struct " + name + "_frame " + name + "_frames[" +
+               std::to_string(frameCount) + "] = {\n" + frames + "};\n\n";
+    }
+    out += "struct " + name + " {\n\tint tile;\n\tint count;\n\tconst struct " + name +
+           "_frame *frames;\n};\n\n#define " + count + ' ' + std::to_string(animated) + "\n\n";
+    if (animated == 0)
+        out += "static const struct " + name + " *const " + name + " = 0;\n";
+    else
+        out += "static const struct " + name + ' ' + name + '[' + count + "] = {\n" + animations +
+               "};\n";
+    *text = std::move(out);
+    return true;
+}
+
 bool tile_class_declaration(const TileMap& map, const std::string& name, std::string* text,
                             std::string* error)
 {

@@ -36,6 +36,24 @@ bool object_layer_declaration(const ObjectLayer& layer, const std::string& name,
 bool tile_class_declaration(const TileMap& map, const std::string& name, std::string* text,
                             std::string* error);
 
+// The map's properties named in asked, in that order, as "#define NAME_PROPERTY value":
+// ints and objects as numbers, floats with a point, bools 1 or 0, strings and files as C
+// strings, colours as 0xAARRGGBB. False with "FILE:LINE:COL: ..." for a property the map
+// lacks, a value not of its type, a class, or two that become one name.
+bool map_property_defines(const TileMap& map, const std::string& name,
+                          const std::vector<std::string>& asked, const std::string& file,
+                          std::string* text, std::string* error);
+
+// The animated tiles of a map's tilesets, in element order: the frames of all of them as
+// "struct NAME_frame { int tile; int duration; }" in the array NAME_frames (elements and
+// milliseconds), then "struct NAME { int tile; int count; const struct NAME_frame *frames;
+// }", "#define NAME_COUNT n" and the array NAME of one per animated tile: its element, its
+// number of frames and its first frame (a null pointer for no animated tile). False with
+// "FILE:LINE:COL: ..." naming the tileset and tile for a frame of a tile not in the
+// tileset, or an animation of no frames; file is the map's, for an embedded tileset.
+bool tile_animation_declaration(const TileMap& map, const std::string& name,
+                                const std::string& file, std::string* text, std::string* error);
+
 // A C string literal of UTF-8 text: quotes, backslashes and every byte outside printable
 // ASCII escaped, so the file stays ASCII.
 std::string c_string_literal(std::string_view text);

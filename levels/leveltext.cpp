@@ -38,6 +38,9 @@ bool tiled_level_text(const TileMap& map, const Set& ml, const LevelTextOptions&
         reserved.push_back({propertyName, "the tile property " + options.tileProperty});
     if (options.tileClasses)
         reserved.push_back({name + "_class", "the tile classes"});
+    if (options.tileAnimations)
+        for (const char* suffix : {"_animations", "_animations_frames"})
+            reserved.push_back({name + suffix, "the tile animations"});
     LevelNames names;
     if (!level_names(map, name, options.hiddenLayers, reserved, file, &names, error))
         return false;
@@ -98,6 +101,12 @@ bool tiled_level_text(const TileMap& map, const Set& ml, const LevelTextOptions&
         }
         pieces->push_back(std::move(text));
     }
+    if (options.tileAnimations) {
+        std::string text;
+        if (!tile_animation_declaration(map, name + "_animations", file, &text, error))
+            return false;
+        pieces->push_back(std::move(text));
+    }
     for (std::size_t l = 0; l < map.objectLayers.size(); ++l) {
         if (names.objectLayers[l].empty())
             continue;
@@ -106,6 +115,25 @@ bool tiled_level_text(const TileMap& map, const Set& ml, const LevelTextOptions&
                                       file, &text, error))
             return false;
         pieces->push_back(std::move(text));
+    }
+    if (!options.mapProperties.empty()) {
+        std::string defines;
+        if (!map_property_defines(map, name, options.mapProperties, file, &defines, error))
+            return false;
+        // No macro of the text defined twice: a property may not take a constant's name.
+        for (std::size_t at = 0; at < defines.size(); at = defines.find('\n', at) + 1) {
+            const std::string macro =
+                defines.substr(at, defines.find(' ', at + 8) + 1 - at); // "#define NAME "
+            for (const std::string& piece : *pieces)
+                if (piece.compare(0, macro.size(), macro) == 0 ||
+                    piece.find('\n' + macro) != std::string::npos) {
+                    *error = file + ": a map property becomes " +
+                             macro.substr(8, macro.size() - 9) + ", which the text defines already";
+                    return false;
+                }
+        }
+        // After the constants, before the arrays.
+        pieces->insert(pieces->begin() + (options.constants ? 2 : 0), std::move(defines));
     }
     return true;
 }

@@ -13,13 +13,15 @@ struct TileMap;
 // What the C text of a Tiled map holds beside its tile layers.
 struct LevelTextOptions
 {
-    std::string name = "level"; // the map's name; the arrays' names start with it
-    IndexFormat format;         // of the layers' indices
-    bool constants = false;     // NAME_WIDTH, NAME_HEIGHT and the set's constants first
-    bool hiddenLayers = false;  // hidden layers written as the others, not skipped
-    bool tileClasses = false;   // NAME_class and its enum
-    std::string tileProperty;   // NAME_PROPERTY, one byte per element; empty for none
-    ObjectOptions objects;      // the fields and shapes of the object layers
+    std::string name = "level";             // the map's name; the arrays' names start with it
+    IndexFormat format;                     // of the layers' indices
+    bool constants = false;                 // NAME_WIDTH, NAME_HEIGHT and the set's constants first
+    bool hiddenLayers = false;              // hidden layers written as the others, not skipped
+    bool tileClasses = false;               // NAME_class and its enum
+    bool tileAnimations = false;            // NAME_animations and its frames
+    std::vector<std::string> mapProperties; // each a #define NAME_PROPERTY, in this order
+    std::string tileProperty;               // NAME_PROPERTY, one byte per element; empty for none
+    ObjectOptions objects;                  // the fields and shapes of the object layers
 };
 
 // The C text of a map read from file whose tiles are the set ml (every tileset's elements,

@@ -28,6 +28,14 @@ constexpr unsigned char flip_transposed = 4;
 constexpr std::int64_t largest_tiled_layer = std::int64_t(4096) * 4096;
 constexpr std::int64_t largest_tiled_map = 4 * largest_tiled_layer;
 
+// A tile's animation in Tiled: the tiles it shows in turn, each for its time.
+struct TileAnimation
+{
+    std::vector<std::pair<int, int>> frames; // tile index in the same tileset, milliseconds
+    int line = 0;                            // where the file defines it, 0 where unknown
+    int column = 0;
+};
+
 // A tileset of a map.
 struct Tileset
 {
@@ -45,7 +53,8 @@ struct Tileset
     int columns = 0;   // tiles in one row of the picture
     int tileCount = 0; // tiles in the picture
     std::map<int, std::map<std::string, std::string>> properties; // tile index -> name -> value
-    std::map<int, std::string> classes; // tile index -> Tiled's class (its "type" up to 1.8)
+    std::map<int, std::string> classes;      // tile index -> Tiled's class (its "type" up to 1.8)
+    std::map<int, TileAnimation> animations; // tile index -> its animation
 };
 
 // One tile layer.
@@ -103,6 +112,15 @@ struct ObjectLayer
     std::vector<MapObject> objects; // in the layer's order
 };
 
+// A property of the map itself, as Tiled saved it.
+struct MapProperty
+{
+    std::string type = "string"; // int, float, bool, string, color, file, object or class
+    std::string value;           // as text; empty for a class
+    int line = 0;                // where the file defines it, 0 where unknown
+    int column = 0;
+};
+
 // An orthogonal map of tile layers and object layers over one tileset.
 struct TileMap
 {
@@ -114,6 +132,7 @@ struct TileMap
     std::vector<ObjectLayer> objectLayers;
     Tileset tileset;                   // the first tileset, of the lowest firstgid
     std::vector<Tileset> moreTilesets; // the others in firstgid order; their elements follow
+    std::map<std::string, MapProperty> properties; // the map's own, by name
 };
 
 // Widens a polygon or polyline's bounds to a point of it (relative to its x and y); the

@@ -1,6 +1,7 @@
 // image, set, map and manifest: the pictures of the command line or of a manifest, converted
 // on several threads, then written as one header for all or one header a picture. The text
-// is the same byte for byte whatever the number of threads.
+// is the same byte for byte whatever the number of threads. A manifest's levels (tiles and
+// tiled entries) are made on the same pool as their commands make them.
 #include "commands.h"
 
 #include "aseprite.h"
@@ -120,6 +121,23 @@ Kind kindOf(const std::string& name)
     if (name == "map")
         return Kind::Map;
     return Kind::Image;
+}
+
+// A manifest entry's own command, for the kinds that run one (tiles, tiled); null for the
+// pictures' kinds.
+const CommandRow* levelCommandOf(const std::string& kind)
+{
+    return kind == "tiles" || kind == "tiled" ? find_command_row(kind) : nullptr;
+}
+
+bool isTiles(const Request& request)
+{
+    return request.command == "tiles";
+}
+
+bool isTiled(const Request& request)
+{
+    return request.command == "tiled";
 }
 
 bool isRegularFile(const std::string& path)
@@ -315,6 +333,11 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     if (entry.kind == "font")
         return fontRequest(entry, request, reporter, place);
     request->settings.kind = kindOf(entry.kind);
+    const CommandRow* level = levelCommandOf(entry.kind);
+    if (level) {
+        request->command = entry.kind;
+        request->settings.kind = level->kind;
+    }
     std::vector<std::string> given;
     ManifestMark tilesetMark;
     for (const ManifestKey& key : entry.keys) {
@@ -325,7 +348,9 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
             reporter.error(place(key.valueMark) + "names " + key.value + ": cannot be read");
             return false;
         }
-        const std::string wrong = apply_key(request->settings.kind, key.key, value, request);
+        const std::string wrong = level
+                                      ? apply_key(*level, key.key, value, request)
+                                      : apply_key(request->settings.kind, key.key, value, request);
         if (!wrong.empty()) {
             reporter.error(place(key.mark) + wrong);
             return false;
@@ -334,10 +359,12 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
         if (key.key == "tileset")
             tilesetMark = key.valueMark;
     }
-    const std::string missing = missing_key(request->settings.kind, given);
+    const std::string missing =
+        level ? missing_key(*level, given) : missing_key(request->settings.kind, given);
     if (!missing.empty()) {
         reporter.error(place(entry.mark) + entry.pattern + ": a " +
-                       kind_name(request->settings.kind) + " needs " + missing);
+                       (level ? entry.kind : std::string(kind_name(request->settings.kind))) +
+                       " needs " + missing);
         return false;
     }
     const std::string conflict = conflict_of(*request);
@@ -357,6 +384,8 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     // The Tiled map, like every path of the manifest, from the manifest's folder.
     if (!request->tiled.empty())
         request->tiled = manifest_file(manifest, request->tiled);
+    if (!request->tilesetOut.empty())
+        request->tilesetOut = manifest_file(manifest, request->tilesetOut);
     return true;
 }
 
@@ -382,6 +411,9 @@ bool addManifest(Plan& plan, const std::string& path, Reporter& reporter)
         request.quiet = plan.options.quiet;
         request.report = plan.options.report;
         request.source = plan.options.source;
+        // A level's command writes its own constants, always there in a manifest.
+        if (isTiles(request) || isTiled(request))
+            request.constants = plan.options.constants;
         for (const std::string& folder : entry.folders)
             plan.extraInputs.push_back(folder);
         const std::string place =
@@ -448,6 +480,15 @@ bool checkNames(Plan& plan, Reporter& reporter, const std::vector<int>* counts =
         }
         if (!claim(settings.name, i))
             return false;
+        // A level's arrays beyond its map are named by what the map holds; its set is
+        // always there.
+        if (isTiles(plan.jobs[i].request) || isTiled(plan.jobs[i].request)) {
+            if (!claim(settings.name + "_tiles", i))
+                return false;
+            if (!options.outputDir.empty() && !claim(guardOf(settings.name + ".h"), i))
+                return false;
+            continue;
+        }
         const bool gint = settings.target == Target::Gint;
         for (const std::string& suffix :
              gint ? std::vector<std::string>() : arraySuffixes(settings))
@@ -547,15 +588,18 @@ Inputs inputsOf(const Plan& plan)
     };
     for (const Job& job : plan.jobs) {
         const ConvertSettings& settings = job.request.settings;
-        if (job.font) { // read by the font's loader, among the plan's other inputs
+        // A font is read by the font's loader, among the plan's other inputs; a Tiled map by
+        // the source with its tilesets, not as a picture.
+        if (job.font || isTiled(job.request)) {
             inputs.pictureOf.push_back(-1);
             inputs.tilesetOf.push_back(-1);
             continue;
         }
         inputs.pictureOf.push_back(inputOf(job.request.picture, settings.frames,
                                            settings.target == Target::Gint, settings.sheet));
-        inputs.tilesetOf.push_back(
-            settings.kind == Kind::Map ? inputOf(job.request.tileset, false, false, false) : -1);
+        inputs.tilesetOf.push_back(settings.kind == Kind::Map && !isTiles(job.request)
+                                       ? inputOf(job.request.tileset, false, false, false)
+                                       : -1);
     }
     return inputs;
 }
@@ -567,6 +611,9 @@ struct Outputs
     std::vector<std::string> headers; // one a picture with --output-dir, else none or -o's
     std::string source;               // with --source: the C file of the definitions
     std::string depfile;              // its text; empty without --depfile
+    std::vector<std::string> written; // every file the run writes
+    // The depfile's inputs known before the conversion; a Tiled map adds its own after it.
+    std::vector<std::string> dependencies;
 };
 
 // The headers, the Tiled files and the depfile, known before anything is converted: a name
@@ -591,10 +638,14 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
     std::vector<std::string> written = targets;
     std::unordered_set<std::string> tiledFiles; // absolute, to find one named twice
     for (const Job& job : plan.jobs) {
-        if (job.request.tiled.empty())
+        if (job.request.tiled.empty() && !isTiles(job.request))
             continue;
-        for (const std::string& path :
-             {job.request.tiled, tiled_tileset_path(job.request.tiled, job.request.tileset)}) {
+        const std::vector<std::string> paths =
+            isTiles(job.request) ? tiles_outputs(job.request)
+                                 : std::vector<std::string>{
+                                       job.request.tiled,
+                                       tiled_tileset_path(job.request.tiled, job.request.tileset)};
+        for (const std::string& path : paths) {
             if (!tiledFiles.insert(absolute_file_path(path)).second) {
                 reporter.error(job.place + path + ": written for more than one picture");
                 return false;
@@ -619,12 +670,14 @@ bool planOutputs(const Plan& plan, const Inputs& inputs, Outputs* outputs, Repor
             return false;
         }
         written.push_back(options.depfile);
+        outputs->dependencies = std::move(dependencies);
     }
     const std::string clash = output_clash(written, read);
     if (!clash.empty()) {
         reporter.error(clash);
         return false;
     }
+    outputs->written = std::move(written);
     return true;
 }
 
@@ -676,6 +729,8 @@ struct Result
     std::vector<std::string> notes;    // --compress auto's arrays left as they are
     std::vector<std::string> report;   // --report's lines
     std::string hint;                  // a line under the failure's message
+    LevelMade level;                   // tiles and tiled: what the command makes
+    std::string levelFailure;          // why a level was not made, its place first
 };
 
 // Converts a font entry; false when the source declined one of its pictures (or it is a
@@ -1054,6 +1109,15 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
                 Result* result)
 {
     const Request& request = job.request;
+    if (isTiled(request)) {
+        const SourceAnswer answer =
+            source.readTiledMap(request, &result->level, &result->levelFailure);
+        if (answer == SourceAnswer::Declined)
+            return false;
+        result->converted = answer == SourceAnswer::Loaded;
+        result->made.status = 0;
+        return true;
+    }
     // An image of a PNG file that the PNG road takes needs no picture.
     if (png_road_takes(request)) {
         OwnedRecord<Image> ml, variant;
@@ -1103,6 +1167,12 @@ bool convertJob(const Job& job, Input& picture, Input* tileset, const PictureSou
         return false;
     if (!havePicture || !haveTileset)
         return true;
+    if (isTiles(request)) {
+        result->converted =
+            make_tiles(request, *picture.views.front(), &result->level, &result->levelFailure);
+        result->made.status = 0;
+        return true;
+    }
     if (picture.colours) {
         std::vector<const GintPictureView*> pictures;
         for (const auto& view : picture.colourViews)
@@ -1158,6 +1228,13 @@ bool convertAll(const Plan& plan, Inputs& inputs, const PictureSource& source,
                 declined = true;
             return;
         }
+        if (inputs.pictureOf[i] < 0) {
+            // A Tiled map, read whole by the source.
+            Input none;
+            if (!declined && !convertJob(jobs[i], none, nullptr, source, &(*results)[i]))
+                declined = true;
+            return;
+        }
         Input& picture = *inputs.files[std::size_t(inputs.pictureOf[i])];
         Input* tileset = inputs.tilesetOf[i] >= 0
                              ? inputs.files[std::size_t(inputs.tilesetOf[i])].get()
@@ -1181,7 +1258,10 @@ bool tellFailures(const Plan& plan, const Inputs& inputs, const std::vector<Resu
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         const Result& result = results[i];
         const Job& job = plan.jobs[i];
-        if (!result.converted) {
+        if (!result.levelFailure.empty()) {
+            reporter.error(job.place + result.levelFailure);
+            failed = true;
+        } else if (!result.converted) {
             for (const int index : {inputs.pictureOf[i], inputs.tilesetOf[i]}) {
                 if (index < 0)
                     continue;
@@ -1220,6 +1300,37 @@ void appendPiece(std::vector<std::string>* pieces, std::string text)
         pieces->push_back(std::move(text));
 }
 
+// What the Tiled maps were read from, known once they are: no output may be one of them,
+// and the depfile names them too (*depfile is made again then). False, told, on a clash.
+bool finishLevelOutputs(const Plan& plan, const Outputs& outputs,
+                        const std::vector<Result>& results, std::string* depfile,
+                        Reporter& reporter)
+{
+    std::vector<std::string> levelInputs;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i)
+        if (isTiled(plan.jobs[i].request))
+            levelInputs.insert(levelInputs.end(), results[i].level.inputs.begin(),
+                               results[i].level.inputs.end());
+    if (levelInputs.empty())
+        return true;
+    const std::string clash = output_clash(outputs.written, levelInputs);
+    if (!clash.empty()) {
+        reporter.error(clash);
+        return false;
+    }
+    if (plan.options.depfile.empty())
+        return true;
+    std::vector<std::string> dependencies = outputs.dependencies;
+    dependencies.insert(dependencies.end(), levelInputs.begin(), levelInputs.end());
+    std::string problem;
+    *depfile = depfile_text(outputs.headers, dependencies, &problem);
+    if (depfile->empty()) {
+        reporter.error(problem);
+        return false;
+    }
+    return true;
+}
+
 // Writes every output of the run together: all of them or none. False, told, on failure.
 bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& results,
               Reporter& reporter)
@@ -1227,13 +1338,27 @@ bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& res
     const Request& options = plan.options;
     const std::vector<Job>& jobs = plan.jobs;
     std::vector<OutputText> writes;
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        if (!jobs[i].request.tiled.empty())
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Request& request = jobs[i].request;
+        if (isTiles(request) || isTiled(request))
+            writes.insert(writes.end(), results[i].level.files.begin(),
+                          results[i].level.files.end());
+        else if (!request.tiled.empty())
             for (const TiledFile& file : tiled_level_files(results[i].tiled))
                 writes.push_back({file.path, text_source(file.text)});
+    }
+    std::string depfile = outputs.depfile;
+    if (!finishLevelOutputs(plan, outputs, results, &depfile, reporter))
+        return false;
 
-    // The text of each picture: its constants, then its declaration.
+    // The text of each picture: its constants, then its declaration; a level's, as its
+    // command makes it.
     const auto appendText = [&](std::vector<std::string>* pieces, std::size_t i) {
+        if (isTiles(jobs[i].request) || isTiled(jobs[i].request)) {
+            for (const std::string& piece : results[i].level.pieces)
+                appendPiece(pieces, piece);
+            return;
+        }
         const ConvertSettings& settings = jobs[i].request.settings;
         if (options.constants && !jobs[i].font) // a font's text has its own
             appendPiece(pieces, constantsOf(array_name(settings), settings, results[i].made));
@@ -1300,7 +1425,7 @@ bool writeAll(const Plan& plan, const Outputs& outputs, std::vector<Result>& res
         writes.push_back({outputs.source, pieces_source(definitions)});
     }
     if (!options.depfile.empty())
-        writes.push_back({options.depfile, text_source(outputs.depfile)});
+        writes.push_back({options.depfile, text_source(depfile)});
     std::string problem;
     if (write_outputs(writes, &problem, options.sync) == WriteOutcome::Failed) {
         reporter.error(problem);
@@ -1319,6 +1444,8 @@ int tellWarnings(const Plan& plan, const std::vector<Result>& results, Reporter&
         const Conversion& made = results[i].made;
         const Job& job = plan.jobs[i];
         for (const std::string& warning : results[i].fontWarnings)
+            reporter.warning(job.place + warning);
+        for (const std::string& warning : results[i].level.warnings)
             reporter.warning(job.place + warning);
         const std::string& warned =
             job.request.settings.kind == Kind::Map ? job.request.tileset : job.request.picture;
@@ -1361,6 +1488,11 @@ int run_conversion(const Request& request, const PictureSource& pictures, Report
         return exit_failed;
     if (!checkNames(plan, reporter))
         return exit_failed;
+    // A Tiled map is read through Qt: a source that reads none hands the run on untouched.
+    if (!pictures.readsTiledMaps() &&
+        std::any_of(plan.jobs.begin(), plan.jobs.end(),
+                    [](const Job& job) { return isTiled(job.request); }))
+        return exit_declined;
     Inputs inputs = inputsOf(plan);
     Outputs outputs;
     if (!planOutputs(plan, inputs, &outputs, reporter))

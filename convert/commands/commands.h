@@ -32,6 +32,15 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
 // tiles: a level picture cut into its distinct cells, a tileset picture and a map.
 int run_tiles(const Request& request, const PictureSource& pictures, Reporter& reporter);
 
+// The level of the tiles command made from its picture, without writing anything: its
+// header's pieces, the tileset picture and the Tiled map (with --tiled), its warnings. False
+// with *failure, naming the file, when the level cannot be cut.
+bool make_tiles(const Request& request, const PictureView& level, LevelMade* made,
+                std::string* failure);
+// The files the tiles command writes beside its header: the tileset picture, and with
+// --tiled the map and its tileset file.
+std::vector<std::string> tiles_outputs(const Request& request);
+
 // The request's command, whichever it is; exit_declined for tiled, which reads Tiled's XML
 // and JSON through Qt, in the picture reader only (convert/qt/tiled.h).
 int run_request(const Request& request, const PictureSource& pictures, Reporter& reporter,

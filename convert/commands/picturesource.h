@@ -3,6 +3,7 @@
 
 #include "conversion.h"
 #include "gint.h"
+#include "output.h"
 #include "picture.h"
 
 #include <memory>
@@ -19,6 +20,18 @@ enum class SourceAnswer
     Failed,   // it cannot be read: the window's message says why
     Declined, // this source does not read it (nothing read that cannot be read again):
               // the whole request goes to the picture reader, nothing written yet
+};
+
+struct Request;
+
+// A level that tiles or tiled made for a larger run: the header's pieces, the files written
+// beside it, its warnings and the files it was read from.
+struct LevelMade
+{
+    std::vector<std::string> pieces;
+    std::vector<OutputText> files;     // tiles: the tileset picture and the Tiled map
+    std::vector<std::string> warnings; // each with its place
+    std::vector<std::string> inputs;   // tiled: the map, its tileset files and pictures
 };
 
 class PictureSource
@@ -66,6 +79,20 @@ class PictureSource
         (void)path;
         (void)frames;
         (void)pictures;
+        (void)message;
+        return SourceAnswer::Declined;
+    }
+    // Whether readTiledMap reads maps: a source that does not is asked for none, and a run
+    // that needs one is handed on before anything is converted.
+    virtual bool readsTiledMaps() const { return false; }
+    // The text of the map saved by Tiled at request.picture, as the tiled command makes it
+    // from the request's options. Failed with *message, its place first, when the map
+    // cannot be used. Called from several threads at once.
+    virtual SourceAnswer readTiledMap(const Request& request, LevelMade* level,
+                                      std::string* message) const
+    {
+        (void)request;
+        (void)level;
         (void)message;
         return SourceAnswer::Declined;
     }

@@ -3,6 +3,7 @@
 #include "qimagecolours.h"
 #include "qimageview.h"
 #include "read.h"
+#include "tiled.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -114,4 +115,10 @@ SourceAnswer QtPictureSource::readColours(const std::string& path, bool frames,
     for (const QImage& image : images)
         pictures->emplace_back(new QImageColours(image));
     return SourceAnswer::Loaded;
+}
+
+SourceAnswer QtPictureSource::readTiledMap(const Request& request, LevelMade* level,
+                                           std::string* message) const
+{
+    return tiled_level(request, level, message) ? SourceAnswer::Loaded : SourceAnswer::Failed;
 }

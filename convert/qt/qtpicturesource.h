@@ -5,7 +5,8 @@
 
 // The pictures of bitloom-convert's picture reader: every format Qt reads, standard input,
 // FIFOs and devices, and the frames of animated pictures, loaded as the window loads a
-// dropped file (read.h). It never declines.
+// dropped file (read.h), and the maps Tiled saves, as the tiled command reads them. It never
+// declines.
 class QtPictureSource final : public PictureSource
 {
   public:
@@ -22,6 +23,9 @@ class QtPictureSource final : public PictureSource
     SourceAnswer readColours(const std::string& path, bool frames,
                              std::vector<std::unique_ptr<GintPictureView>>* pictures,
                              std::string* message) const override;
+    bool readsTiledMaps() const override { return true; }
+    SourceAnswer readTiledMap(const Request& request, LevelMade* level,
+                              std::string* message) const override;
 };
 
 #endif // QTPICTURESOURCE_H

@@ -1,5 +1,6 @@
 #include "tiled.h"
 
+#include "depfile.h"
 #include "generating.h"
 #include "indextext.h"
 #include "leveltext.h"
@@ -27,8 +28,12 @@ int fail(Reporter& reporter, const std::string& text)
 
 } // namespace
 
-int run_tiled(const Request& request, Reporter& reporter)
+bool tiled_level(const Request& request, LevelMade* made, std::string* failure)
 {
+    const auto refuse = [failure](const std::string& text) {
+        *failure = text;
+        return false;
+    };
     LevelTextOptions options;
     options.name = request.settings.name.empty() ? "level" : request.settings.name;
     options.format = {request.settings.indices.indexBytes, request.settings.indices.empty};
@@ -36,6 +41,8 @@ int run_tiled(const Request& request, Reporter& reporter)
     options.tileProperty = request.tileProperty;
     options.hiddenLayers = request.hiddenLayers;
     options.tileClasses = request.tileClasses;
+    options.tileAnimations = request.tileAnimations;
+    options.mapProperties = request.mapProperties;
     options.objects.properties = request.objectProperties;
     options.objects.requireProperties = request.requireObjectProperties;
     options.objects.bounds = request.objectBounds;
@@ -43,7 +50,8 @@ int run_tiled(const Request& request, Reporter& reporter)
     TileMap map;
     QString problem;
     if (!read_tiled_map(QFile::decodeName(request.picture.c_str()), &map, &problem))
-        return fail(reporter, problem.toStdString());
+        return refuse(problem.toStdString());
+    made->inputs = map_inputs(map, request.picture);
     // Every tileset's picture, cut into one set in firstgid order.
     std::vector<const Tileset*> tilesets = {&map.tileset};
     for (const Tileset& tileset : map.moreTilesets)
@@ -55,7 +63,7 @@ int run_tiled(const Request& request, Reporter& reporter)
     for (const Tileset* tileset : tilesets) {
         pictures.push_back(read_picture(QString::fromStdString(tileset->image), &problem));
         if (pictures.back().isNull())
-            return fail(reporter, tileset->image + ": " + problem.toStdString());
+            return refuse(tileset->image + ": " + problem.toStdString());
         views.emplace_back(pictures.back());
     }
     std::vector<const PictureView*> cut;
@@ -66,27 +74,47 @@ int run_tiled(const Request& request, Reporter& reporter)
     OwnedRecord<Set> ml, variant;
     const int code = encode_tiled_sets(cut, map, &ml, &variant);
     if (code != 0)
-        return fail(reporter, image + ": " + core::encoding_message(Kind::Set, code));
+        return refuse(image + ": " + core::encoding_message(Kind::Set, code));
 
-    std::vector<std::string> pieces;
-    std::vector<std::string> warnings;
-    std::string failure;
-    if (!tiled_level_text(map, ml, options, request.picture, image, &pieces, &warnings, &failure))
-        return fail(reporter, failure);
-    for (const std::string& piece : pieces)
+    if (!tiled_level_text(map, ml, options, request.picture, image, &made->pieces, &made->warnings,
+                          failure))
+        return false;
+    for (const std::string& piece : made->pieces)
         if (piece.empty())
-            return fail(reporter,
-                        request.picture + ": " + core::encoding_message(Kind::Map, -1));
-
-    if (!is_standard_output(request.output) &&
-        overwritten_input({request.output}, map_inputs(map, request.picture)) >= 0)
-        return fail(reporter, request.output + ": is also an input; not overwritten");
-    if (write_output(pieces, request.output, &failure, request.sync) == WriteOutcome::Failed)
-        return fail(reporter, failure);
-    for (const std::string& warning : warnings)
-        reporter.warning(warning);
+            return refuse(request.picture + ": " + core::encoding_message(Kind::Map, -1));
     const std::string warning = core::index_wrap_warning(ml.count, options.format);
     if (!warning.empty())
-        reporter.warning(image + ": " + warning);
+        made->warnings.push_back(image + ": " + warning);
+    return true;
+}
+
+int run_tiled(const Request& request, Reporter& reporter)
+{
+    LevelMade made;
+    std::string failure;
+    if (!tiled_level(request, &made, &failure))
+        return fail(reporter, failure);
+
+    std::vector<std::string> outputs;
+    if (!is_standard_output(request.output))
+        outputs.push_back(request.output);
+    std::string rule;
+    if (!request.depfile.empty()) {
+        rule = depfile_text({request.output}, made.inputs, &failure);
+        if (rule.empty())
+            return fail(reporter, failure);
+        outputs.push_back(request.depfile);
+    }
+    const int overwritten = overwritten_input(outputs, made.inputs);
+    if (overwritten >= 0)
+        return fail(reporter,
+                    outputs[std::size_t(overwritten)] + ": is also an input; not overwritten");
+    std::vector<OutputText> writes{{request.output, pieces_source(made.pieces)}};
+    if (!request.depfile.empty())
+        writes.push_back({request.depfile, text_source(rule)});
+    if (write_outputs(writes, &failure, request.sync) == WriteOutcome::Failed)
+        return fail(reporter, failure);
+    for (const std::string& warning : made.warnings)
+        reporter.warning(warning);
     return exit_ok;
 }

@@ -107,6 +107,23 @@ bool readTilesetObject(const QJsonObject& object, const QString& file, Tileset* 
         if (tile.contains(QLatin1String("properties")))
             readJsonProperties(tile.value(QLatin1String("properties")),
                                &tileset->properties[int(id)]);
+        if (tile.contains(QLatin1String("animation"))) {
+            TileAnimation& animation = tileset->animations[int(id)];
+            for (const QJsonValue& item : tile.value(QLatin1String("animation")).toArray()) {
+                qint64 frame = -1;
+                qint64 duration = -1;
+                if (!wholeNumber(item.toObject(), "tileid", -1, 0x0fffffff, &frame) || frame < 0 ||
+                    !wholeNumber(item.toObject(), "duration", -1, 0x7fffffff, &duration) ||
+                    duration < 0) {
+                    *error = located(file, 0,
+                                     QStringLiteral("tile %1: an animation frame needs a tileid "
+                                                    "and a duration")
+                                         .arg(id));
+                    return false;
+                }
+                animation.frames.emplace_back(int(frame), int(duration));
+            }
+        }
     }
     return finish_tileset(tileset, file, TextPlace{}, error);
 }
@@ -286,6 +303,18 @@ bool read_json_map(const QString& path, const QByteArray& bytes, TileMap* map, Q
                           map->tileWidth, map->tileHeight, &message)) {
         *error = located(path, 0, message);
         return false;
+    }
+
+    for (const QJsonValue& entry : root.value(QLatin1String("properties")).toArray()) {
+        const QJsonObject item = entry.toObject();
+        MapProperty property;
+        const QString type = item.value(QLatin1String("type")).toString();
+        if (!type.isEmpty())
+            property.type = type.toStdString();
+        if (property.type != "class")
+            property.value = propertyText(item.value(QLatin1String("value"))).toStdString();
+        map->properties[item.value(QLatin1String("name")).toString().toStdString()] =
+            std::move(property);
     }
 
     const QJsonArray tilesets = root.value(QLatin1String("tilesets")).toArray();

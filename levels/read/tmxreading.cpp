@@ -113,6 +113,60 @@ bool readProperties(TextReader& xml, std::map<std::string, std::string>* propert
     return !xml.hasError();
 }
 
+// Reads the map's own <properties> with their types; a class property's members are not.
+void readMapProperties(TextReader& xml, TileMap* map)
+{
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("property")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        MapProperty property;
+        const TextPlace place = placeOf(xml);
+        property.line = place.line;
+        property.column = place.column;
+        const QString type = attributes.value(QLatin1String("type")).toString();
+        if (!type.isEmpty())
+            property.type = type.toStdString();
+        const std::string name = attributes.value(QLatin1String("name")).toString().toStdString();
+        if (attributes.hasAttribute(QLatin1String("value"))) {
+            property.value = attributes.value(QLatin1String("value")).toString().toStdString();
+            xml.skipCurrentElement();
+        } else if (property.type == "class") {
+            xml.skipCurrentElement();
+        } else {
+            property.value = xml.readElementText(QXmlStreamReader::SkipChildElements).toStdString();
+        }
+        map->properties[name] = std::move(property);
+    }
+}
+
+// Reads the <animation> element the reader stands on: its frames' tile ids and durations.
+bool readAnimation(TextReader& xml, const QString& file, TileAnimation* animation, QString* error)
+{
+    const TextPlace place = placeOf(xml);
+    animation->line = place.line;
+    animation->column = place.column;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("frame")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        int tile = -1;
+        int duration = -1;
+        if (!intAttribute(xml, "tileid", -1, &tile) || tile < 0 ||
+            !intAttribute(xml, "duration", -1, &duration) || duration < 0) {
+            *error = located(file, placeOf(xml),
+                             QStringLiteral("an animation frame needs a tileid and a duration"));
+            return false;
+        }
+        animation->frames.emplace_back(tile, duration);
+        xml.skipCurrentElement();
+    }
+    return true;
+}
+
 // Reads the <tileset> element the reader stands on, from file, which resolves its picture.
 bool readTilesetElement(TextReader& xml, const QString& file, Tileset* tileset, QString* error)
 {
@@ -144,10 +198,14 @@ bool readTilesetElement(TextReader& xml, const QString& file, Tileset* tileset, 
             if (!tileClass.empty())
                 tileset->classes[id] = tileClass;
             while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("properties"))
+                if (xml.name() == QLatin1String("properties")) {
                     readProperties(xml, &tileset->properties[id]);
-                else
+                } else if (xml.name() == QLatin1String("animation")) {
+                    if (!readAnimation(xml, file, &tileset->animations[id], error))
+                        return false;
+                } else {
                     xml.skipCurrentElement();
+                }
             }
         } else {
             xml.skipCurrentElement();
@@ -451,6 +509,8 @@ bool read_tmx(const QString& path, const QByteArray& bytes, TileMap* map, QStrin
             }
             if (!layersBegin(line) || !readObjectGroup(xml, path, map, error))
                 return false;
+        } else if (name == QLatin1String("properties")) {
+            readMapProperties(xml, map);
         } else if (name == QLatin1String("imagelayer")) {
             *error = located(path, line,
                              QStringLiteral("image layers are not supported; the map may hold "

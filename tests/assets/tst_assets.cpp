@@ -534,7 +534,8 @@ void TestAssets::badManifestNamesFileAndLine_data()
         << QByteArray("assets.yaml:4:5: kind given twice");
     QTest::newRow("unknown kind")
         << QByteArray("assets:\n  - file: tiles.png\n    kind: sprite\n")
-        << QByteArray("assets.yaml:3:11: kind \"sprite\": expected image, set, map or font");
+        << QByteArray("assets.yaml:3:11: kind \"sprite\": expected image, set, map, font, "
+                      "tiles or tiled");
     QTest::newRow("list as value") << QByteArray("assets:\n  - file: [tiles.png, level.png]\n")
                                    << QByteArray("assets.yaml:2:5: file: expected a single value");
     QTest::newRow("entry without file") << QByteArray("assets:\n  - kind: set\n    size: 4x4\n")

@@ -80,6 +80,10 @@ cp "$picture" "$work/sprite.png"
 printf 'assets:\n  - file: sprite.png\n  - file: sprite.png\n    kind: set\n    size: 1x1\n    borders: none\n    name: pixels\n' >"$work/assets.yaml"
 alone "manifest" 0 manifest -o "$work/assets.h" "$work/assets.yaml"
 grep -q 'static const unsigned char pixels\[' "$work/assets.h" || fail "no manifest's header written"
+# A level picture's entry is cut on core too; only a Tiled map's entry needs the reader.
+printf 'assets:\n  - file: sprite.png\n    kind: tiles\n    size: 1x1\n    tileset-out: cut.png\n' >"$work/level.yaml"
+alone "manifest of a level picture" 0 manifest -o "$work/level.h" "$work/level.yaml"
+[ -s "$work/cut.png" ] || fail "no tileset picture of the manifest's level written"
 alone "image --help" 0 image --help
 grep -q 'bitloom-convert' "$work/out" || fail "no help printed"
 alone "a usage error" 64 image --reverse "$picture"

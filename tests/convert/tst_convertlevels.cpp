@@ -1,4 +1,6 @@
+#include "commands.h"
 #include "qtdeclarations.h"
+#include "qtpicturesource.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include "TiledLayers.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -192,6 +195,40 @@ QVector<qint32> tiledCsv(const QByteArray& text)
     return numbers;
 }
 
+// Qt's pictures, counting every read, with Tiled maps read or declined.
+class CountingSource final : public PictureSource
+{
+  public:
+    explicit CountingSource(bool maps) : maps(maps) {}
+
+    SourceAnswer read(const std::string& path, std::unique_ptr<PictureView>* picture,
+                      std::string* message) const override
+    {
+        ++reads;
+        return qt.read(path, picture, message);
+    }
+    SourceAnswer readFrames(const std::string& path,
+                            std::vector<std::unique_ptr<PictureView>>* frames,
+                            std::string* message) const override
+    {
+        ++reads;
+        return qt.readFrames(path, frames, message);
+    }
+    bool readsTiledMaps() const override { return maps; }
+    SourceAnswer readTiledMap(const Request& request, LevelMade* level,
+                              std::string* message) const override
+    {
+        ++reads;
+        return maps ? qt.readTiledMap(request, level, message) : SourceAnswer::Declined;
+    }
+
+    mutable std::atomic<int> reads{0};
+
+  private:
+    bool maps;
+    QtPictureSource qt;
+};
+
 } // namespace
 
 class TestConvertLevels : public QObject
@@ -237,6 +274,32 @@ class TestConvertLevels : public QObject
         return cells;
     }
 
+    // A level of two distinct cells (one of them mirrored) made into a Tiled map by the tiles
+    // command: level.png, tiles.png, tiles.tsx and level.tmx in folder, and objects.tmx, a
+    // map over the same tileset with an object layer.
+    static void saveLevelFixture(const QString& folder, const QString& mirror)
+    {
+        QVERIFY(QFile::copy(mirror, QDir(folder).filePath("level.png")));
+        const Run made =
+            convert(folder, {"tiles", "--size", "8x8", "--borders", "none", "--flips",
+                             "--tileset-out", "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.err, QByteArray());
+        QCOMPARE(made.status, 0);
+        writeFile(QDir(folder).filePath("objects.tmx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" "
+                  "orientation=\"orthogonal\" renderorder=\"right-down\" width=\"2\" "
+                  "height=\"1\" tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n"
+                  " <properties><property name=\"gravity\" type=\"float\" value=\"0.5\"/>"
+                  "<property name=\"lives\" type=\"int\" value=\"3\"/></properties>"
+                  "<tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n"
+                  " <layer id=\"1\" name=\"ground\" width=\"2\" height=\"1\">\n  <data "
+                  "encoding=\"csv\">\n1,2147483649\n</data>\n </layer>\n"
+                  " <objectgroup id=\"2\" name=\"spawns\">\n  <object id=\"1\" "
+                  "name=\"boss\" type=\"enemy\" x=\"4\" y=\"2\"><properties><property "
+                  "name=\"hp\" type=\"int\" value=\"9\"/><property name=\"boss\" "
+                  "type=\"bool\" value=\"true\"/></properties><point/></object>\n"
+                  " </objectgroup>\n</map>\n");
+    }
   private slots:
     void initTestCase()
     {
@@ -1048,6 +1111,414 @@ class TestConvertLevels : public QObject
             QCOMPARE(QFileInfo(file).lastModified(), old);
         }
         QVERIFY(!QFileInfo::exists(work.filePath("nowhere")));
+    }
+
+    void manifestLevelsAreTheirCommandsText_data()
+    {
+        QTest::addColumn<QByteArray>("entry");    // the entry's keys after its file
+        QTest::addColumn<QStringList>("command"); // the same level from the command line
+        QTest::addColumn<QStringList>("run");     // the manifest run's options
+        QTest::addColumn<QStringList>("written"); // files beside the header, in made/ and cmd/
+        QTest::addColumn<QByteArray>("main");     // a program that reads the objects, if any
+        QTest::addColumn<QByteArray>("printed");  // and what it prints
+
+        const QStringList oneHeader{"-o", "all.h", "-j", "1"};
+        const QStringList headers{"--output-dir", "headers", "-j", "4"};
+        QTest::newRow("tiles, one header")
+            << QByteArray("file: level.png\n    kind: tiles\n    size: 8x8\n    borders: none\n"
+                          "    tileset-out: made/castle.png\n    name: castle\n")
+            << QStringList{"tiles",         "--size",         "8x8",    "--borders", "none",
+                           "--tileset-out", "cmd/castle.png", "--name", "castle",    "level.png"}
+            << oneHeader << QStringList{"castle.png"} << QByteArray() << QByteArray();
+        QTest::newRow("tiles with flips and a Tiled map, a header each")
+            << QByteArray("file: level.png\n    kind: tiles\n    size: 8x8\n    flips: true\n"
+                          "    tileset-out: made/castle.png\n    tiled: made/castle.tmx\n"
+                          "    name: castle\n")
+            << QStringList{"tiles",         "--size",         "8x8",      "--flips",
+                           "--tileset-out", "cmd/castle.png", "--tiled",  "cmd/castle.tmx",
+                           "--name",        "castle",         "level.png"}
+            << headers << QStringList{"castle.png", "castle.tmx", "castle.tsx"} << QByteArray()
+            << QByteArray();
+        QTest::newRow("tiled, one header")
+            << QByteArray("file: level.tmx\n    kind: tiled\n")
+            << QStringList{"tiled", "--name", "level", "level.tmx"} << oneHeader << QStringList()
+            << QByteArray() << QByteArray();
+        QTest::newRow("tiled with its options, a header each")
+            << QByteArray("file: level.tmx\n    kind: tiled\n    name: town\n"
+                          "    index-bytes: 2\n    empty: 300\n")
+            << QStringList{"tiled", "--name",  "town", "--index-bytes",
+                           "2",     "--empty", "300",  "level.tmx"}
+            << headers << QStringList() << QByteArray() << QByteArray();
+        QTest::newRow("tiled objects' typed fields as a mapping")
+            << QByteArray("file: objects.tmx\n    kind: tiled\n"
+                          "    object-properties: {hp: int, boss: bool}\n")
+            << QStringList{"tiled",     "--name",
+                           "objects",   "--object-property",
+                           "hp:int",    "--object-property",
+                           "boss:bool", "objects.tmx"}
+            << oneHeader << QStringList()
+            << QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"%s %d %d\\n\", "
+                          "objects_spawns[0].name, objects_spawns[0].hp, "
+                          "objects_spawns[0].boss);\n    return 0;\n}\n")
+            << QByteArray("boss 9 1\n");
+        QTest::newRow("tiled map properties as a list")
+            << QByteArray("file: objects.tmx\n    kind: tiled\n"
+                          "    map-properties: [lives, gravity]\n")
+            << QStringList{"tiled", "--name",         "objects", "--map-property",
+                           "lives", "--map-property", "gravity", "objects.tmx"}
+            << oneHeader << QStringList()
+            << QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"%s %d %d\\n\", "
+                          "objects_spawns[0].name, OBJECTS_LIVES, (int)(OBJECTS_GRAVITY * 2));\n"
+                          "    return 0;\n}\n")
+            << QByteArray("boss 3 1\n");
+    }
+
+    // A manifest's tiles and tiled entries write what their commands write with --constants,
+    // in one header or a header each, whatever the threads.
+    void manifestLevelsAreTheirCommandsText()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, run);
+        QFETCH(QStringList, written);
+        QFETCH(QByteArray, main);
+        QFETCH(QByteArray, printed);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        QVERIFY(QDir(work.path()).mkpath("made") && QDir(work.path()).mkpath("cmd"));
+        const Run alone = convert(work.path(), QStringList{"--constants", "-o", "cmd.h"} + command);
+        QCOMPARE(alone.err, QByteArray());
+        QCOMPARE(alone.status, 0);
+        const QByteArray text = readFile(work.filePath("cmd.h"));
+        QVERIFY(!text.isEmpty());
+
+        writeFile(work.filePath("levels.yaml"), "assets:\n  - " + entry);
+        const Run manifest =
+            convert(work.path(), QStringList{"manifest"} + run + QStringList{"levels.yaml"});
+        QCOMPARE(manifest.err, QByteArray());
+        QCOMPARE(manifest.status, 0);
+        const bool each = run.contains("--output-dir");
+        const QString name = command[command.indexOf("--name") + 1];
+        const QByteArray guard = each ? name.toUpper().toUtf8() + "_H" : QByteArray("ALL_H");
+        const QByteArray header =
+            readFile(work.filePath(each ? "headers/" + name + ".h" : QString("all.h")));
+        QCOMPARE(header, "#ifndef " + guard + "\n#define " + guard + "\n\n" + text +
+                             "\n#endif /* " + guard + " */\n");
+        QCOMPARE(compiled(work.path(), header, main), printed);
+        for (const QString& file : written) {
+            const QByteArray made = readFile(work.filePath("made/" + file));
+            QVERIFY2(!made.isEmpty(), qPrintable(file));
+            QCOMPARE(made, readFile(work.filePath("cmd/" + file)));
+        }
+    }
+
+    void levelDepfilesNameEveryFileRead_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // each writes out.h and out.d
+        QTest::addColumn<QStringList>("read");      // the files the depfile must name
+
+        QTest::newRow("tiles") << QStringList{"tiles",         "--size",   "8x8",
+                                              "--tileset-out", "made.png", "level.png"}
+                               << QStringList{"level.png"};
+        QTest::newRow("tiled") << QStringList{"tiled", "level.tmx"}
+                               << QStringList{"level.tmx", "tiles.tsx", "tiles.png"};
+        QTest::newRow("a manifest's tiles and tiled entries")
+            << QStringList{"manifest", "levels.yaml"}
+            << QStringList{"levels.yaml", "level.png", "objects.tmx", "tiles.tsx", "tiles.png"};
+    }
+
+    // The depfiles of levels name the map, its tileset files and pictures: Make, reading
+    // one, makes the header again when any of them is newer, and only then.
+    void levelDepfilesNameEveryFileRead()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, read);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made.png\n  - file: objects.tmx\n    kind: tiled\n");
+        const Run run =
+            convert(work.path(), QStringList{"-o", "out.h", "--depfile", "out.d"} + arguments);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        writeFile(work.filePath("Makefile"), "out.h:\n\t@echo again\n-include out.d\n");
+        const auto age = [&](const QString& name, const QDateTime& time) {
+            QFile file(work.filePath(name));
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString& input : read)
+            QVERIFY2(age(input, now.addSecs(-7200)), qPrintable(input));
+        QVERIFY(age("out.h", now.addSecs(-3600)));
+        QCOMPARE(runProgram("make", work.path(), {"-q", "out.h"}).status, 0);
+        // Each input newer than the header, one at a time.
+        for (const QString& input : read) {
+            QVERIFY(age(input, now));
+            const Run make = runProgram("make", work.path(), {"-q", "out.h"});
+            QVERIFY2(make.status == 1, qPrintable(input + ": " + make.err));
+            QVERIFY(age(input, now.addSecs(-7200)));
+        }
+    }
+
+    void badLevelEntryWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("message"); // a pattern of the error
+
+        QTest::newRow("a map without its tileset file")
+            << QByteArray("  - file: gone.tmx\n    kind: tiled\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: gone\\.tmx:3:2: [^\n]*nothere\\.tsx[^\n]*\n$";
+        QTest::newRow("a required field missing")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n    object-property: lives:int\n"
+                          "    require-object-properties: true\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: objects\\.tmx:10:3: object 1 'boss' of "
+               "layer 'spawns': has no property lives\n$";
+        QTest::newRow("a header over the map's tileset file")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n")
+            << "^bitloom-convert: [^\n]*tiles\\.tsx: is also an input; not overwritten\n$";
+        QTest::newRow("a key of another command")
+            << QByteArray("  - file: objects.tmx\n    kind: tiled\n    flips: true\n")
+            << "^bitloom-convert: levels\\.yaml:8:5: unknown key \"flips\" for a tiled: "
+               "expected file, kind, .*\n$";
+        QTest::newRow("tiles without its tileset picture")
+            << QByteArray("  - file: level.png\n    kind: tiles\n    size: 8x8\n")
+            << "^bitloom-convert: levels\\.yaml:6:5: level\\.png: a tiles needs tileset-out\n$";
+        QTest::newRow("one tileset picture for two levels")
+            << QByteArray("  - file: level2.png\n    kind: tiles\n    size: 8x8\n"
+                          "    tileset-out: made/first.png\n")
+            << "^bitloom-convert: levels\\.yaml:6:11: made/first\\.png: written for more "
+               "than one picture\n$";
+    }
+
+    // A level entry that cannot be made fails the manifest with its place and leaves every
+    // output as it was: the header, the depfile and the other level's tileset picture.
+    void badLevelEntryWritesNothing()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, message);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        QVERIFY(QFile::copy(work.filePath("level.png"), work.filePath("level2.png")));
+        QVERIFY(QDir(work.path()).mkpath("made"));
+        QByteArray gone = readFile(work.filePath("level.tmx"));
+        gone.replace("tiles.tsx", "nothere.tsx");
+        writeFile(work.filePath("gone.tmx"), gone);
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made/first.png\n" +
+                      entry);
+        const bool overTileset = QByteArray(QTest::currentDataTag()).contains("tileset file");
+        const QString header = overTileset ? "tiles.tsx" : "out.h";
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        const QStringList outputs{header, "out.d", "made/first.png"};
+        QVector<QByteArray> before;
+        for (const QString& name : outputs) {
+            if (!QFileInfo::exists(work.filePath(name)))
+                writeFile(work.filePath(name), "earlier " + name.toUtf8() + "\n");
+            QFile file(work.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+            before << readFile(work.filePath(name));
+        }
+        const Run run =
+            convert(work.path(), {"manifest", "-o", header, "--depfile", "out.d", "levels.yaml"});
+        QVERIFY2(QRegularExpression(message).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, 1);
+        for (int i = 0; i < outputs.size(); ++i) {
+            const QString file = work.filePath(outputs[i]);
+            QCOMPARE(readFile(file), before[i]);
+            QCOMPARE(QFileInfo(file).lastModified(), old);
+        }
+    }
+
+    void tiledEntryNeedsASourceOfMaps_data()
+    {
+        QTest::addColumn<bool>("maps");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("a source without maps hands the run on") << false << int(exit_declined);
+        QTest::newRow("a source of maps runs it") << true << int(exit_ok);
+    }
+
+    // A manifest with a tiled entry, run over a source that reads no Tiled map (the program
+    // without Qt), is handed on before anything is read or written.
+    void tiledEntryNeedsASourceOfMaps()
+    {
+        QFETCH(bool, maps);
+        QFETCH(int, status);
+
+        QTemporaryDir work;
+        saveLevelFixture(work.path(), path("level.png"));
+        writeFile(work.filePath("levels.yaml"),
+                  "assets:\n  - file: level.png\n    kind: tiles\n    size: 8x8\n"
+                  "    tileset-out: made.png\n  - file: objects.tmx\n    kind: tiled\n");
+        Request request;
+        request.command = "manifest";
+        request.manifest = work.filePath("levels.yaml").toStdString();
+        request.output = work.filePath("out.h").toStdString();
+        const CountingSource source(maps);
+        Reporter reporter;
+        QCOMPARE(run_conversion(request, source, reporter), status);
+        QCOMPARE(reporter.lines(), std::vector<std::string>());
+        QCOMPARE(source.reads > 0, maps);
+        QCOMPARE(QFileInfo::exists(work.filePath("out.h")), maps);
+        QCOMPARE(QFileInfo::exists(work.filePath("made.png")), maps);
+        if (maps)
+            QVERIFY(readFile(work.filePath("out.h")).contains("objects_spawns["));
+    }
+
+    void tileAnimationsAndMapPropertiesReachTheC_data()
+    {
+        QTest::addColumn<QStringList>("tiledExport"); // Tiled's options to save it again
+        QTest::addColumn<QString>("map");             // the map then read
+
+        QTest::newRow("as written") << QStringList() << "level.tmx";
+        QTest::newRow("saved by Tiled as TMX")
+            << QStringList{"--export-map", "tmx", "level.tmx", "saved.tmx"} << "saved.tmx";
+        QTest::newRow("saved by Tiled as JSON, tileset embedded")
+            << QStringList{"--embed-tilesets", "--export-map", "json", "level.tmx", "saved.json"}
+            << "saved.json";
+    }
+
+    // Tile animations and the map's properties reach the C that a game compiles: every
+    // frame's element and duration, and each property as a macro of its type.
+    void tileAnimationsAndMapPropertiesReachTheC()
+    {
+        QFETCH(QStringList, tiledExport);
+        QFETCH(QString, map);
+
+        QTemporaryDir work;
+        QVERIFY(
+            QFile::copy(BITLOOM_SOURCE_DIR "/tests/example/level.png", work.filePath("level.png")));
+        const Run made = convert(work.path(), {"tiles", "--size", "8x8", "--tileset-out",
+                                               "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.status, 0);
+        QByteArray tsx = readFile(work.filePath("tiles.tsx"));
+        QVERIFY(tsx.contains("</tileset>"));
+        tsx.replace("</tileset>",
+                    " <tile id=\"0\">\n  <animation>\n   <frame tileid=\"0\" duration=\"50\"/>\n"
+                    "   <frame tileid=\"1\" duration=\"50\"/>\n   <frame tileid=\"0\" "
+                    "duration=\"400\"/>\n  </animation>\n </tile>\n <tile id=\"1\">\n"
+                    "  <animation>\n   <frame tileid=\"1\" duration=\"100\"/>\n"
+                    "   <frame tileid=\"0\" duration=\"250\"/>\n  </animation>\n </tile>\n"
+                    "</tileset>");
+        writeFile(work.filePath("tiles.tsx"), tsx);
+        QByteArray tmx = readFile(work.filePath("level.tmx"));
+        const int tileset = tmx.indexOf(" <tileset");
+        QVERIFY(tileset > 0);
+        tmx.insert(tileset,
+                   " <properties>\n  <property name=\"gravity\" type=\"float\" "
+                   "value=\"2.5\"/>\n  <property name=\"title\" value=\"Cave &quot;1&quot;\"/>\n"
+                   "  <property name=\"dark\" type=\"bool\" value=\"true\"/>\n"
+                   "  <property name=\"tint\" type=\"color\" value=\"#ff102030\"/>\n"
+                   "  <property name=\"lives\" type=\"int\" value=\"3\"/>\n </properties>\n");
+        writeFile(work.filePath("level.tmx"), tmx);
+        if (!tiledExport.isEmpty()) {
+            if (tiled.isEmpty())
+                QSKIP("Tiled is not installed (Debian package tiled)");
+            const Run saved =
+                runProgram(tiled, work.path(), tiledExport, tiledSettings(tiledHome.path()));
+            QVERIFY2(saved.status == 0, saved.err.constData());
+        }
+
+        const Run run =
+            convert(work.path(), {"tiled", "--tile-animations", "--map-property", "lives",
+                                  "--map-property", "gravity", "--map-property", "title",
+                                  "--map-property", "dark", "--map-property", "tint", map});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        const QByteArray main =
+            "#include <stdio.h>\nint main(void)\n{\n    int i, f;\n"
+            "    for (i = 0; i < LEVEL_ANIMATIONS_COUNT; ++i) {\n"
+            "        const struct level_animations *a = &level_animations[i];\n"
+            "        printf(\"tile %d:\", a->tile);\n"
+            "        for (f = 0; f < a->count; ++f)\n"
+            "            printf(\" %d/%d\", a->frames[f].tile, a->frames[f].duration);\n"
+            "        printf(\"\\n\");\n    }\n"
+            "    printf(\"%d %.2f %s %d %lx\\n\", LEVEL_LIVES, LEVEL_GRAVITY, LEVEL_TITLE, "
+            "LEVEL_DARK, (unsigned long)LEVEL_TINT);\n"
+            "    return level[0] + level_tiles[0][0] + level_animations_frames[0].tile;\n}\n";
+        QCOMPARE(compiled(work.path(), run.out, main),
+                 QByteArray("tile 0: 0/50 1/50 0/400\ntile 1: 1/100 0/250\n"
+                            "3 2.50 Cave \"1\" 1 ff102030\n"));
+    }
+
+    void badAnimationOrPropertyChangesNoFile_data()
+    {
+        QTest::addColumn<QByteArray>("tile");     // put into the tileset
+        QTest::addColumn<QByteArray>("property"); // put into the map
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message"); // a pattern of the error
+
+        const QByteArray none;
+        QTest::newRow("a frame beyond the tileset")
+            << QByteArray(" <tile id=\"1\">\n  <animation>\n   <frame tileid=\"2\" "
+                          "duration=\"9\"/>\n  </animation>\n </tile>\n")
+            << none << QStringList{"--tile-animations"}
+            << "^bitloom-convert: [^\n]*tiles\\.tsx:5:3: tileset 'tiles', tile 1: frame tile 2 "
+               "is not in the tileset \\(2 tiles\\)\n$";
+        QTest::newRow("a frame without its duration")
+            << QByteArray(" <tile id=\"1\">\n  <animation>\n   <frame tileid=\"0\"/>\n"
+                          "  </animation>\n </tile>\n")
+            << none << QStringList{"--tile-animations"}
+            << "^bitloom-convert: [^\n]*tiles\\.tsx:6:4: an animation frame needs a tileid and a "
+               "duration\n$";
+        QTest::newRow("a property the map lacks")
+            << none << none << QStringList{"--map-property", "speed"}
+            << "^bitloom-convert: level\\.tmx: the map has no property speed\n$";
+        QTest::newRow("a property of a class")
+            << none
+            << QByteArray("  <property name=\"door\" type=\"class\" propertytype=\"Door\">\n"
+                          "   <properties><property name=\"open\" type=\"bool\" "
+                          "value=\"true\"/></properties>\n  </property>\n")
+            << QStringList{"--map-property", "door"}
+            << "^bitloom-convert: level\\.tmx:4:3: map property door: a property of type class "
+               "is not written; .*\n$";
+        QTest::newRow("a number that is not one")
+            << none << QByteArray("  <property name=\"speed\" type=\"int\" value=\"fast\"/>\n")
+            << QStringList{"--map-property", "speed"}
+            << "^bitloom-convert: level\\.tmx:4:3: map property speed: \"fast\" is not a whole "
+               "number \\(int\\)\n$";
+        QTest::newRow("a property named as a constant")
+            << none << QByteArray("  <property name=\"width\" type=\"int\" value=\"9\"/>\n")
+            << QStringList{"--map-property", "width"}
+            << "^bitloom-convert: level\\.tmx: a map property becomes LEVEL_WIDTH, which the "
+               "text defines already\n$";
+    }
+
+    // A bad animation or map property fails with its place and writes nothing.
+    void badAnimationOrPropertyChangesNoFile()
+    {
+        QFETCH(QByteArray, tile);
+        QFETCH(QByteArray, property);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+
+        QTemporaryDir work;
+        QVERIFY(
+            QFile::copy(BITLOOM_SOURCE_DIR "/tests/example/level.png", work.filePath("level.png")));
+        const Run made = convert(work.path(), {"tiles", "--size", "8x8", "--tileset-out",
+                                               "tiles.png", "--tiled", "level.tmx", "level.png"});
+        QCOMPARE(made.status, 0);
+        QByteArray tsx = readFile(work.filePath("tiles.tsx"));
+        tsx.replace("</tileset>", tile + "</tileset>");
+        writeFile(work.filePath("tiles.tsx"), tsx);
+        QByteArray tmx = readFile(work.filePath("level.tmx"));
+        tmx.insert(tmx.indexOf(" <tileset"), " <properties>\n" + property + " </properties>\n");
+        writeFile(work.filePath("level.tmx"), tmx);
+        writeFile(work.filePath("out.h"), "earlier\n");
+        const Run run = convert(work.path(), QStringList{"tiled", "--constants", "-o", "out.h"} +
+                                                 options + QStringList{"level.tmx"});
+        QVERIFY2(QRegularExpression(message).match(QString::fromLocal8Bit(run.err)).hasMatch(),
+                 run.err.constData());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(readFile(work.filePath("out.h")), QByteArray("earlier\n"));
     }
 };
 
