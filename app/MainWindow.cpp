@@ -370,6 +370,14 @@ void MainWindow::encodeImage(QImage image)
         return;
     }
 
+    {
+        const int spaces = spacesCheck->checkState();
+        const int wrap = wrapCheck->checkState();
+        const QString name = nameOr(imageNameEdit->text(), "image");
+        prepareCopy(ml, spaces, wrap, name, [ml, spaces, wrap, name] {
+            return image_declaration(*ml, spaces, wrap, name);
+        });
+    }
     const QString caption = QStringLiteral("%1 x %2").arg(image.width()).arg(image.height());
     const QString size = QStringLiteral("%1 bytes").arg(ml->size);
     auto* entry = new ImageEntry(image, ml, variant, caption, size, this);
@@ -385,15 +393,40 @@ void MainWindow::encodeImage(QImage image)
     insertEntry(imageList, entry, subject);
 }
 
+void MainWindow::prepareCopy(const void* record, int spaces, int wrap, const QString& name,
+                             std::function<QString()> write)
+{
+    // An earlier row's text still being written is waited for here.
+    preparedCopy =
+        PreparedCopy{record, spaces, wrap, name, std::async(std::launch::async, std::move(write))};
+}
+
+QString MainWindow::copyText(const void* record, int spaces, int wrap, const QString& name,
+                             const std::function<QString()>& write)
+{
+    PreparedCopy& prepared = preparedCopy;
+    if (prepared.record != record || prepared.spaces != spaces || prepared.wrap != wrap ||
+        prepared.name != name || !prepared.text.valid())
+        return write();
+    // Taken once: the clipboard shares the string from now on.
+    const QString text = prepared.text.get();
+    preparedCopy = PreparedCopy();
+    return text;
+}
+
 void MainWindow::copyImage(void* image)
 {
     if (!image)
         return;
     // The check boxes are read at the click, so they apply to old entries too.
     auto* entry = qobject_cast<ImageEntry*>(sender());
-    const QString text =
-        image_declaration(*static_cast<Image*>(image), spacesCheck->checkState(),
-                          wrapCheck->checkState(), nameOr(rowOf(imageList, entry).name, "image"));
+    const int spaces = spacesCheck->checkState();
+    const int wrap = wrapCheck->checkState();
+    const QString name = nameOr(rowOf(imageList, entry).name, "image");
+    const auto* record = static_cast<const Image*>(image);
+    const QString text = copyText(record, spaces, wrap, name, [record, spaces, wrap, &name] {
+        return image_declaration(*record, spaces, wrap, name);
+    });
     if (putOnClipboard(text))
         confirmCopy(entry, entry && entry->variant() == image, text);
 }
@@ -434,6 +467,10 @@ void MainWindow::encodeSet(QImage image)
         return;
     }
 
+    {
+        const QString name = nameOr(setNameEdit->text(), "set");
+        prepareCopy(ml, 0, 0, name, [ml, name] { return set_declaration(*ml, name); });
+    }
     const QString caption =
         QStringLiteral("%1 elements<br />%2 x %3").arg(ml->count).arg(width).arg(height);
     // In 64 bits: a set of many one-pixel elements can hold more bytes than an int counts.
@@ -458,8 +495,10 @@ void MainWindow::copySet(void* set)
     if (!set)
         return;
     auto* entry = qobject_cast<ImageEntry*>(sender());
+    const QString name = nameOr(rowOf(setList, entry).name, "set");
+    const auto* record = static_cast<const Set*>(set);
     const QString text =
-        set_declaration(*static_cast<Set*>(set), nameOr(rowOf(setList, entry).name, "set"));
+        copyText(record, 0, 0, name, [record, &name] { return set_declaration(*record, name); });
     if (putOnClipboard(text))
         confirmCopy(entry, entry && entry->variant() == set, text);
 }

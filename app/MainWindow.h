@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <future>
+
 class DropArea;
 class QButtonGroup;
 class QCheckBox;
@@ -42,6 +45,22 @@ class MainWindow : public QWidget
     void preview(QListWidgetItem* item);
 
   private:
+    // The text of the newest row's copy, written on another thread while the row is built
+    // and painted, for the copy that usually follows (records are never changed once made).
+    struct PreparedCopy
+    {
+        const void* record = nullptr;
+        int spaces = 0;
+        int wrap = 0;
+        QString name;
+        std::future<QString> text;
+    };
+    void prepareCopy(const void* record, int spaces, int wrap, const QString& name,
+                     std::function<QString()> write);
+    // The prepared text when it was made from the same record and choices, else write().
+    QString copyText(const void* record, int spaces, int wrap, const QString& name,
+                     const std::function<QString()>& write);
+
     void setupAdvancedInterface();
     void setupImageInterface();
     void setupSetInterface();
@@ -65,6 +84,7 @@ class MainWindow : public QWidget
     QCheckBox* twoByteCheck;
     QLineEdit* mapNameEdit;
     QListWidget* mapList;
+    PreparedCopy preparedCopy;
 };
 
 #endif // MAINWINDOW_H

@@ -9,12 +9,15 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,10 +25,13 @@
 
 #include "CopyConfirmation.h"
 #include "ScreenView.h"
+#include "charset.h"
 #include "generating.h"
+#include "gintrequest.h"
 #include "layouts.h"
 #include "matching.h"
-#include "options.h"
+#include "qimagecolours.h"
+#include "qimageview.h"
 #include "qtnames.h"
 #include "qtpictures.h"
 #include "qttext.h"
@@ -51,6 +57,23 @@ BitPlane mlPlane(const unsigned char* data, qint64 size, int w, int h)
     if (data)
         unpack_plane(data, size, w, h, Layout::Ml, &plane);
     return plane;
+}
+
+// The Format choices in their order, as --target spells them; gfx only for a font.
+const char* const targetOptions[] = {"ml", "gint", "gfx"};
+const Target targets[] = {Target::Ml, Target::Gint, Target::Gfx};
+
+SheetBorders sheetBorders(BorderKind borders)
+{
+    switch (borders) {
+    case NoBorders:
+        return SheetBorders::none;
+    case Separation:
+        return SheetBorders::separation;
+    case FullBorders:
+        break;
+    }
+    return SheetBorders::full;
 }
 
 template <typename Widget> Widget* named(Widget* widget, const QString& name)
@@ -139,6 +162,7 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
         box->setAccessibleName(box->title());
         buildRules(box);
         right->addWidget(box);
+        buildFormat(right);
     }
 
     text = named(new QPlainTextEdit(this), QStringLiteral("Declaration"));
@@ -177,13 +201,12 @@ PreviewWindow::PreviewWindow(const PreviewSubject& subject, QWidget* parent)
                               QStringLiteral("Copy command"));
         connect(commandButton, &QPushButton::clicked, this, &PreviewWindow::copyCommand);
         // A pasted or dropped picture has no file for the command to read.
-        commandButton->setEnabled(!command().isEmpty());
         buttons->addWidget(commandButton);
         manifestButton = named(new QPushButton(QStringLiteral("Copy ma&nifest entry"), this),
                                QStringLiteral("Copy manifest entry"));
         connect(manifestButton, &QPushButton::clicked, this, &PreviewWindow::copyManifestEntry);
-        manifestButton->setEnabled(commandButton->isEnabled());
         buttons->addWidget(manifestButton);
+        updateButtons();
     }
     buttons->addStretch(1);
     right->addLayout(buttons);
@@ -266,6 +289,217 @@ void PreviewWindow::buildRules(QWidget* box)
             &PreviewWindow::rulesChanged);
 }
 
+void PreviewWindow::buildFormat(QVBoxLayout* right)
+{
+    // In a box of its own, after the rules' box: the rules stay the first check boxes.
+    auto* area = new QWidget(this);
+    auto* form = new QFormLayout(area);
+    form->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(area);
+    formatBox = named(new QComboBox(area), QStringLiteral("Format"));
+    formatBox->addItem(QStringLiteral("ML"));
+    formatBox->addItem(QStringLiteral("gint"));
+    formatBox->setToolTip(QStringLiteral("ML: MonochromeLib's byte arrays, as the row copies "
+                                         "them; gint: bopti_image_t images"));
+    form->addRow(QStringLiteral("F&ormat"), formatBox);
+    connect(formatBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PreviewWindow::formatChanged);
+    if (subject.kind != Kind::Set)
+        return;
+
+    // Adafruit GFX has fonts only: offered while the set is a font.
+    formatBox->addItem(QStringLiteral("GFX"));
+    if (auto* model = qobject_cast<QStandardItemModel*>(formatBox->model()))
+        model->item(2)->setEnabled(false);
+    fontCheck =
+        named(new QCheckBox(QStringLiteral("&As a font"), area), QStringLiteral("As a font"));
+    fontCheck->setToolTip(
+        QStringLiteral("The elements are the glyphs of the charset, in order, drawn as text"));
+    form->addRow(fontCheck);
+    auto* fontBox = new QWidget(area);
+    auto* fontForm = new QFormLayout(fontBox);
+    fontForm->setContentsMargins(0, 0, 0, 0);
+    charsetEdit = named(new QLineEdit(QStringLiteral("print"), fontBox), QStringLiteral("Charset"));
+    charsetEdit->setToolTip(QStringLiteral("The characters of the elements in order, as "
+                                           "bitloom-convert font --charset lists them: "
+                                           "print, U+00E0-U+00FF, 'A', ~U+0040 ..."));
+    fontForm->addRow(QStringLiteral("C&harset"), charsetEdit);
+    sampleEdit = named(new QLineEdit(fontBox), QStringLiteral("Sample text"));
+    sampleEdit->setPlaceholderText(QStringLiteral("every glyph in order"));
+    fontForm->addRow(QStringLiteral("Sample te&xt"), sampleEdit);
+    proportionalCheck = named(new QCheckBox(QStringLiteral("Propo&rtional"), fontBox),
+                              QStringLiteral("Proportional"));
+    proportionalCheck->setToolTip(QStringLiteral("Each glyph as wide as its ink; a glyph "
+                                                 "without ink a third of the cell"));
+    fontForm->addRow(proportionalCheck);
+    // Never disabled: the keys of its fields work at once after the check box's, which
+    // clicks it a moment later.
+    form->addRow(fontBox);
+
+    connect(fontCheck, &QCheckBox::toggled, this, [this](bool on) {
+        elementBox->setEnabled(!on);
+        // A font reads the threshold alone of the one-bit rules.
+        for (QWidget* rule : {static_cast<QWidget*>(invertCheck), static_cast<QWidget*>(ditherBox),
+                              static_cast<QWidget*>(maskCheck)})
+            rule->setEnabled(!on);
+        polarityBox->setEnabled(!on && maskCheck->isChecked());
+        if (auto* model = qobject_cast<QStandardItemModel*>(formatBox->model()))
+            model->item(2)->setEnabled(on);
+        if (!on && formatBox->currentIndex() == 2)
+            formatBox->setCurrentIndex(0); // shows the element again through formatChanged
+        if (on) {
+            remakeFont();
+        } else {
+            showElement(elementBox->value());
+            showText();
+        }
+        updateButtons();
+    });
+    connect(charsetEdit, &QLineEdit::textChanged, this, &PreviewWindow::remakeFont);
+    connect(sampleEdit, &QLineEdit::textChanged, this, &PreviewWindow::drawSample);
+    connect(proportionalCheck, &QCheckBox::toggled, this, [this] {
+        remakeFont();
+        updateButtons();
+    });
+}
+
+Target PreviewWindow::target() const
+{
+    return formatBox ? targets[qBound(0, formatBox->currentIndex(), 2)] : Target::Ml;
+}
+
+bool PreviewWindow::asFont() const
+{
+    return fontCheck && fontCheck->isChecked();
+}
+
+void PreviewWindow::formatChanged()
+{
+    // gint's ink rule makes other glyphs than the threshold's.
+    if (asFont())
+        remakeFont();
+    else
+        showText();
+    updateButtons();
+}
+
+void PreviewWindow::remakeFont()
+{
+    fontMade = false;
+    fontError.clear();
+    shownFont = Font();
+    if (!asFont())
+        return;
+    const QString listed = charsetEdit->text().trimmed();
+    std::vector<char32_t> codes;
+    std::string error;
+    if (!parse_charset(listed.isEmpty() ? std::string("print") : listed.toStdString(), &codes,
+                       &error)) {
+        fontError =
+            QStringLiteral("The charset \"%1\": %2").arg(listed, QString::fromStdString(error));
+    } else {
+        // As the font command reads the sheet: the cells' sums, the ink rule of the target.
+        const QImageView sheet(subject.picture);
+        SheetLayout layout;
+        layout.cellWidth = subject.elementWidth;
+        layout.cellHeight = subject.elementHeight;
+        layout.borders = sheetBorders(subject.borders);
+        FontOptions options;
+        options.ink = target() == Target::Gint ? InkRule::gint : InkRule::bitloom;
+        options.threshold = thresholdBox->value();
+        options.proportional = proportionalCheck->isChecked();
+        fontMade = font_from_sheet(sheet, codes, layout, options, &shownFont, &error);
+        if (!fontMade)
+            fontError = QString::fromStdString(error);
+    }
+    drawSample();
+    showText();
+}
+
+// The sample drawn as the calculator draws text, lines broken at the screen's width.
+void PreviewWindow::drawSample()
+{
+    if (!asFont())
+        return;
+    if (!fontMade) {
+        screen->setPlane(BitPlane());
+        elementLabel->setText(QStringLiteral("no font"));
+        return;
+    }
+    const Font& font = shownFont;
+    QString typed = sampleEdit->text();
+    if (typed.isEmpty())
+        for (const Glyph& glyph : font.glyphs)
+            typed += QString::fromStdString(utf8_of(glyph.code));
+    std::vector<char32_t> missing;
+    const BitPlane plane =
+        draw_font_text(font, typed.toStdString(), ScreenView::screenWidth, &missing);
+    screen->setPlane(plane);
+    QString told = QStringLiteral("%1 glyphs, %2 pixels high; the sample is %3 x %4 pixels")
+                       .arg(font.glyphs.size())
+                       .arg(font.height)
+                       .arg(plane.width)
+                       .arg(plane.height);
+    if (!missing.empty()) {
+        QStringList named;
+        for (char32_t code : missing)
+            named << QString::fromStdString(describe_code_point(code));
+        told += QStringLiteral(" (not in the font: %1)").arg(named.join(QStringLiteral(", ")));
+    }
+    elementLabel->setText(told);
+}
+
+QString PreviewWindow::gintDeclaration(QString* problem) const
+{
+    ConvertSettings settings;
+    settings.kind = subject.kind == Kind::Image ? Kind::Image : Kind::Set;
+    settings.rules = rules();
+    settings.width = subject.elementWidth;
+    settings.height = subject.elementHeight;
+    settings.borders = subject.borders;
+    settings.target = Target::Gint;
+    const QImageColours colours(subject.picture);
+    const GintDeclaration made = gint_declaration(settings, {&colours}, arrayName().toStdString());
+    if (made.text.empty() && problem)
+        *problem = QString::fromStdString(made.problem);
+    return QString::fromStdString(made.text);
+}
+
+QString PreviewWindow::fontDeclaration(QString* problem) const
+{
+    if (!fontMade) {
+        if (problem)
+            *problem = fontError;
+        return QString();
+    }
+    FontTextOptions options;
+    options.name = arrayName().toStdString();
+    options.target = target() == Target::Gint  ? FontTarget::gint
+                     : target() == Target::Gfx ? FontTarget::gfx
+                                               : FontTarget::ml;
+    std::string text, error;
+    const TextSink append = [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    };
+    if (!write_font_text(shownFont, options, append, &error)) {
+        if (problem)
+            *problem = QString::fromStdString(error);
+        return QString();
+    }
+    return QString::fromStdString(text);
+}
+
+void PreviewWindow::updateButtons()
+{
+    // A pasted or dropped picture has no file for the command to read; a manifest has no
+    // fonts.
+    if (commandButton)
+        commandButton->setEnabled(!command().isEmpty());
+    if (manifestButton)
+        manifestButton->setEnabled(!manifestEntry().isEmpty());
+}
+
 PictureRules PreviewWindow::rules() const
 {
     PictureRules rules;
@@ -292,6 +526,8 @@ QString PreviewWindow::arrayName() const
         return name_from_file(subject.source);
     if (!subject.name.isEmpty())
         return subject.name;
+    if (asFont())
+        return QStringLiteral("font");
     return QLatin1String(kind_name(subject.kind));
 }
 
@@ -322,9 +558,15 @@ void PreviewWindow::retune()
         if (!now.isDefault())
             tuned_set(subject.picture, subject.elementWidth, subject.elementHeight, subject.borders,
                       now, &tunedSet, &tunedMask);
+        if (asFont()) {
+            remakeFont();
+            updateButtons();
+            return;
+        }
         showElement(elementBox->value());
     }
     showText();
+    updateButtons();
 }
 
 void PreviewWindow::showElement(int index)
@@ -464,13 +706,40 @@ void PreviewWindow::pullFrame(QPoint pixel)
                       (pixel.y() - ScreenView::screenHeight / 2 + set->height / 2) / set->height));
 }
 
-// A text view lays out a long line at once: past this length only the beginning is shown,
-// and Copy still copies all of it. 4096 characters fill the view; 16384 on one line took
-// 5 ms more of a preview's opening to lay out and paint.
+// A text view lays out a whole line at once, in a time that grows with the line: of a long
+// text only the beginning is shown, at most shownLength characters and of one line at most
+// shownLine, and Copy still copies all of it. 4096 characters fill the view; a 4096 x 4096
+// picture's one line shown by 4096 characters instead of 1024 took 1.3 ms more of the 3.4 ms
+// its preview took to open.
 constexpr int shownLength = 1 << 12;
+constexpr int shownLine = 1 << 10;
+
+namespace {
+
+// How many characters of the text are shown.
+int shownSize(const QString& whole)
+{
+    const int size = std::min(int(whole.size()), shownLength);
+    int lineStart = 0;
+    for (int i = 0; i < size; ++i) {
+        if (whole[i] == QLatin1Char('\n'))
+            lineStart = i + 1;
+        else if (i - lineStart >= shownLine)
+            return i;
+    }
+    return size;
+}
+
+} // namespace
 
 void PreviewWindow::showText()
 {
+    if (asFont() || target() != Target::Ml) {
+        QString problem;
+        const QString whole = asFont() ? fontDeclaration(&problem) : gintDeclaration(&problem);
+        showText(whole.isEmpty() ? QStringLiteral("[Nothing to copy: %1]").arg(problem) : whole);
+        return;
+    }
     const auto* image = static_cast<const Image*>(subject.record);
     if (subject.kind != Kind::Image || !image || !rules().isDefault()) {
         showText(declaration());
@@ -486,31 +755,38 @@ void PreviewWindow::showText()
             head.append(data, int(std::min<std::size_t>(size, shownLength + 1 - head.size())));
             return head.size() <= shownLength;
         });
-    if (head.size() <= shownLength) {
-        showText(QString::fromUtf8(head));
+    const QString begun = QString::fromUtf8(head);
+    const int shown = shownSize(begun);
+    if (head.size() <= shownLength && shown == begun.size()) {
+        text->setPlainText(begun);
         return;
     }
-    text->setPlainText(QString::fromUtf8(head.left(shownLength)) +
+    text->setPlainText(begun.left(shown) +
                        QStringLiteral("\n\n[The first %1 characters. Copy copies the whole "
                                       "text.]")
-                           .arg(shownLength));
+                           .arg(shown));
 }
 
 void PreviewWindow::showText(const QString& whole)
 {
-    if (whole.size() <= shownLength) {
+    const int shown = shownSize(whole);
+    if (shown == whole.size()) {
         text->setPlainText(whole);
         return;
     }
-    text->setPlainText(whole.left(shownLength) +
+    text->setPlainText(whole.left(shown) +
                        QStringLiteral("\n\n[The first %1 of %2 characters. Copy copies the whole "
                                       "text.]")
-                           .arg(shownLength)
+                           .arg(shown)
                            .arg(whole.size()));
 }
 
 QString PreviewWindow::declaration() const
 {
+    if (asFont())
+        return fontDeclaration(nullptr);
+    if (subject.kind != Kind::Map && target() == Target::Gint)
+        return gintDeclaration(nullptr);
     const PictureRules now = rules();
     switch (subject.kind) {
     case Kind::Image: {
@@ -561,17 +837,53 @@ ConvertSettings PreviewWindow::commandSettings() const
     settings.borders = subject.borders;
     settings.name = arrayName().toStdString();
     settings.rules = rules();
+    settings.target = target() == Target::Gint ? Target::Gint : Target::Ml;
     return settings;
+}
+
+std::vector<SpeltOption> PreviewWindow::speltOptions() const
+{
+    if (!asFont())
+        return command_options(subject.kind, commandSettings());
+    // The font command's own options: the sheet's cells, the charset, the ink.
+    const ConvertSettings settings = commandSettings();
+    std::vector<SpeltOption> spelt;
+    for (const char* name : {"size", "borders"}) {
+        std::string value;
+        if (find_option(name)->spell(settings, &value))
+            spelt.push_back({name, value});
+    }
+    if (!charsetEdit->text().trimmed().isEmpty())
+        spelt.push_back({"charset", charsetEdit->text().trimmed().toStdString()});
+    if (proportionalCheck->isChecked())
+        spelt.push_back({"proportional", std::string()});
+    if (thresholdBox->value() != default_threshold)
+        spelt.push_back({"threshold", std::to_string(thresholdBox->value())});
+    if (target() != Target::Ml)
+        spelt.push_back({"target", targetOptions[formatBox->currentIndex()]});
+    if (arrayName() != QLatin1String("font"))
+        spelt.push_back({"name", arrayName().toStdString()});
+    return spelt;
 }
 
 QString PreviewWindow::command() const
 {
     if (!commandFits())
         return QString();
-    QStringList words;
-    for (const std::string& word :
-         command_words(subject.kind, subject.source.toStdString(), commandSettings()))
-        words << QString::fromStdString(word);
+    if (!asFont()) {
+        QStringList words;
+        for (const std::string& word :
+             command_words(subject.kind, subject.source.toStdString(), commandSettings()))
+            words << QString::fromStdString(word);
+        return words.join(QLatin1Char(' '));
+    }
+    QStringList words{QStringLiteral("bitloom-convert"), QStringLiteral("font"),
+                      shell_quoted(subject.source)};
+    for (const SpeltOption& option : speltOptions()) {
+        words << QStringLiteral("--") + QString::fromStdString(option.name);
+        if (!option.value.empty())
+            words << QString::fromStdString(shell_word(option.value));
+    }
     return words.join(QLatin1Char(' '));
 }
 
@@ -579,20 +891,27 @@ QString PreviewWindow::manifestEntry() const
 {
     if (command().isEmpty())
         return QString();
-    // The path in double quotes, the only YAML scalar that holds any file name.
-    QString path = subject.source;
-    path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    path.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    QString entry = QStringLiteral("  - file: \"%1\"\n    kind: %2\n")
-                        .arg(path, QLatin1String(subject.kind == Kind::Image ? "image" : "set"));
+    // In double quotes, the only YAML scalar that holds any text, unless plain is enough.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.+-]+$"));
+    const auto scalar = [](QString value, bool always) {
+        if (!always && plain.match(value).hasMatch())
+            return value;
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    };
+    const QString kind = asFont() ? QStringLiteral("font") : QLatin1String(kind_name(subject.kind));
+    QString entry =
+        QStringLiteral("  - file: %1\n    kind: %2\n").arg(scalar(subject.source, true), kind);
     // A manifest names an array after its file unless told: the name is always given.
     bool named = false;
-    for (const SpeltOption& option : command_options(subject.kind, commandSettings())) {
+    for (const SpeltOption& option : speltOptions()) {
         named = named || option.name == "name";
-        entry += QStringLiteral("    %1: %2\n")
-                     .arg(QString::fromStdString(option.name),
-                          option.value.empty() ? QStringLiteral("true")
-                                               : QString::fromStdString(option.value));
+        entry +=
+            QStringLiteral("    %1: %2\n")
+                .arg(QString::fromStdString(option.name),
+                     option.value.empty() ? QStringLiteral("true")
+                                          : scalar(QString::fromStdString(option.value), false));
     }
     if (!named)
         entry += QStringLiteral("    name: %1\n").arg(arrayName());
@@ -612,6 +931,10 @@ void PreviewWindow::copy()
 {
     // The Image page's check boxes may have changed since the text was shown.
     const QString declared = declaration();
+    if (declared.isEmpty()) {
+        showText(); // tells why there is nothing to copy
+        return;
+    }
     showText(declared);
     if (putOnClipboard(declared))
         confirmCopy(copyButton, declared);

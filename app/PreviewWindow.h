@@ -11,16 +11,21 @@
 #include <memory>
 
 #include "encoding.h"
+#include "fonts.h"
+#include "fonttext.h"
+#include "options.h"
 #include "settings.h"
 #include "tuning.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class QSpinBox;
 class ScreenView;
 struct CellMatches;
@@ -54,7 +59,9 @@ Q_DECLARE_METATYPE(PreviewSubject)
 
 // A window showing what the calculator will show for one row: the result drawn from the
 // row's bytes on a mock of its screen, the declaration the row copies, and for images and
-// sets the one-bit rules applied live, with Copy and Copy command. Deletes itself on close.
+// sets the one-bit rules applied live, with Copy and Copy command. Images and sets are
+// written as ML arrays or gint images ("Format"); a set may be previewed as a font, a
+// sample text drawn with its glyphs. Deletes itself on close.
 class PreviewWindow : public QWidget
 {
     Q_OBJECT
@@ -71,6 +78,13 @@ class PreviewWindow : public QWidget
     // the row came from no file); bitloom-convert manifest writes the text Copy gives.
     QString manifestEntry() const;
     PictureRules rules() const;
+    // The C text the preview writes: Target::Ml, Target::Gint, or (as a font) Target::Gfx.
+    Target target() const;
+    // Whether a set is previewed as a font, and the font its sheet gives (none when the
+    // charset or the sheet is refused: fontProblem() says why).
+    bool asFont() const;
+    const Font* font() const { return fontMade ? &shownFont : nullptr; }
+    QString fontProblem() const { return fontError; }
 
     // The cells of a map that matched nothing, as (column, row).
     QVector<QPoint> unmatchedCells() const { return unmatched; }
@@ -90,6 +104,11 @@ class PreviewWindow : public QWidget
   private slots:
     void rulesChanged();
     void showElement(int index);
+    void formatChanged();
+    // Remakes the font from the sheet, the charset and the ink rule of the target, then
+    // draws the sample.
+    void remakeFont();
+    void drawSample();
     // Puts the screen frame's top left at the cell, kept within the map.
     void placeFrame(QPoint cell);
     // Centres the screen frame at the map's pixel, at the cell that holds it best.
@@ -101,6 +120,12 @@ class PreviewWindow : public QWidget
     void retune();
     void showText();
     void showText(const QString& whole);
+    void buildFormat(QVBoxLayout* right);
+    // The gint text of the row's picture under the rules shown, or of its font; with the
+    // reason in problem when gint cannot hold it.
+    QString gintDeclaration(QString* problem) const;
+    QString fontDeclaration(QString* problem) const;
+    void updateButtons();
     const Set* shownSet() const;
     // The name the shown text gives its arrays: the file's with "Use file name", else the
     // row's, else the page's own.
@@ -109,6 +134,9 @@ class PreviewWindow : public QWidget
     // settings that command spells.
     bool commandFits() const;
     ConvertSettings commandSettings() const;
+    // The options of the command line and the manifest entry: the option table's for an
+    // image or a set, the font command's for a font.
+    std::vector<SpeltOption> speltOptions() const;
 
     PreviewSubject subject;
     ScreenView* screen = nullptr;
@@ -129,6 +157,15 @@ class PreviewWindow : public QWidget
     QCheckBox* maskCheck = nullptr;
     QComboBox* polarityBox = nullptr;
     QCheckBox* fileNameCheck = nullptr;
+    QComboBox* formatBox = nullptr;
+    QCheckBox* fontCheck = nullptr;
+    QLineEdit* charsetEdit = nullptr;
+    QLineEdit* sampleEdit = nullptr;
+    QCheckBox* proportionalCheck = nullptr;
+
+    Font shownFont;
+    bool fontMade = false;
+    QString fontError;
 
     // Under rules other than the defaults: the bytes shown and copied, owned here.
     TunedImage tunedImage;

@@ -261,10 +261,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf(
-        "\nDrop to clipboard / QImage::load of the same 4096 x 4096 file, medians (target at "
-        "most 1.5x):\n");
+        "\nDrop to clipboard / QImage::load of the same 4096 x 4096 file, medians (targets: "
+        "one-bit at most 1.5x, 24-bit at most 1.1x):\n");
     for (const auto& file : files) {
         const std::string suffix = std::string("/") + file.name;
+        const double target = std::string(file.name) == "1bit" ? 1.5 : 1.1;
         const double load = reporter.median("load" + suffix);
         for (const char* page : {"page/image", "page/set", "page/map"}) {
             const double road = reporter.median(page + suffix);
@@ -274,7 +275,7 @@ int main(int argc, char** argv)
             }
             const double ratio = road / load;
             std::printf("%-16s %8.2f ms %8.2fx  %s\n", (page + suffix).c_str(), road, ratio,
-                        ratio <= 1.5 ? "met" : "MISSED");
+                        ratio <= target ? "met" : "MISSED");
         }
     }
     benchmark::Shutdown();

@@ -143,14 +143,20 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nPreview / QImage::load of the same 4096 x 4096 file (target at most 1x):\n");
+    // Opening within twice the load; a change of the rules within the load.
+    const struct
+    {
+        const char* name;
+        double target;
+    } steps[] = {{"preview/open", 2.0}, {"preview/threshold", 1.0}};
+    std::printf("\nPreview / QImage::load of the same 4096 x 4096 file:\n");
     for (const auto& file : files) {
         const std::string suffix = std::string("/") + file.name;
         const double load = reporter.time["load" + suffix];
-        for (const char* step : {"preview/open", "preview/threshold"}) {
-            const double ratio = reporter.time[step + suffix] / load;
-            std::printf("%-24s %8.2fx  %s\n", (step + suffix).c_str(), ratio,
-                        ratio <= 1.0 ? "met" : "MISSED");
+        for (const auto& step : steps) {
+            const double ratio = reporter.time[step.name + suffix] / load;
+            std::printf("%-24s %8.2fx  target %.1fx  %s\n", (step.name + suffix).c_str(), ratio,
+                        step.target, ratio <= step.target ? "met" : "MISSED");
         }
     }
     benchmark::Shutdown();

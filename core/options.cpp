@@ -103,6 +103,13 @@ bool spellThreshold(const ConvertSettings& settings, std::string* value)
     *value = std::to_string(settings.rules.threshold);
     return settings.rules.threshold != default_threshold;
 }
+bool spellTarget(const ConvertSettings& settings, std::string* value)
+{
+    if (settings.target != Target::Gint)
+        return false;
+    *value = "gint";
+    return true;
+}
 bool spellInvert(const ConvertSettings& settings, std::string*)
 {
     return settings.rules.invert;
@@ -354,7 +361,7 @@ const OptionRow option_rows[] = {
      [](std::string_view value, Request* request) {
          return applyTarget("--target", value, picture_target_names, request);
      },
-     nullptr},
+     spellTarget},
     {0, "profile", "mono|mono_alpha|gray|gray_alpha",
      "With --target gint: this profile rather than the smallest that holds the picture; a "
      "picture with a shade the profile cannot hold is refused.",
@@ -1171,9 +1178,9 @@ bool png_road_takes(const Request& request)
 std::vector<SpeltOption> command_options(Kind kind, const ConvertSettings& settings)
 {
     // The window's order, not the table's.
-    static const char* const order[] = {"no-spaces", "wrap",         "size",   "borders",
-                                        "name",      "threshold",    "invert", "dither",
-                                        "mask",      "mask-polarity"};
+    static const char* const order[] = {"no-spaces", "wrap",          "size",   "borders",
+                                        "name",      "threshold",     "invert", "dither",
+                                        "mask",      "mask-polarity", "target"};
     ConvertSettings spelt = settings;
     spelt.kind = kind;
     std::vector<SpeltOption> options;

@@ -73,6 +73,8 @@ class ConversionsTest : public QObject
     void allocationFailureIsReportedWithoutEntry();
     void checkBoxesApplyToOldEntriesAtTheClick_data();
     void checkBoxesApplyToOldEntriesAtTheClick();
+    void checkBoxesApplyToTheNewestEntryAtTheClick_data();
+    void checkBoxesApplyToTheNewestEntryAtTheClick();
     void imageVariantCopiesUnpaddedBits_data();
     void imageVariantCopiesUnpaddedBits();
 
@@ -353,6 +355,41 @@ void ConversionsTest::checkBoxesApplyToOldEntriesAtTheClick()
     // One byte has no separator to change.
     QCOMPARE(copy(list, 0, "ML code"),
              QStringLiteral("static const unsigned char image[1] = { 128 };\n"));
+}
+
+void ConversionsTest::checkBoxesApplyToTheNewestEntryAtTheClick_data()
+{
+    checkBoxesApplyToOldEntriesAtTheClick_data();
+}
+
+// The newest row's copy is written ahead with the choices of its drop: changed before the
+// click, the click's choices still win, and back again the first text comes back.
+void ConversionsTest::checkBoxesApplyToTheNewestEntryAtTheClick()
+{
+    QFETCH(bool, spaces);
+    QFETCH(bool, wrap);
+    QFETCH(QString, declaration);
+    const QString started =
+        QStringLiteral("static const unsigned char image[20] = { "
+                       "255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, "
+                       "255, 255, 255, 255, 255, 255, 255 };\n");
+
+    QListWidget* list = resultList(*window, ImagePage);
+    dropFile(dropArea(*window, ImagePage), file(picture(8, 20, [](int, int) { return true; })));
+    QCOMPARE(list->count(), 1);
+    auto* spacesCheck = buttonWithText<QCheckBox>(window.get(), "Add spaces between values");
+    auto* wrapCheck = buttonWithText<QCheckBox>(window.get(), "Wrap at 80 characters");
+    if (!spaces)
+        QVERIFY(click(spacesCheck));
+    if (wrap)
+        QVERIFY(click(wrapCheck));
+    QCOMPARE(copy(list, 0, "ML code"), declaration);
+    if (!spaces)
+        QVERIFY(click(spacesCheck));
+    if (wrap)
+        QVERIFY(click(wrapCheck));
+    QCOMPARE(copy(list, 0, "ML code"), started);
+    QCOMPARE(copy(list, 0, "ML code"), started);
 }
 
 void ConversionsTest::imageVariantCopiesUnpaddedBits_data()

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -104,6 +105,48 @@ QString accessibleName(QObject* object)
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
+template <typename Widget> Widget* namedChild(QWidget* parent, const QString& name)
+{
+    for (Widget* widget : parent->findChildren<Widget*>())
+        if (widget->accessibleName() == name)
+            return widget;
+    return nullptr;
+}
+
+// Chooses the preview's Format with the arrow keys, as far down as it goes past disabled
+// choices; false when the box is not there.
+bool chooseFormat(PreviewWindow* preview, int steps)
+{
+    auto* box = namedChild<QComboBox>(preview, QStringLiteral("Format"));
+    if (!box)
+        return false;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    return true;
+}
+
+// Turns the set's preview into a font's by its keys, Alt+A then Alt+H, and types the charset.
+bool previewAsFont(PreviewWindow* preview, const QString& charset)
+{
+    auto* field = namedChild<QLineEdit>(preview, QStringLiteral("Charset"));
+    if (!field || preview->asFont())
+        return false;
+    QApplication::setActiveWindow(preview);
+    if (!QTest::qWaitForWindowActive(preview))
+        return false;
+    // A check box's key clicks it a moment after focusing it.
+    QTest::keyClick(preview, Qt::Key_A, Qt::AltModifier);
+    if (!QTest::qWaitFor([preview] { return preview->asFont(); }))
+        return false;
+    QTest::keyClick(preview, Qt::Key_H, Qt::AltModifier);
+    if (QApplication::focusWidget() != field)
+        return false;
+    type(field, charset);
+    return true;
+}
+
 QLabel* shownToolTip()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -144,6 +187,9 @@ class PreviewTest : public QObject
     void commandWritesTheCopiedText_data();
     void commandWritesTheCopiedText();
     void maskedTextsCompile();
+    void fontSampleDrawnAtGlyphWidths();
+    void nothingToCopyTellsWhy_data();
+    void nothingToCopyTellsWhy();
 
   private:
     PreviewWindow* openByEnter(QListWidget* list, int row);
@@ -284,7 +330,12 @@ void PreviewTest::largePictureScrolls()
     QVERIFY(whole.size() > 100000);
     const QString shown = preview->findChild<QPlainTextEdit*>()->toPlainText();
     QVERIFY(shown.size() < whole.size());
-    QVERIFY(whole.startsWith(shown.left(shown.indexOf(QStringLiteral("\n\n[")))));
+    const QString begun = shown.left(shown.indexOf(QStringLiteral("\n\n[")));
+    QVERIFY(whole.startsWith(begun));
+    // Its one line is shown by 1024 characters, which a text view lays out quickly.
+    QCOMPARE(begun.size(), 1024);
+    QVERIFY(shown.endsWith(QStringLiteral("[The first 1024 characters. Copy copies the whole "
+                                          "text.]")));
     QGuiApplication::clipboard()->clear();
     QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
@@ -854,13 +905,25 @@ void PreviewTest::commandWritesTheCopiedText_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("change");
-    QTest::newRow("image") << int(ImagePage) << "";
-    QTest::newRow("image, no spaces") << int(ImagePage) << "no spaces";
-    QTest::newRow("set") << int(SetPage) << "";
-    QTest::newRow("image, rules") << int(ImagePage) << "rules";
-    QTest::newRow("set, rules") << int(SetPage) << "rules";
-    QTest::newRow("image, file name") << int(ImagePage) << "file name";
-    QTest::newRow("set, file name") << int(SetPage) << "file name";
+    // Steps down the Format box: ML, gint, then (a font only) GFX.
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("font");
+    QTest::newRow("image") << int(ImagePage) << "" << 0 << false;
+    QTest::newRow("image, no spaces") << int(ImagePage) << "no spaces" << 0 << false;
+    QTest::newRow("set") << int(SetPage) << "" << 0 << false;
+    QTest::newRow("image, rules") << int(ImagePage) << "rules" << 0 << false;
+    QTest::newRow("set, rules") << int(SetPage) << "rules" << 0 << false;
+    QTest::newRow("image, file name") << int(ImagePage) << "file name" << 0 << false;
+    QTest::newRow("set, file name") << int(SetPage) << "file name" << 0 << false;
+    // GFX is no choice for pictures: the arrow keys stop at gint.
+    QTest::newRow("image, gint") << int(ImagePage) << "" << 2 << false;
+    QTest::newRow("image, gint, rules") << int(ImagePage) << "rules" << 1 << false;
+    QTest::newRow("set, gint") << int(SetPage) << "" << 2 << false;
+    QTest::newRow("set, gint, file name") << int(SetPage) << "file name" << 1 << false;
+    QTest::newRow("font") << int(SetPage) << "" << 0 << true;
+    QTest::newRow("font, threshold") << int(SetPage) << "threshold" << 0 << true;
+    QTest::newRow("font, gint, proportional") << int(SetPage) << "proportional" << 1 << true;
+    QTest::newRow("font, GFX, file name") << int(SetPage) << "file name" << 2 << true;
 }
 
 // The copied command line, run by sh with the built bitloom-convert, writes the very text
@@ -872,6 +935,8 @@ void PreviewTest::commandWritesTheCopiedText()
 #else
     QFETCH(int, page);
     QFETCH(QString, change);
+    QFETCH(int, format);
+    QFETCH(bool, font);
     auto shell = [](const QString& line, QByteArray* out) {
         QProcess sh;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -919,6 +984,19 @@ void PreviewTest::commandWritesTheCopiedText()
         }
         QVERIFY(!preview->rules().isDefault());
     }
+    if (font) {
+        // Quotes and a comma, which the shell and YAML must both keep.
+        QVERIFY(previewAsFont(preview, QStringLiteral("'A','\"'")));
+        if (change == "threshold")
+            namedChild<QSpinBox>(preview, QStringLiteral("Threshold"))->setValue(600);
+        if (change == "proportional")
+            QTest::keyClick(namedChild<QCheckBox>(preview, QStringLiteral("Proportional")),
+                            Qt::Key_Space);
+        QVERIFY2(preview->font(), qPrintable(preview->fontProblem()));
+    }
+    QVERIFY(chooseFormat(preview, format));
+    const Target targets[] = {Target::Ml, Target::Gint, Target::Gfx};
+    QCOMPARE(int(preview->target()), int(targets[font ? format : std::min(format, 1)]));
     if (change == "file name")
         QVERIFY(click(buttonWithText<QCheckBox>(preview, "Use &file name")));
     QGuiApplication::clipboard()->clear();
@@ -929,6 +1007,16 @@ void PreviewTest::commandWritesTheCopiedText()
     QByteArray written;
     QCOMPARE(shell(line, &written), 0);
     QCOMPARE(QString::fromUtf8(written), copied);
+    const char* starts[] = {"", "#include <gint/display.h>",
+                            font ? "#include <Adafruit_GFX.h>" : ""};
+    QVERIFY2(copied.startsWith(QLatin1String(starts[preview->target() == Target::Gint  ? 1
+                                                    : preview->target() == Target::Gfx ? 2
+                                                                                       : 0])),
+             qPrintable(copied));
+    if (font) {
+        QVERIFY(line.startsWith(QStringLiteral("bitloom-convert font ")));
+        QCOMPARE(line.contains(QStringLiteral(" --proportional")), change == "proportional");
+    }
 
     // The manifest entry, under "assets:", gives the same text after the array's sizes.
     QVERIFY(click(buttonWithText<QPushButton>(preview, "Copy ma&nifest entry")));
@@ -942,10 +1030,103 @@ void PreviewTest::commandWritesTheCopiedText()
     QCOMPARE(shell(QStringLiteral("bitloom-convert manifest ") + shell_quoted(manifest.fileName()),
                    &converted),
              0);
-    QVERIFY2(QString::fromUtf8(converted).endsWith(copied),
+    // A manifest's header has gint's include once, at its top, before the pictures' sizes.
+    const QString include = QStringLiteral("#include <gint/display.h>\n\n");
+    const bool gint = !font && preview->target() == Target::Gint;
+    QVERIFY(!gint || copied.startsWith(include));
+    const QString body = gint ? copied.mid(include.size()) : copied;
+    QVERIFY2(QString::fromUtf8(converted).endsWith(body),
              qPrintable(QString::fromUtf8(converted) + QStringLiteral("\n--- from ---\n") + entry));
-    QVERIFY(converted.startsWith("#define "));
+    // A picture's sizes come first; a font's text has its own constants.
+    QVERIFY(font || converted.startsWith(gint ? (include + QStringLiteral("#define ")).toUtf8()
+                                              : QByteArray("#define ")));
 #endif
+}
+
+// A proportional font's sample: each glyph at the width of its ink, a glyph without ink a
+// third of the cell, one column between two, characters the font lacks left out.
+void PreviewTest::fontSampleDrawnAtGlyphWidths()
+{
+    const QStringList cells[] = {{".#..", ".#..", ".#.."},  // A: one column
+                                 {"###.", "#.#.", "###."},  // B: three
+                                 {"....", "....", "...."}}; // C: no ink
+    QStringList sheet = {"", "", ""};
+    for (const QStringList& cell : cells)
+        for (int y = 0; y < 3; ++y)
+            sheet[y] += cell[y];
+    addSet(writePicture(dir, "glyphs", fromRows(sheet)), 4, 3);
+    PreviewWindow* preview = openByEnter(resultList(*window, SetPage), 0);
+    QVERIFY(preview);
+    auto* screen = preview->findChild<ScreenView*>();
+    QVERIFY(previewAsFont(preview, QStringLiteral("U+0041-U+0043")));
+    QVERIFY(!namedChild<QSpinBox>(preview, QStringLiteral("Element index"))->isEnabled());
+    auto* sample = namedChild<QLineEdit>(preview, QStringLiteral("Sample text"));
+    type(sample, QStringLiteral("BA"));
+    // Every glyph as wide as the cell.
+    QCOMPARE(drawn(screen, 9, 3), QStringList({"###...#..", "#.#...#..", "###...#.."}));
+    const auto toldAtEnd = [preview](const QString& end) {
+        for (QLabel* label : preview->findChildren<QLabel*>())
+            if (label->text().endsWith(end))
+                return true;
+        return false;
+    };
+    // Lines broken at the screen's 128 columns: 25 glyphs of 4 and their spacing, then 15.
+    type(sample, QString(40, QLatin1Char('B')));
+    QVERIFY(toldAtEnd(QStringLiteral("the sample is 124 x 6 pixels")));
+
+    QTest::keyClick(namedChild<QCheckBox>(preview, QStringLiteral("Proportional")), Qt::Key_Space);
+    type(sample, QStringLiteral("BAC A"));
+    QCOMPARE(drawn(screen, 10, 3), QStringList({"###.#....#", "#.#.#....#", "###.#....#"}));
+    // B, A, C and A with a column between two: 3 + 1 + 1 + 1 + 2 + 1 + 1.
+    QVERIFY(toldAtEnd(QStringLiteral("the sample is 10 x 3 pixels (not in the font: U+0020 ' ')")));
+
+    // Back to the elements: element 0 is drawn again, its text the set's.
+    QTest::keyClick(namedChild<QCheckBox>(preview, QStringLiteral("As a font")), Qt::Key_Space);
+    QVERIFY(!preview->asFont());
+    QCOMPARE(drawn(screen, 4, 3), cells[0]);
+    QVERIFY(preview->declaration().startsWith(QStringLiteral("static const unsigned char set[3]")));
+}
+
+void PreviewTest::nothingToCopyTellsWhy_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("charset"); // empty: not a font
+    QTest::addColumn<QString>("told");
+    QTest::newRow("gint, too wide") << int(ImagePage) << 4100 << ""
+                                    << "is 4100 x 1 pixels, more than gint's 4095 x 4095";
+    QTest::newRow("font, bad charset") << int(SetPage) << 8 << "U+ZZ"
+                                       << "The charset \"U+ZZ\"";
+    QTest::newRow("font, too few cells") << int(SetPage) << 8 << "print"
+                                         << "95";
+}
+
+// What cannot be written shows why in the text, and Copy leaves the clipboard alone.
+void PreviewTest::nothingToCopyTellsWhy()
+{
+    QFETCH(int, page);
+    QFETCH(int, width);
+    QFETCH(QString, charset);
+    QFETCH(QString, told);
+    const QString path =
+        writePicture(dir, "wide", picture(width, 1, [](int x, int) { return x % 3 == 0; }));
+    if (page == ImagePage)
+        dropFile(dropArea(*window, ImagePage), path);
+    else
+        addSet(path, 4, 1);
+    PreviewWindow* preview = openByEnter(resultList(*window, Page(page)), 0);
+    QVERIFY(preview);
+    if (!charset.isEmpty())
+        QVERIFY(previewAsFont(preview, charset));
+    else
+        QVERIFY(chooseFormat(preview, 1));
+    QCOMPARE(preview->declaration(), QString());
+    const QString shown = preview->findChild<QPlainTextEdit*>()->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("[Nothing to copy: ")) && shown.contains(told),
+             qPrintable(shown));
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QVERIFY(click(buttonWithText<QPushButton>(preview, "&Copy")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(PreviewTest)

@@ -812,6 +812,65 @@ def previews_by_keys(context):
     app.close()
 
 
+def preview_gint_and_font(context):
+    """A preview's Format and a set previewed as a font, chosen by keys: Alt+C copies what
+    bitloom-convert writes for the same choices; a screenshot of the font's sample."""
+    convert = os.path.join(context.build, "bin", "bitloom-convert")
+    app = context.start()
+    os.makedirs(context.screenshots, exist_ok=True)
+
+    def open_preview(kind):
+        title = "Preview of the %s" % kind
+        app.choose_row(app.wait_rows(1)[0])
+        wait_until("the window to take the keys", lambda: window_has_keys(app, "Bitloom"))
+        desktop.press_keys("Return")
+        wait_until("the %s preview with the keys" % kind, lambda: window_has_keys(app, title))
+        return title
+
+    def close_by_escape(title):
+        desktop.press_keys("Escape")
+        wait_until("the preview to close at Escape", lambda: not window_shown(app, title),
+                   timeout=3)
+
+    figure = context.picture("figure", FIGURE)
+    app.drop("file", figure)
+    title = open_preview("image")
+    desktop.press_keys("alt+o", "Down")
+    expect_equal("the image preview's gint copy",
+                 context.copy(lambda: desktop.press_keys("alt+c")),
+                 desktop.run(convert, "image", figure, "--target", "gint").decode("ascii"))
+    close_by_escape(title)
+
+    app.mode("Set", "text", "Element width")
+    app.fill("Element width", "6")
+    app.fill("Element height", "5")
+    app.set_checked("radio button", "Full borders", True)
+    sheet = context.picture("glyphs", tileset(2))
+    app.drop("file", sheet)
+    title = open_preview("set")
+    font = [convert, "font", sheet, "--size", "6x5", "--borders", "full", "--charset",
+            "U+0041-U+0044"]
+    desktop.press_keys("alt+a", "alt+h", "ctrl+a", "BackSpace")
+    desktop.type_text("U+0041-U+0044")
+    desktop.press_keys("alt+x")
+    desktop.type_text("DAB")
+    expect_equal("the font preview's copy",
+                 context.copy(lambda: desktop.press_keys("alt+c")),
+                 desktop.run(*font).decode("ascii"))
+    # GFX, past gint, is a choice of a font.
+    desktop.press_keys("alt+o", "Down", "Down")
+    expect_equal("the font preview's GFX copy",
+                 context.copy(lambda: desktop.press_keys("alt+c")),
+                 desktop.run(*font, "--target", "gfx").decode("ascii"))
+    window = shown_windows(app, title)[0]
+    desktop.move(*desktop.OUT_OF_THE_WAY)
+    x, y, width, height = window_geometry(window)
+    desktop.screenshot().crop(x, y, width, height).save(
+        os.path.join(context.screenshots, "preview-font.png"))
+    close_by_escape(title)
+    app.close()
+
+
 def escape_closes_open_dialog_at_once(context):
     """Escape closes the Open dialog and the window answers the next keys within a second."""
     app = context.start()
@@ -856,6 +915,7 @@ CASES = {case.__name__: case for case in (
     escape_closes_open_dialog_at_once,
     pictures_on_the_command_line,
     keys_names_and_flips,
+    preview_gint_and_font,
 )}
 
 
