@@ -46,6 +46,31 @@ bool keepPicture(const std::string& name, core::ParsedText* parsed)
     return true;
 }
 
+// The names --name takes in the text, in order, each once: the arrays' names less the mask
+// and gray suffixes; "a plain brace list" for the unnamed one.
+std::string pictureNames(const core::ParsedText& parsed)
+{
+    std::vector<std::string> names;
+    for (const core::ParsedArray& array : parsed.arrays) {
+        std::string name = array.name;
+        for (const char* suffix : {"_mask", "_light", "_dark"}) {
+            const std::size_t length = std::strlen(suffix);
+            if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+                name.resize(name.size() - length);
+                break;
+            }
+        }
+        if (name.empty())
+            name = "a plain brace list";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 // The PNG of the frames one under the other. A frame of one plane alone is one-bit, black on
 // white (white on black inverted); with a gray plane or a mask the pixels are ARGB: four
 // shades, and transparent white where the mask lets the background show.
@@ -342,8 +367,12 @@ int run_decode(const Request& request, Reporter& reporter)
                                   ? shown + ':' + std::to_string(wrong.line) + ':' +
                                         std::to_string(wrong.column) + ": " + wrong.message
                                   : fontProblem);
-    if (!settings.name.empty() && !keepPicture(settings.name, &parsed))
-        return fail(reporter, shown + ": the text holds no picture " + settings.name);
+    if (!settings.name.empty()) {
+        const std::string present = pictureNames(parsed);
+        if (!keepPicture(settings.name, &parsed))
+            return fail(reporter, shown + ": the text holds no picture " + settings.name +
+                                      "; it holds " + present);
+    }
 
     DecodeSettings decoding;
     decoding.width = settings.width;

@@ -792,7 +792,8 @@ void TestConvertSprites::decodeReadsTheNamedPicture()
     QCOMPARE(QImage(path("first-back.png")).size(), QSize(2, 2));
     run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third; "
+                                 "it holds first, second\n"));
 
     const QByteArray before = contents(path("both.h"));
     run = convert(dir.path(), {"decode", "-o", "both.h", "both.h"});
