@@ -199,9 +199,7 @@ const OptionRow option_rows[] = {
      nullptr},
     {'v', "version", nullptr, "Print the version.", EveryCommand, 0, Scope::Meta, false, nullptr,
      nullptr},
-    {0, "tileset", "PICTURE",
-     "The tileset picture the cells are matched against (for decode and preview, the "
-     "elements the map is drawn with, as its level).",
+    {0, "tileset", "PICTURE", "The tileset picture the cells are matched against.",
      MapCommand | DecodeCommand | PreviewCommand, MapCommand, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          request->tileset = std::string(value);
@@ -210,7 +208,7 @@ const OptionRow option_rows[] = {
      nullptr},
     {0, "size", "WxH",
      "Element width and height in pixels, e.g. 8x8 (for decode, the picture's, when the text "
-     "has no size constants; the elements' with --tileset).",
+     "has no size constants).",
      SetCommand | MapCommand | TilesCommand | DecodeCommand | FontCommand | PreviewCommand,
      SetCommand | MapCommand | TilesCommand, Scope::Picture, false,
      [](std::string_view value, Request* request) {
@@ -892,11 +890,14 @@ const CommandRow command_rows[9] = {
      "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
      "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
      "two-dimensional array one under the other. gint's image text (either structure) comes "
-     "back with its four shades and transparency, a set's elements one under the other."},
+     "back with its four shades and transparency, a set's elements one under the other. "
+     "With --tileset, a map's element indices drawn as its level."},
     {PreviewCommand, Kind::Image, "PICTURE", "The picture file, or - for standard input.",
      "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
-     "to the calculator's 128 x 64; with -o, writes it as a PNG. With --target gint, shows "
-     "the gint image on the calculator's mono or gray screen."},
+     "to the calculator's 128 x 64 (from --at X,Y) and halved or quartered to fit the "
+     "terminal's width; with -o, writes it as a PNG. With --target gint, shows the gint "
+     "image on the calculator's mono or gray screen; with --tileset, a map picture as the "
+     "level its indices draw."},
     {FontCommand, Kind::Set, "FONT",
      "A glyph sheet (a picture, with --size), a folder of block pictures named by their "
      "first code point (41.png, U+03B1.png; each cut with --size), a BDF font or a TrueType "
