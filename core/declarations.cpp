@@ -571,8 +571,8 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
                                   (array.words ? 2 : 1);
     const std::size_t expected =
         std::size_t(std::min<std::int64_t>(promised, std::int64_t(1) << 26));
-    if (!skipQualifiers(reader, error) || !reader.expect('=', error) || !readInitializer(reader, array, twoLevels, expected, error) ||
-        !reader.expect(';', error))
+    if (!skipQualifiers(reader, error) || !reader.expect('=', error) ||
+        !readInitializer(reader, array, twoLevels, expected, error) || !reader.expect(';', error))
         return false;
     const std::int64_t rows = twoLevels ? array.rows : array.values;
     const std::int64_t values = twoLevels ? array.values : -1;

@@ -757,8 +757,8 @@ void release_matches(CellMatches* matches)
     *matches = CellMatches{};
 }
 
-BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips,
-                    int columns, int rows)
+BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips, int columns,
+                    int rows)
 {
     const int w = tiles.width;
     const int h = tiles.height;

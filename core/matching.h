@@ -58,8 +58,8 @@ int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* ti
 // The level a map stands for, columns x rows cells of the tileset's elements: each cell drawn
 // with the element its index names, turned by its FlipBit set (none when flips is null); a
 // cell whose index names no element (-1, 255 of a smaller tileset) stays clear.
-BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips,
-                    int columns, int rows);
+BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips, int columns,
+                    int rows);
 
 // Frees the buffers of a CellMatches and zeroes it.
 void release_matches(CellMatches* matches);

@@ -123,8 +123,8 @@ int decodeLevel(const Request& request, const core::ParsedText& parsed,
     if (columns == 0)
         columns = core::size_constant(parsed.defines, map.name, "width");
     if (columns <= 0)
-        return fail(reporter, shown + ": the width of " + label +
-                                  " in cells is not known: give --columns N");
+        return fail(reporter,
+                    shown + ": the width of " + label + " in cells is not known: give --columns N");
     const std::int64_t height = core::size_constant(parsed.defines, map.name, "height");
     if (cells % columns != 0 || (request.columns == 0 && height > 0 && columns * height != cells))
         return fail(reporter, shown + ": " + label + " holds " + std::to_string(cells) +
@@ -143,8 +143,8 @@ int decodeLevel(const Request& request, const core::ParsedText& parsed,
     }
     const ConvertSettings& settings = request.settings;
     OwnedRecord<Set> tiles;
-    const int code = encode_set(*tileset, settings.width, settings.height, settings.borders,
-                                &tiles, nullptr);
+    const int code =
+        encode_set(*tileset, settings.width, settings.height, settings.borders, &tiles, nullptr);
     if (code != 0)
         return fail(reporter, display_name(request.tileset) + ": " +
                                   core::encoding_message(Kind::Set, code));
@@ -498,11 +498,12 @@ int run_decode(const Request& request, const PictureSource& pictures, Reporter& 
     if (frames.empty()) {
         const core::PictureArrays group = core::picture_arrays(parsed.arrays);
         if (group.picture >= 0 && looksLikeMap(parsed, parsed.arrays[std::size_t(group.picture)]))
-            return fail(reporter, shown + ": " + parsed.arrays[std::size_t(group.picture)].name +
-                                      " is a map of " +
-                                      std::to_string(parsed.arrays[std::size_t(group.picture)].values) +
-                                      " element indices, not a picture: give --tileset PICTURE "
-                                      "and --size WxH, its elements' size, to draw its level");
+            return fail(reporter,
+                        shown + ": " + parsed.arrays[std::size_t(group.picture)].name +
+                            " is a map of " +
+                            std::to_string(parsed.arrays[std::size_t(group.picture)].values) +
+                            " element indices, not a picture: give --tileset PICTURE "
+                            "and --size WxH, its elements' size, to draw its level");
         return fail(reporter, shown + ": " + problem);
     }
     const BitPlane& first = frames.front().dark;

@@ -532,25 +532,25 @@ void TestConvert::fileThatCannotBeOpenedGivesSystemReason_data()
     QTest::newRow("frames") << QStringList{"image", "--frames", "gone.png"} << gone << false;
     QTest::newRow("frames, no picture reader")
         << QStringList{"image", "--frames", "gone.png"} << gone << true;
-    QTest::newRow("gint") << QStringList{"image", "--target", "gint", "gone.png"} << gone
-                          << false;
+    QTest::newRow("gint") << QStringList{"image", "--target", "gint", "gone.png"} << gone << false;
     QTest::newRow("set") << QStringList{"set", "--size", "8x8", "gone.png"} << gone << false;
-    QTest::newRow("map") << QStringList{"map", "--tileset", "plain.png", "--size", "8x8",
-                                        "--borders", "none", "gone.png"}
+    QTest::newRow("map") << QStringList{"map", "--tileset", "plain.png", "--size",
+                                        "8x8", "--borders", "none",      "gone.png"}
                          << gone << false;
     QTest::newRow("map's tileset")
         << QStringList{"map", "--tileset", "gone.png", "--size", "8x8", "plain.png"} << gone
         << false;
-    QTest::newRow("tiles") << QStringList{"tiles", "--size", "8x8", "--tileset-out", "t.png",
-                                          "gone.png"}
+    QTest::newRow("tiles") << QStringList{"tiles",         "--size", "8x8",
+                                          "--tileset-out", "t.png",  "gone.png"}
                            << gone << false;
     QTest::newRow("preview") << QStringList{"preview", "gone.png"} << gone << false;
     QTest::newRow("decode") << QStringList{"decode", "-o", "back.png", "gone.h"}
                             << QByteArray("bitloom-convert: gone.h: No such file or directory\n")
                             << false;
-    QTest::newRow("manifest")
-        << QStringList{"manifest", "-o", "assets.h", "none.yaml"}
-        << QByteArray("bitloom-convert: none.yaml: No such file or directory\n") << false;
+    QTest::newRow("manifest") << QStringList{"manifest", "-o", "assets.h", "none.yaml"}
+                              << QByteArray(
+                                     "bitloom-convert: none.yaml: No such file or directory\n")
+                              << false;
     QTest::newRow("manifest's picture")
         << QStringList{"manifest", "-o", "assets.h", "gone.yaml"}
         << QByteArray("bitloom-convert: gone.yaml:2:11: gone.png: No such file or directory\n")

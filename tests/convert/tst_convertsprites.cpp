@@ -1016,8 +1016,8 @@ void TestConvertSprites::badOptionsAreUsageErrors_data()
         << QStringList{"preview", "--tileset", "sprite.png", "sprite.png"}
         << QByteArray("--tileset needs --size WxH, the elements' size");
     QTest::newRow("preview of a map with a threshold")
-        << QStringList{"preview", "--tileset", "sprite.png", "--size", "4x3", "--threshold", "9",
-                       "sprite.png"}
+        << QStringList{"preview", "--tileset",   "sprite.png", "--size",
+                       "4x3",     "--threshold", "9",          "sprite.png"}
         << QByteArray("--threshold is not for a map drawn with --tileset");
     QTest::newRow("decode borders without tileset")
         << QStringList{"decode", "--borders", "none", "a.h"}
@@ -1192,8 +1192,7 @@ void TestConvertSprites::previewBrightSideFollowsBackground_data()
     QTest::newRow("dark gray background") << QStringList{"COLORFGBG=7;8"} << false << false;
     QTest::newRow("light background") << QStringList{"COLORFGBG=0;15"} << false << true;
     QTest::newRow("light background, light") << QStringList{"COLORFGBG=0;15"} << true << false;
-    QTest::newRow("three fields, dark") << QStringList{"COLORFGBG=15;default;0"} << false
-                                        << false;
+    QTest::newRow("three fields, dark") << QStringList{"COLORFGBG=15;default;0"} << false << false;
     QTest::newRow("default background") << QStringList{"COLORFGBG=15;default"} << false << true;
 }
 
@@ -1211,9 +1210,8 @@ void TestConvertSprites::previewBrightSideFollowsBackground()
     const Run run = convert(dir.path(), arguments, variables);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
-    QCOMPARE(QString::fromUtf8(run.out),
-             setBlocked ? QString::fromUtf8("\u2588\u2584\n \u2580\n")
-                        : QString::fromUtf8(" \u2580\n\u2580 \n"));
+    QCOMPARE(QString::fromUtf8(run.out), setBlocked ? QString::fromUtf8("\u2588\u2584\n \u2580\n")
+                                                    : QString::fromUtf8(" \u2580\n\u2580 \n"));
 }
 
 void TestConvertSprites::previewDrawsMapAsItsLevel()
@@ -1230,15 +1228,16 @@ void TestConvertSprites::previewDrawsMapAsItsLevel()
 
     // One cell of the level changed matches nothing: it shows clear, and the note says so.
     QImage changed(level);
-    changed.setPixel(9, 1, changed.pixel(9, 1) == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    changed.setPixel(9, 1,
+                     changed.pixel(9, 1) == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     QVERIFY(changed.save(path("changed-level.png")));
     QImage cleared(level);
     for (int y = 0; y < 8; ++y)
         for (int x = 8; x < 16; ++x)
             cleared.setPixel(x, y, qRgb(255, 255, 255));
     QVERIFY(cleared.save(path("cleared-level.png")));
-    run = convert(dir.path(), {"preview", "--tileset", tiles, "--size", "8x8",
-                               "changed-level.png"});
+    run =
+        convert(dir.path(), {"preview", "--tileset", tiles, "--size", "8x8", "changed-level.png"});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QByteArray("bitloom-convert: note: changed-level.png: Some tiles are "
                                  "missing. 1 cell matched no element and show clear\n"));
@@ -1260,8 +1259,7 @@ void TestConvertSprites::decodeDrawsMapAsItsLevel_data()
     QTest::newRow("two-byte indices")
         << QStringList{"--constants", "--index-bytes", "2"} << QStringList();
     QTest::newRow("named among others")
-        << QStringList{"--constants", "--flips", "--name", "cave"}
-        << QStringList{"--name", "cave"};
+        << QStringList{"--constants", "--flips", "--name", "cave"} << QStringList{"--name", "cave"};
 }
 
 // A map written by the map command and decoded with the same tileset gives back the level
@@ -1290,8 +1288,8 @@ void TestConvertSprites::decodeDrawsMapAsItsLevel()
     const QImage expected = pictureFromRows(level);
     QVERIFY(expected.save(path("flipped-level.png")));
 
-    const QStringList arguments{"map", "--tileset", "one-tile.png", "--size", "8x8",
-                                "--borders", "none", "-o", "level.h"};
+    const QStringList arguments{"map",       "--tileset", "one-tile.png", "--size", "8x8",
+                                "--borders", "none",      "-o",           "level.h"};
     Run run = convert(dir.path(), arguments + mapOptions + QStringList{"flipped-level.png"});
     QCOMPARE(run.status, 0);
     // Beside it, a picture that is no map: the map is found by its name.
@@ -1319,12 +1317,11 @@ void TestConvertSprites::decodeOfMapTellsWhatIsMissing_data()
     const QByteArray map = "static const unsigned char map[6] = { 0, 1, 0, 1, 255, 0 };\n";
     const QByteArray constants = "#define LEVEL_WIDTH 3\n#define LEVEL_HEIGHT 2\n"
                                  "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n";
-    const QStringList tileset{"--tileset", "two-tiles.png", "--size", "4x2", "--borders",
-                              "none"};
+    const QStringList tileset{"--tileset", "two-tiles.png", "--size", "4x2", "--borders", "none"};
     const QByteArray isMap = " is a map of 6 element indices, not a picture: give --tileset "
                              "PICTURE and --size WxH, its elements' size, to draw its level\n";
-    QTest::newRow("map by its name") << map << QStringList()
-                                     << "bitloom-convert: map.h: map" + isMap;
+    QTest::newRow("map by its name")
+        << map << QStringList() << "bitloom-convert: map.h: map" + isMap;
     QTest::newRow("map by its name, with a size")
         << map << QStringList{"--size", "16x16"} << "bitloom-convert: map.h: map" + isMap;
     QTest::newRow("map by constants counting cells")
@@ -1343,8 +1340,9 @@ void TestConvertSprites::decodeOfMapTellsWhatIsMissing_data()
     QTest::newRow("constants that disagree")
         << QByteArray("#define LEVEL_WIDTH 4\n#define LEVEL_HEIGHT 2\n"
                       "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n")
-        << tileset << QByteArray("bitloom-convert: map.h: level holds 6 cells, which make no rows "
-                                 "of 4\n");
+        << tileset
+        << QByteArray("bitloom-convert: map.h: level holds 6 cells, which make no rows "
+                      "of 4\n");
     QTest::newRow("a set is no map")
         << QByteArray("static const unsigned char tiles[2][2] = { { 0, 1 }, { 1, 0 } };\n")
         << tileset

@@ -461,11 +461,10 @@ void TestDeclarations::readsOtherToolsDeclarations_data()
                       "\t0x3c, 0x42, 0x81\n};\n")
         << "epd_bitmap_ball" << false << three;
     QTest::newRow("PROGMEM before the name")
-        << QByteArray("static const uint8_t PROGMEM ball[3] = { 0x3C, 0x42, 0x81 };")
-        << "ball" << false << three;
-    QTest::newRow("PROGMEM first")
-        << QByteArray("const PROGMEM uint8_t ball[] = {0x3c,0x42,0x81};") << "ball" << false
-        << three;
+        << QByteArray("static const uint8_t PROGMEM ball[3] = { 0x3C, 0x42, 0x81 };") << "ball"
+        << false << three;
+    QTest::newRow("PROGMEM first") << QByteArray("const PROGMEM uint8_t ball[] = {0x3c,0x42,0x81};")
+                                   << "ball" << false << three;
     QTest::newRow("binary literals")
         << QByteArray("const uint8_t ball[] = {\n  0b00111100,\n  0b01000010,\n  0b10000001,\n};")
         << "ball" << false << three;
@@ -473,11 +472,10 @@ void TestDeclarations::readsOtherToolsDeclarations_data()
         << QByteArray("static const unsigned char ball[3] = { 0x3cu, 66U, 0x81u };") << "ball"
         << false << three;
     QTest::newRow("const after the type")
-        << QByteArray("unsigned char const ball[3] = { 60, 66, 129 };") << "ball" << false
-        << three;
+        << QByteArray("unsigned char const ball[3] = { 60, 66, 129 };") << "ball" << false << three;
     QTest::newRow("uint16_t words with suffixes")
-        << QByteArray("const uint16_t ball[] PROGMEM = { 0x3c42u, 0b1000000100000000 };")
-        << "ball" << true << QByteArray("\x3c\x42\x81\x00", 4);
+        << QByteArray("const uint16_t ball[] PROGMEM = { 0x3c42u, 0b1000000100000000 };") << "ball"
+        << true << QByteArray("\x3c\x42\x81\x00", 4);
 }
 
 void TestDeclarations::readsOtherToolsDeclarations()
@@ -539,9 +537,8 @@ void TestDeclarations::badTextTellsLineAndColumn_data()
                                     << QStringLiteral("unexpected character after a number");
     QTest::newRow("binary without digits") << QByteArray("unsigned char a[] = { 0b };") << 1 << 23
                                            << QStringLiteral("a number was expected");
-    QTest::newRow("binary too large")
-        << QByteArray("unsigned char a[] = { 0b100000000 };") << 1 << 23
-        << QStringLiteral("value out of range (0 to 255)");
+    QTest::newRow("binary too large") << QByteArray("unsigned char a[] = { 0b100000000 };") << 1
+                                      << 23 << QStringLiteral("value out of range (0 to 255)");
     QTest::newRow("empty list") << QByteArray("unsigned char a[] = { };") << 1 << 23
                                 << QStringLiteral("a number was expected");
     QTest::newRow("text after a brace list")

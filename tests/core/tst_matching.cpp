@@ -834,16 +834,14 @@ void TestMatching::levelIsDrawnFromIndices_data()
     //    .##      #.#
     const QVector<int> indices = {0, 1, -1, 1, 0, 7, 0, 1, 0, 1};
     QTest::newRow("plain") << indices << QByteArray()
-                           << QStringList{"#..###...####..", ".###.#...#.#.##",
-                                          "...#..####..###", "....###.#.###.#"};
+                           << QStringList{"#..###...####..", ".###.#...#.#.##", "...#..####..###",
+                                          "....###.#.###.#"};
     QTest::newRow("first cell mirrored left-right")
         << indices << QByteArray("\x01\0\0\0\0\0\0\0\0\0", 10)
-        << QStringList{"..####...####..", "##.#.#...#.#.##", "...#..####..###",
-                       "....###.#.###.#"};
+        << QStringList{"..####...####..", "##.#.#...#.#.##", "...#..####..###", "....###.#.###.#"};
     QTest::newRow("last cell upside down")
         << indices << QByteArray("\0\0\0\0\0\0\0\0\0\x02", 10)
-        << QStringList{"#..###...####..", ".###.#...#.#.##", "...#..####..#.#",
-                       "....###.#.#####"};
+        << QStringList{"#..###...####..", ".###.#...#.#.##", "...#..####..#.#", "....###.#.#####"};
 }
 
 void TestMatching::levelIsDrawnFromIndices()
@@ -854,10 +852,9 @@ void TestMatching::levelIsDrawnFromIndices()
 
     OwnedRecord<Set> tiles, variant;
     QCOMPARE(encode_set(picture({"#..###", ".###.#"}), 3, 2, NoBorders, &tiles, &variant), 0);
-    const BitPlane drawn =
-        draw_level(tiles, indices.data(),
-                   flips.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(flips.data()),
-                   5, 2);
+    const BitPlane drawn = draw_level(
+        tiles, indices.data(),
+        flips.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(flips.data()), 5, 2);
     QCOMPARE(drawn.width, 15);
     QCOMPARE(drawn.height, 4);
     QStringList rows;
