@@ -86,14 +86,21 @@ const core::ParsedArray* arrayNamed(const core::ParsedText& parsed, const std::s
     return nullptr;
 }
 
+// Whether the text holds NAME_flips or NAME_tiles, which only a map has beside it.
+bool besideMapArrays(const core::ParsedText& parsed, const std::string& name)
+{
+    return arrayNamed(parsed, name + "_flips") || arrayNamed(parsed, name + "_tiles");
+}
+
 // Whether the text's picture is rather a map of element indices, as the map, tiles and tiled
-// commands write them: one value a cell, with NAME_flips or NAME_tiles beside it, constants
-// that count cells rather than pixels, or the map command's own name.
-bool looksLikeMap(const core::ParsedText& parsed, const core::ParsedArray& array)
+// commands write them: one value a cell, with NAME_flips or NAME_tiles beside it (in the
+// text or, when --name left them out, in the whole text: siblings), constants that count
+// cells rather than pixels, or the map command's own name.
+bool looksLikeMap(const core::ParsedText& parsed, const core::ParsedArray& array, bool siblings)
 {
     if (array.rows > 0 || array.name.empty())
         return false;
-    if (arrayNamed(parsed, array.name + "_flips") || arrayNamed(parsed, array.name + "_tiles"))
+    if (siblings || besideMapArrays(parsed, array.name))
         return true;
     const std::int64_t width = core::size_constant(parsed.defines, array.name, "width");
     const std::int64_t height = core::size_constant(parsed.defines, array.name, "height");
@@ -477,6 +484,7 @@ int run_decode(const Request& request, const PictureSource& pictures, Reporter& 
                                   ? shown + ':' + std::to_string(wrong.line) + ':' +
                                         std::to_string(wrong.column) + ": " + wrong.message
                                   : fontProblem);
+    const bool siblings = !settings.name.empty() && besideMapArrays(parsed, settings.name);
     if (!settings.name.empty()) {
         const std::string present = pictureNames(parsed);
         if (!keepPicture(settings.name, &parsed, !request.tileset.empty()))
@@ -497,7 +505,8 @@ int run_decode(const Request& request, const PictureSource& pictures, Reporter& 
     const std::vector<DecodedPicture> frames = core::decode_pictures(parsed, decoding, &problem);
     if (frames.empty()) {
         const core::PictureArrays group = core::picture_arrays(parsed.arrays);
-        if (group.picture >= 0 && looksLikeMap(parsed, parsed.arrays[std::size_t(group.picture)]))
+        if (group.picture >= 0 &&
+            looksLikeMap(parsed, parsed.arrays[std::size_t(group.picture)], siblings))
             return fail(reporter,
                         shown + ": " + parsed.arrays[std::size_t(group.picture)].name +
                             " is a map of " +

@@ -1330,6 +1330,11 @@ void TestConvertSprites::decodeOfMapTellsWhatIsMissing_data()
         << QByteArray("static const unsigned char room[6] = { 0, 1, 0, 1, 1, 0 };\n"
                       "static const unsigned char room_flips[6] = { 0, 1, 0, 1, 1, 0 };\n")
         << QStringList() << "bitloom-convert: map.h: room" + isMap;
+    QTest::newRow("map named beside its tileset")
+        << QByteArray("static const unsigned char level_tiles[2][2] = { { 0, 1 }, { 1, 0 } };\n"
+                      "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n")
+        << QStringList{"--name", "level", "--size", "8x8"}
+        << "bitloom-convert: map.h: level" + isMap;
     QTest::newRow("width in cells not known")
         << map << tileset
         << QByteArray("bitloom-convert: map.h: the width of map in cells is not known: give "
