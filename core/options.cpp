@@ -1082,7 +1082,8 @@ std::string request_problem(const CommandRow& command, const Request& request)
         for (const char* option :
              {"size", "borders", "padding", "charset", "missing", "proportional", "space-width",
               "widths", "spacing", "baseline", "line-height", "pixel-size"}) {
-            const bool cutting = std::strcmp(option, "size") == 0 || std::strcmp(option, "borders") == 0;
+            const bool cutting =
+                std::strcmp(option, "size") == 0 || std::strcmp(option, "borders") == 0;
             if (!font && (!cutting || request.tileset.empty()) &&
                 std::find(request.given.begin(), request.given.end(), option) !=
                     request.given.end())
@@ -1100,9 +1101,10 @@ std::string request_problem(const CommandRow& command, const Request& request)
             return std::find(request.given.begin(), request.given.end(), option) !=
                    request.given.end();
         };
+        // (The preview's --size and --borders are also a font sheet's: told above.)
         if (request.tileset.empty()) {
             for (const char* option : {"borders", "columns"})
-                if (given(option))
+                if (command.bit == DecodeCommand && given(option))
                     return std::string("--") + option + " needs --tileset";
         } else if (!given("size")) {
             return "--tileset needs --size WxH, the elements' size";

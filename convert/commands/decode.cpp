@@ -153,8 +153,8 @@ int decodeLevel(const Request& request, const core::ParsedText& parsed,
     const int code =
         encode_set(*tileset, settings.width, settings.height, settings.borders, &tiles, nullptr);
     if (code != 0)
-        return fail(reporter, display_name(request.tileset) + ": " +
-                                  core::encoding_message(Kind::Set, code));
+        return fail(reporter,
+                    display_name(request.tileset) + ": " + core::encoding_message(Kind::Set, code));
     if (columns * tiles.width > largest_picture || rows * tiles.height > largest_picture ||
         columns * tiles.width * rows * tiles.height > largest_picture)
         return fail(reporter, shown + ": the level of " + std::to_string(columns) + " x " +

@@ -1011,7 +1011,7 @@ void TestConvertSprites::badOptionsAreUsageErrors_data()
         << QByteArray("--light is for the terminal, not with -o");
     QTest::newRow("preview size without tileset")
         << QStringList{"preview", "--size", "8x8", "sprite.png"}
-        << QByteArray("--size needs --tileset");
+        << QByteArray("--size needs --font FONT or --tileset PICTURE");
     QTest::newRow("preview tileset without size")
         << QStringList{"preview", "--tileset", "sprite.png", "sprite.png"}
         << QByteArray("--tileset needs --size WxH, the elements' size");
