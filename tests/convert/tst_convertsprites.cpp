@@ -1019,6 +1019,13 @@ void TestConvertSprites::badOptionsAreUsageErrors_data()
         << QStringList{"preview", "--tileset",   "sprite.png", "--size",
                        "4x3",     "--threshold", "9",          "sprite.png"}
         << QByteArray("--threshold is not for a map drawn with --tileset");
+    QTest::newRow("preview of gint at a place")
+        << QStringList{"preview", "--target", "gint", "--at", "1,1", "sprite.png"}
+        << QByteArray("--at is not for --target gint");
+    QTest::newRow("preview of gint with a tileset")
+        << QStringList{"preview",    "--target", "gint", "--tileset",
+                       "sprite.png", "--size",   "4x3",  "sprite.png"}
+        << QByteArray("--tileset is not for --target gint");
     QTest::newRow("decode borders without tileset")
         << QStringList{"decode", "--borders", "none", "a.h"}
         << QByteArray("--borders needs --tileset");
