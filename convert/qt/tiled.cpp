@@ -64,7 +64,7 @@ bool tiled_level(const Request& request, LevelMade* made, std::string* failure)
     for (const Tileset* tileset : tilesets) {
         const std::string unopened = opening_problem(tileset->image);
         if (!unopened.empty())
-            return fail(reporter, tileset->image + ": " + unopened);
+            return refuse(tileset->image + ": " + unopened);
         pictures.push_back(read_picture(QString::fromStdString(tileset->image), &problem));
         if (pictures.back().isNull())
             return refuse(tileset->image + ": " + problem.toStdString());
