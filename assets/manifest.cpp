@@ -5,6 +5,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include <glob.h>
@@ -185,7 +187,7 @@ bool readEntry(const Manifest& manifest, const YAML::Node& node, ManifestEntry* 
             return fail(error, entry->patternMark, entry->pattern + ": no file matches");
     } else {
         if (!exists(path))
-            return fail(error, entry->patternMark, entry->pattern + ": no such file");
+            return fail(error, entry->patternMark, entry->pattern + ": " + std::strerror(errno));
         entry->files.push_back(path);
     }
     return true;

@@ -247,13 +247,22 @@ class Reader
     }
 #endif
 
-    // A decimal or 0x number of at most `limit`; false with the error otherwise.
+    // A decimal, 0x or 0b number of at most `limit`, perhaps with C's suffixes u, l and ll
+    // (0x3cu); false with the error otherwise.
     bool number(std::int64_t limit, std::int64_t* value, ParseError* error)
     {
         const int startColumn = column();
         std::int64_t v = 0;
         bool any = false;
-        if (peek() == '0' && (peekAt(1) == 'x' || peekAt(1) == 'X')) {
+        if (peek() == '0' && (peekAt(1) == 'b' || peekAt(1) == 'B')) {
+            at += 2;
+            for (; at < end && (*at == '0' || *at == '1'); ++at) {
+                any = true;
+                v = v * 2 + (*at - '0');
+                if (v > limit)
+                    return fail(error, line, startColumn, outOfRange(limit));
+            }
+        } else if (peek() == '0' && (peekAt(1) == 'x' || peekAt(1) == 'X')) {
             at += 2;
             for (; at < end; ++at) {
                 const int d = hex_digit(*at);
@@ -277,10 +286,31 @@ class Reader
         }
         if (!any)
             return fail(error, line, startColumn, "a number was expected");
+        skipSuffix();
         if (at < end && (identChar(*at) || *at == '.'))
             return fail(error, line, column(), "unexpected character after a number");
         *value = v;
         return true;
+    }
+
+    // An integer suffix of C after a number: u or U, l or L or ll or LL, in either order.
+    void skipSuffix()
+    {
+        const auto unsignedMark = [this] {
+            if (at < end && (*at == 'u' || *at == 'U')) {
+                ++at;
+                return true;
+            }
+            return false;
+        };
+        const bool marked = unsignedMark();
+        if (at < end && (*at == 'l' || *at == 'L')) {
+            const char l = *at++;
+            if (at < end && *at == l)
+                ++at;
+            if (!marked)
+                unsignedMark();
+        }
     }
 
     // Consumes the character c after any space, or fails saying what was expected.
@@ -470,6 +500,21 @@ bool wholeNumber(const std::string& word, std::int64_t* value)
     return true;
 }
 
+// Skips the space and the words that may stand after the type or after the sizes
+// ("uint8_t PROGMEM name[]", "name[] PROGMEM = ", "char const name[]").
+bool skipQualifiers(Reader& reader, ParseError* error)
+{
+    for (;;) {
+        if (!reader.skipSpace(error))
+            return false;
+        Reader ahead = reader;
+        const std::string_view w = ahead.word();
+        if (w != "PROGMEM" && w != "const")
+            return true;
+        reader = ahead;
+    }
+}
+
 bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
 {
     ParsedArray array;
@@ -479,7 +524,8 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
             return false;
         const int column = reader.column();
         const std::string_view w = reader.word();
-        if (w == "static" || w == "const")
+        // PROGMEM: the Arduino converters' mark of data kept in flash.
+        if (w == "static" || w == "const" || w == "PROGMEM")
             continue;
         if (w == "unsigned") {
             if (!reader.skipSpace(error))
@@ -503,7 +549,7 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
         typed = true;
         break;
     }
-    if (!reader.skipSpace(error))
+    if (!skipQualifiers(reader, error))
         return false;
     const std::string_view name = reader.word();
     if (name.empty())
@@ -525,8 +571,8 @@ bool readDeclaration(Reader& reader, ParsedText* parsed, ParseError* error)
                                   (array.words ? 2 : 1);
     const std::size_t expected =
         std::size_t(std::min<std::int64_t>(promised, std::int64_t(1) << 26));
-    if (!reader.expect('=', error) || !readInitializer(reader, array, twoLevels, expected, error) ||
-        !reader.expect(';', error))
+    if (!skipQualifiers(reader, error) || !reader.expect('=', error) ||
+        !readInitializer(reader, array, twoLevels, expected, error) || !reader.expect(';', error))
         return false;
     const std::int64_t rows = twoLevels ? array.rows : array.values;
     const std::int64_t values = twoLevels ? array.values : -1;

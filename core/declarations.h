@@ -56,8 +56,9 @@ struct ParseError
 // among them (only "#define NAME NUMBER" is kept), or a single plain brace list. A
 // declaration is
 //     [static] [const] unsigned char|char|uint8_t|unsigned short|uint16_t NAME[N][M] = {...};
-// with either size left empty, and a one- or two-level brace list of decimal or 0x
-// values, each in range of the type. Declared sizes must match the values, and the rows of
+// with either size left empty, PROGMEM among the words before "=", and a one- or
+// two-level brace list of decimal, 0x or 0b values (C's suffixes u and l allowed), each in
+// range of the type. Declared sizes must match the values, and the rows of
 // a two-dimensional array must be equally long. A plain brace list holds bytes, or 16-bit
 // words (for ml16) when plainWords is set. Returns false with the error filled in otherwise
 // (the arrays read before the error stay in parsed).

@@ -756,3 +756,42 @@ void release_matches(CellMatches* matches)
     std::free(matches->flips);
     *matches = CellMatches{};
 }
+
+BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips, int columns,
+                    int rows)
+{
+    const int w = tiles.width;
+    const int h = tiles.height;
+    if (w < 1 || h < 1 || columns < 1 || rows < 1 || tiles.elements == nullptr)
+        return BitPlane();
+    BitPlane level(columns * w, rows * h);
+    const int rowBytes = (w + 7) / 8;
+    const unsigned char lastByte = static_cast<unsigned char>(0xff00u >> (((w - 1) & 7) + 1));
+    std::vector<unsigned char> turned(std::size_t(tiles.size));
+    for (int cell = 0; cell < columns * rows; ++cell) {
+        const int index = indices[cell];
+        if (index < 0 || index >= tiles.count || tiles.elements[index] == nullptr)
+            continue;
+        const unsigned char* element = tiles.elements[index];
+        if (flips != nullptr && flips[cell] != 0) {
+            orient_element(element, w, h, flips[cell], turned.data());
+            element = turned.data();
+        }
+        const int left = (cell % columns) * w;
+        const int top = (cell / columns) * h;
+        // Each byte of the element's rows ORed in at its bit offset, over two bytes of the
+        // level's row when the cell does not start on a whole byte.
+        for (int y = 0; y < h; ++y) {
+            unsigned char* out = level.row(top + y);
+            const unsigned char* in = element + std::size_t(y) * rowBytes;
+            for (int k = 0; k < rowBytes; ++k) {
+                const unsigned b = k + 1 == rowBytes ? unsigned(in[k] & lastByte) : in[k];
+                const int at = left + 8 * k;
+                out[at >> 3] |= static_cast<unsigned char>(b >> (at & 7));
+                if ((at & 7) != 0 && (at >> 3) + 1 < level.stride)
+                    out[(at >> 3) + 1] |= static_cast<unsigned char>(b << (8 - (at & 7)));
+            }
+        }
+    }
+    return level;
+}

@@ -2,6 +2,7 @@
 #define MATCHING_H
 
 #include "encoding.h"
+#include "pixels.h"
 
 // Bits of a cell's orientation when it matched a flipped element. The cell is the element
 // transposed first (square elements only), then mirrored: the order in which Tiled applies
@@ -53,6 +54,12 @@ void orient_element(const unsigned char* element, int w, int h, int flips, unsig
 // int; both records untouched unless 0.
 int tiles_from_level(const PictureView& level, int w, int h, bool flips, Set* tiles,
                      CellMatches* matches);
+
+// The level a map stands for, columns x rows cells of the tileset's elements: each cell drawn
+// with the element its index names, turned by its FlipBit set (none when flips is null); a
+// cell whose index names no element (-1, 255 of a smaller tileset) stays clear.
+BitPlane draw_level(const Set& tiles, const int* indices, const unsigned char* flips, int columns,
+                    int rows);
 
 // Frees the buffers of a CellMatches and zeroes it.
 void release_matches(CellMatches* matches);

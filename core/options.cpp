@@ -199,8 +199,8 @@ const OptionRow option_rows[] = {
      nullptr},
     {'v', "version", nullptr, "Print the version.", EveryCommand, 0, Scope::Meta, false, nullptr,
      nullptr},
-    {0, "tileset", "PICTURE", "The tileset picture the cells are matched against.", MapCommand,
-     MapCommand, Scope::Picture, false,
+    {0, "tileset", "PICTURE", "The tileset picture the cells are matched against.",
+     MapCommand | DecodeCommand | PreviewCommand, MapCommand, Scope::Picture, false,
      [](std::string_view value, Request* request) {
          request->tileset = std::string(value);
          return needed(value, "--tileset needs a PICTURE");
@@ -223,7 +223,8 @@ const OptionRow option_rows[] = {
     {0, "borders", "none|separation|full",
      "Lines of the tileset picture: none, separation (between elements) or full (also "
      "around them, the default).",
-     SetCommand | MapCommand | TilesCommand | FontCommand | PreviewCommand, 0, Scope::Picture, false,
+     SetCommand | MapCommand | TilesCommand | FontCommand | DecodeCommand | PreviewCommand, 0,
+     Scope::Picture, false,
      [](std::string_view value, Request* request) {
          if (!value_named(border_names, value, &request->settings.borders))
              return unexpected_name("--borders", value, border_names);
@@ -407,6 +408,34 @@ const OptionRow option_rows[] = {
              screen = GintScreen::Gray;
          else
              return quoted("--screen", value, "expected mono or gray");
+         return std::string();
+     },
+     nullptr},
+    {0, "at", "X,Y",
+     "The top left pixel of the 128 x 64 screen shown of a larger picture (default 0,0).",
+     PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         const std::size_t comma = value.find(',');
+         if (comma == std::string_view::npos ||
+             !read_qt_int(value.substr(0, comma), &request->atX) ||
+             !read_qt_int(value.substr(comma + 1), &request->atY) || request->atX < 0 ||
+             request->atY < 0)
+             return quoted("--at", value, "expected X,Y, two numbers from 0");
+         return std::string();
+     },
+     nullptr},
+    {0, "light", nullptr,
+     "In the terminal, show set pixels bright and clear ones dark, as on a lit screen. "
+     "Without it set pixels are dark, as on the calculator: blocks for the set pixels, or "
+     "for the clear ones when COLORFGBG tells of a dark background.",
+     PreviewCommand, 0, Scope::Picture, false,
+     [](std::string_view, Request* request) { return flag(&request->light); }, nullptr},
+    {0, "columns", "N",
+     "With --tileset: the map's width in cells, when the text has no NAME_WIDTH constant.",
+     DecodeCommand, 0, Scope::Picture, false,
+     [](std::string_view value, Request* request) {
+         if (!read_qt_int(value, &request->columns) || request->columns < 1)
+             return quoted("--columns", value, "expected a number from 1");
          return std::string();
      },
      nullptr},
@@ -861,11 +890,14 @@ const CommandRow command_rows[9] = {
      "Reads a declaration (or a plain brace list, with --size) in any layout and writes the "
      "picture as PNG, the mask and gray planes composed back; the frames or elements of a "
      "two-dimensional array one under the other. gint's image text (either structure) comes "
-     "back with its four shades and transparency, a set's elements one under the other."},
+     "back with its four shades and transparency, a set's elements one under the other. "
+     "With --tileset, a map's element indices drawn as its level."},
     {PreviewCommand, Kind::Image, "PICTURE", "The picture file, or - for standard input.",
      "Shows the one-bit picture in the terminal, two pixel rows a line in half blocks, cut "
-     "to the calculator's 128 x 64; with -o, writes it as a PNG. With --target gint, shows "
-     "the gint image on the calculator's mono or gray screen."},
+     "to the calculator's 128 x 64 (from --at X,Y) and halved or quartered to fit the "
+     "terminal's width; with -o, writes it as a PNG. With --target gint, shows the gint "
+     "image on the calculator's mono or gray screen; with --tileset, a map picture as the "
+     "level its indices draw."},
     {FontCommand, Kind::Set, "FONT",
      "A glyph sheet (a picture, with --size), a folder of block pictures named by their "
      "first code point (41.png, U+03B1.png; each cut with --size), a BDF font or a TrueType "
@@ -1043,19 +1075,53 @@ std::string request_problem(const CommandRow& command, const Request& request)
             if (font && std::find(request.given.begin(), request.given.end(), option) !=
                             request.given.end())
                 return std::string("--font draws a text in black: no --") + option;
-        // The font command's options that read the font say nothing to a picture.
+        if (font && !request.tileset.empty())
+            return "--font draws a text: no --tileset";
+        // The font command's options that read the font say nothing to a picture; the
+        // element size and borders are also a tileset's.
         for (const char* option :
              {"size", "borders", "padding", "charset", "missing", "proportional", "space-width",
-              "widths", "spacing", "baseline", "line-height", "pixel-size"})
-            if (!font && std::find(request.given.begin(), request.given.end(), option) !=
-                             request.given.end())
-                return std::string("--") + option + " needs --font FONT";
+              "widths", "spacing", "baseline", "line-height", "pixel-size"}) {
+            const bool cutting =
+                std::strcmp(option, "size") == 0 || std::strcmp(option, "borders") == 0;
+            if (!font && (!cutting || request.tileset.empty()) &&
+                std::find(request.given.begin(), request.given.end(), option) !=
+                    request.given.end())
+                return std::string("--") + option +
+                       (cutting ? " needs --font FONT or --tileset PICTURE" : " needs --font FONT");
+        }
     }
     if (request.settings.frames &&
         std::find(pictures.begin(), pictures.end(), "-") != pictures.end())
         return "--frames reads a file, not standard input";
     if (request.scale > 0 && request.output.empty())
         return "--scale needs -o FILE";
+    if (command.bit & (DecodeCommand | PreviewCommand)) {
+        const auto given = [&request](const char* option) {
+            return std::find(request.given.begin(), request.given.end(), option) !=
+                   request.given.end();
+        };
+        // (The preview's --size and --borders are also a font sheet's: told above.)
+        if (request.tileset.empty()) {
+            for (const char* option : {"borders", "columns"})
+                if (command.bit == DecodeCommand && given(option))
+                    return std::string("--") + option + " needs --tileset";
+        } else if (!given("size")) {
+            return "--tileset needs --size WxH, the elements' size";
+        } else {
+            // A map's cells are matched as the map command matches them, by the window's rule.
+            for (const char* option : {"threshold", "invert", "dither", "mask", "mask-polarity"})
+                if (given(option))
+                    return std::string("--") + option + " is not for a map drawn with --tileset";
+        }
+        if (request.light && !request.output.empty())
+            return "--light is for the terminal, not with -o";
+        // gint's preview draws its own screen, of shades, whole.
+        if (command.bit == PreviewCommand && request.settings.target == Target::Gint)
+            for (const char* option : {"at", "light", "tileset"})
+                if (given(option))
+                    return std::string("--") + option + " is not for --target gint";
+    }
     const std::string indices = index_problem(request.settings);
     if (!indices.empty())
         return indices;

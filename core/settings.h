@@ -113,6 +113,9 @@ struct Request
     std::string tileProperty; // tiled: the tile property written one byte per element
     int jobs = 0;             // threads; 0 for one a core
     int scale = 0;            // preview: the PNG's scale; 0 when not given
+    int atX = 0, atY = 0;     // preview: the top left pixel of the screen shown
+    bool light = false;       // preview: set pixels shown bright
+    int columns = 0;          // decode of a map: its width in cells; 0 when not given
     bool constants = false;
     bool acceptUnmatched = false; // a map with unmatched cells is no failure
     bool sync = false;            // files written are on disk (fsync) before the exit

@@ -8,6 +8,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Qt's wording, which the messages have always had.
+const char* const directory_problem = "file to open is a directory";
+
+} // namespace
+
+std::string opening_problem(const std::string& path)
+{
+    if (path == "-")
+        return std::string();
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return directory_problem;
+    // A FIFO is not opened here: its writer would take this opening for the reader's.
+    if (!S_ISREG(status.st_mode))
+        return ::access(path.c_str(), R_OK) == 0 ? std::string() : std::strerror(errno);
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::strerror(errno);
+    ::close(file);
+    return std::string();
+}
+
 TextRead read_text_file(const std::string& path, std::string* bytes, std::string* problem,
                         bool dashIsInput)
 {
@@ -32,9 +58,8 @@ TextRead read_text_file(const std::string& path, std::string* bytes, std::string
     } closer{file, !standardInput};
     struct stat status;
     const bool known = ::fstat(file, &status) == 0;
-    // Qt's wording, which the messages have always had.
     if (!standardInput && known && S_ISDIR(status.st_mode)) {
-        *problem = "file to open is a directory";
+        *problem = directory_problem;
         return TextRead::Unreadable;
     }
     // A regular file tells its size; a device, a pipe or a FIFO only ends when it ends.

@@ -24,4 +24,10 @@ enum class TextRead
 TextRead read_text_file(const std::string& path, std::string* bytes, std::string* problem,
                         bool dashIsInput = false);
 
+// Why the file at path cannot be opened for reading, in the system's words ("No such file
+// or directory", "Permission denied"; a folder is "file to open is a directory"), or empty
+// when it can. Nothing is read, and a FIFO or device is not opened. Standard input ("-") is
+// no path and gives empty.
+std::string opening_problem(const std::string& path);
+
 #endif // TEXTFILES_H

@@ -20,6 +20,7 @@
 #include "output.h"
 #include "pixels.h"
 #include "pngfile.h"
+#include "textfiles.h"
 #include "tiledoutput.h"
 #include "tuning.h"
 
@@ -376,7 +377,9 @@ bool entryRequest(const Manifest& manifest, const ManifestEntry& entry, Request*
     if (!request->tileset.empty()) {
         const std::string tileset = manifest_file(manifest, request->tileset);
         if (!isRegularFile(tileset)) {
-            reporter.error(place(tilesetMark) + "tileset " + request->tileset + ": no such file");
+            const std::string reason = opening_problem(tileset);
+            reporter.error(place(tilesetMark) + "tileset " + request->tileset + ": " +
+                           (reason.empty() ? "not a regular file" : reason));
             return false;
         }
         request->tileset = tileset;

@@ -7,7 +7,7 @@ int run_request(const Request& request, const PictureSource& pictures, Reporter&
 {
     const std::string& command = request.command;
     if (command == "decode")
-        return run_decode(request, reporter);
+        return run_decode(request, pictures, reporter);
     if (command == "preview")
         return run_preview(request, pictures, reporter, truetype);
     if (command == "tiles")

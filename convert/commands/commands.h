@@ -24,7 +24,7 @@ using TrueTypeRenderer = bool (*)(const std::string& file, int pixelSize,
 int run_conversion(const Request& request, const PictureSource& pictures, Reporter& reporter,
                    TrueTypeRenderer truetype = nullptr);
 // decode: a declaration back to a PNG picture; a font's text back to a sheet of its glyphs.
-int run_decode(const Request& request, Reporter& reporter);
+int run_decode(const Request& request, const PictureSource& pictures, Reporter& reporter);
 // preview: the one-bit picture as the calculator shows it, in the terminal or as a PNG.
 // With --font, the text drawn in the font, wrapped at the screen's width.
 int run_preview(const Request& request, const PictureSource& pictures, Reporter& reporter,

@@ -1,14 +1,19 @@
 // decode: a declaration (any layout, or a plain brace list with --size) or gint's image text
 // back to a PNG picture, the mask and gray planes composed back, several frames or elements
-// one under the other; a font's text (any target) back to a sheet of its glyphs.
+// one under the other; a font's text (any target) back to a sheet of its glyphs; a map's
+// indices, with its tileset, back to the level they make.
 #include "commands.h"
 
 #include "charset.h"
 #include "declarations.h"
+#include "encoding.h"
 #include "fontreading.h"
 #include "gint.h"
+#include "matching.h"
+#include "outcomes.h"
 #include "output.h"
 #include "pngwrite.h"
+#include "records.h"
 #include "sizelimits.h"
 #include "textfiles.h"
 
@@ -29,21 +34,158 @@ int fail(Reporter& reporter, const std::string& text)
     return exit_failed;
 }
 
-// Only the arrays of the picture named: NAME and its mask or gray planes. False when none is.
-bool keepPicture(const std::string& name, core::ParsedText* parsed)
+// Only the arrays of the picture named: NAME and its mask or gray planes, or with flips the
+// map NAME and its NAME_flips. False when none is.
+bool keepPicture(const std::string& name, core::ParsedText* parsed, bool flips)
 {
     std::vector<core::ParsedArray> kept;
     for (core::ParsedArray& array : parsed->arrays) {
         if (array.name.compare(0, name.size(), name) != 0)
             continue;
         const std::string suffix = array.name.substr(name.size());
-        if (suffix.empty() || suffix == "_mask" || suffix == "_light" || suffix == "_dark")
+        if (suffix.empty() || suffix == "_mask" || suffix == "_light" || suffix == "_dark" ||
+            (flips && suffix == "_flips"))
             kept.push_back(std::move(array));
     }
     if (kept.empty())
         return false;
     parsed->arrays = std::move(kept);
     return true;
+}
+
+// The names --name takes in the text, in order, each once: the arrays' names less the mask
+// and gray suffixes; "a plain brace list" for the unnamed one.
+std::string pictureNames(const core::ParsedText& parsed)
+{
+    std::vector<std::string> names;
+    for (const core::ParsedArray& array : parsed.arrays) {
+        std::string name = array.name;
+        for (const char* suffix : {"_mask", "_light", "_dark"}) {
+            const std::size_t length = std::strlen(suffix);
+            if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+                name.resize(name.size() - length);
+                break;
+            }
+        }
+        if (name.empty())
+            name = "a plain brace list";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+const core::ParsedArray* arrayNamed(const core::ParsedText& parsed, const std::string& name)
+{
+    for (const core::ParsedArray& array : parsed.arrays)
+        if (array.name == name)
+            return &array;
+    return nullptr;
+}
+
+// Whether the text holds NAME_flips or NAME_tiles, which only a map has beside it.
+bool besideMapArrays(const core::ParsedText& parsed, const std::string& name)
+{
+    return arrayNamed(parsed, name + "_flips") || arrayNamed(parsed, name + "_tiles");
+}
+
+// Whether the text's picture is rather a map of element indices, as the map, tiles and tiled
+// commands write them: one value a cell, with NAME_flips or NAME_tiles beside it (in the
+// text or, when --name left them out, in the whole text: siblings), constants that count
+// cells rather than pixels, or the map command's own name.
+bool looksLikeMap(const core::ParsedText& parsed, const core::ParsedArray& array, bool siblings)
+{
+    if (array.rows > 0 || array.name.empty())
+        return false;
+    if (siblings || besideMapArrays(parsed, array.name))
+        return true;
+    const std::int64_t width = core::size_constant(parsed.defines, array.name, "width");
+    const std::int64_t height = core::size_constant(parsed.defines, array.name, "height");
+    if (width > 1 && height > 0 && width <= largest_picture && height <= largest_picture &&
+        width * height == array.values)
+        return true;
+    return array.name == "map" && !array.words;
+}
+
+// The map's indices drawn with the elements of the tileset picture, cut as the map command
+// cuts it: the level as a PNG. Each cell's value names its element; NAME_flips, when the text
+// holds it, turns each element as the map's flips say.
+int decodeLevel(const Request& request, const core::ParsedText& parsed,
+                const PictureSource& pictures, Reporter& reporter, const std::string& shown)
+{
+    const core::PictureArrays group = core::picture_arrays(parsed.arrays);
+    if (group.picture < 0)
+        return fail(reporter, shown + ": the text holds no map");
+    const core::ParsedArray& map = parsed.arrays[std::size_t(group.picture)];
+    const std::string label = map.name.empty() ? std::string("The list") : map.name;
+    if (map.rows > 0)
+        return fail(reporter, shown + ": " + label +
+                                  " is a two-dimensional array, not a map; give --name of the "
+                                  "map");
+    const std::int64_t cells = map.values;
+    std::int64_t columns = request.columns;
+    if (columns == 0)
+        columns = core::size_constant(parsed.defines, map.name, "width");
+    if (columns <= 0)
+        return fail(reporter,
+                    shown + ": the width of " + label + " in cells is not known: give --columns N");
+    const std::int64_t height = core::size_constant(parsed.defines, map.name, "height");
+    if (cells % columns != 0 || (request.columns == 0 && height > 0 && columns * height != cells))
+        return fail(reporter, shown + ": " + label + " holds " + std::to_string(cells) +
+                                  " cells, which make no rows of " + std::to_string(columns));
+    const std::int64_t rows = cells / columns;
+
+    std::unique_ptr<PictureView> tileset;
+    std::string problem;
+    switch (pictures.read(request.tileset, &tileset, &problem)) {
+    case SourceAnswer::Declined:
+        return exit_declined;
+    case SourceAnswer::Failed:
+        return fail(reporter, display_name(request.tileset) + ": " + problem);
+    case SourceAnswer::Loaded:
+        break;
+    }
+    const ConvertSettings& settings = request.settings;
+    OwnedRecord<Set> tiles;
+    const int code =
+        encode_set(*tileset, settings.width, settings.height, settings.borders, &tiles, nullptr);
+    if (code != 0)
+        return fail(reporter,
+                    display_name(request.tileset) + ": " + core::encoding_message(Kind::Set, code));
+    if (columns * tiles.width > largest_picture || rows * tiles.height > largest_picture ||
+        columns * tiles.width * rows * tiles.height > largest_picture)
+        return fail(reporter, shown + ": the level of " + std::to_string(columns) + " x " +
+                                  std::to_string(rows) + " cells of " +
+                                  std::to_string(tiles.width) + " x " +
+                                  std::to_string(tiles.height) + " is too large.");
+
+    std::vector<int> indices(static_cast<std::size_t>(cells));
+    int missing = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = map.words ? (map.bytes[2 * i] << 8) | map.bytes[2 * i + 1] : map.bytes[i];
+        if (indices[i] >= tiles.count)
+            ++missing;
+    }
+    const core::ParsedArray* flips = arrayNamed(parsed, map.name + "_flips");
+    if (flips && (flips->rows > 0 || flips->words || flips->values != cells))
+        return fail(reporter, shown + ": " + flips->name + " holds " +
+                                  std::to_string(flips->rowBytes() * flips->rowCount()) +
+                                  " bytes, not one for each of the " + std::to_string(cells) +
+                                  " cells");
+    if (missing > 0)
+        reporter.note(shown + ": " + std::to_string(missing) +
+                      (missing == 1 ? " cell names" : " cells name") + " no element of the " +
+                      std::to_string(tiles.count) + " of " + display_name(request.tileset) +
+                      " and " + (missing == 1 ? "is" : "are") + " left clear");
+    const BitPlane level = draw_level(tiles, indices.data(), flips ? flips->bytes.data() : nullptr,
+                                      int(columns), int(rows));
+    if (write_output(write_png(level), request.output, &problem, request.sync) ==
+        WriteOutcome::Failed)
+        return fail(reporter, problem);
+    return exit_ok;
 }
 
 // The PNG of the frames one under the other. A frame of one plane alone is one-bit, black on
@@ -305,7 +447,7 @@ int decodeGint(const Request& request, const std::string& text, const std::strin
 
 } // namespace
 
-int run_decode(const Request& request, Reporter& reporter)
+int run_decode(const Request& request, const PictureSource& pictures, Reporter& reporter)
 {
     const std::string& file = request.picture;
     const std::string& output = request.output;
@@ -342,8 +484,16 @@ int run_decode(const Request& request, Reporter& reporter)
                                   ? shown + ':' + std::to_string(wrong.line) + ':' +
                                         std::to_string(wrong.column) + ": " + wrong.message
                                   : fontProblem);
-    if (!settings.name.empty() && !keepPicture(settings.name, &parsed))
-        return fail(reporter, shown + ": the text holds no picture " + settings.name);
+    const bool siblings = !settings.name.empty() && besideMapArrays(parsed, settings.name);
+    if (!settings.name.empty()) {
+        const std::string present = pictureNames(parsed);
+        if (!keepPicture(settings.name, &parsed, !request.tileset.empty()))
+            return fail(reporter, shown + ": the text holds no picture " + settings.name +
+                                      "; it holds " + present);
+    }
+
+    if (!request.tileset.empty())
+        return decodeLevel(request, parsed, pictures, reporter, shown);
 
     DecodeSettings decoding;
     decoding.width = settings.width;
@@ -353,8 +503,18 @@ int run_decode(const Request& request, Reporter& reporter)
     decoding.polarity = settings.rules.polarity;
     decoding.invert = settings.rules.invert;
     const std::vector<DecodedPicture> frames = core::decode_pictures(parsed, decoding, &problem);
-    if (frames.empty())
+    if (frames.empty()) {
+        const core::PictureArrays group = core::picture_arrays(parsed.arrays);
+        if (group.picture >= 0 &&
+            looksLikeMap(parsed, parsed.arrays[std::size_t(group.picture)], siblings))
+            return fail(reporter,
+                        shown + ": " + parsed.arrays[std::size_t(group.picture)].name +
+                            " is a map of " +
+                            std::to_string(parsed.arrays[std::size_t(group.picture)].values) +
+                            " element indices, not a picture: give --tileset PICTURE "
+                            "and --size WxH, its elements' size, to draw its level");
         return fail(reporter, shown + ": " + problem);
+    }
     const BitPlane& first = frames.front().dark;
     if (frames.size() > 1 &&
         std::int64_t(first.height) * std::int64_t(frames.size()) * first.width > largest_picture)

@@ -1,29 +1,40 @@
 // preview: the one-bit picture (or with --target gint, the gint image on the mono or the gray
-// screen) as the calculator shows it, cut to its 128 x 64 screen, drawn in the terminal or
-// written as a PNG; or a text drawn in a font.
+// screen) as the calculator shows it, cut to its 128 x 64 screen, drawn in the terminal in
+// half blocks (scaled down to fit a narrow terminal) or written as a PNG; with a tileset, a
+// map picture drawn as the level its indices make; or a text drawn in a font.
 #include "commands.h"
 
 #include "charset.h"
+#include "encoding.h"
 #include "font.h"
 #include "gintrequest.h"
+#include "matching.h"
+#include "outcomes.h"
 #include "output.h"
 #include "pixels.h"
 #include "pngwrite.h"
+#include "records.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int screen_width = 128;
 constexpr int screen_height = 64;
 
-// The plane in UTF-8 half blocks, two pixel rows a line: U+2580 for a set top pixel, U+2584
-// for a set bottom one, U+2588 for both, a space for neither. Each line is as wide as the
-// plane and ends in a line feed; the bottom half of an odd last row is clear.
-std::string halfBlocks(const BitPlane& plane)
+// The plane in UTF-8 half blocks, two pixel rows a line: U+2580 for a blocked top pixel,
+// U+2584 for a blocked bottom one, U+2588 for both, a space for neither; the blocked pixels
+// are the set ones, or the clear ones when clearBlocked. Each line is as wide as the plane
+// and ends in a line feed; the bottom half of an odd last row is never blocked.
+std::string halfBlocks(const BitPlane& plane, bool clearBlocked)
 {
     // The three blocks in UTF-8, by (top, bottom).
     static const char* const cells[] = {" ", "\xe2\x96\x84", "\xe2\x96\x80", "\xe2\x96\x88"};
@@ -31,8 +42,8 @@ std::string halfBlocks(const BitPlane& plane)
     text.reserve(std::size_t((plane.height + 1) / 2) * std::size_t(plane.width * 3 + 1));
     for (int y = 0; y < plane.height; y += 2) {
         for (int x = 0; x < plane.width; ++x) {
-            const bool top = plane.bit(x, y);
-            const bool bottom = y + 1 < plane.height && plane.bit(x, y + 1);
+            const bool top = plane.bit(x, y) != clearBlocked;
+            const bool bottom = y + 1 < plane.height && plane.bit(x, y + 1) != clearBlocked;
             text += cells[(top ? 2 : 0) + (bottom ? 1 : 0)];
         }
         text += '\n';
@@ -40,16 +51,87 @@ std::string halfBlocks(const BitPlane& plane)
     return text;
 }
 
-// The plane cut to the screen; the bits beyond the cut edge stay clear, as in every plane.
-BitPlane cutToScreen(const BitPlane& plane)
+// The width x height of the plane from (left, top), within the plane; the bits beyond the
+// cut edge stay clear, as in every plane.
+BitPlane cut(const BitPlane& plane, int left, int top, int width, int height)
 {
-    BitPlane cut(std::min(plane.width, screen_width), std::min(plane.height, screen_height));
-    for (int y = 0; y < cut.height; ++y)
-        std::copy(plane.row(y), plane.row(y) + cut.stride, cut.row(y));
-    if (cut.width % 8 != 0)
-        for (int y = 0; y < cut.height; ++y)
-            cut.row(y)[cut.stride - 1] &= static_cast<unsigned char>(0xff00u >> (cut.width % 8));
-    return cut;
+    BitPlane out(std::min(width, plane.width - left), std::min(height, plane.height - top));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            if (plane.bit(left + x, top + y))
+                out.setBit(x, y, true);
+    return out;
+}
+
+// Each square of factor x factor pixels as one, set when any of its pixels is, so that thin
+// lines stay.
+BitPlane shrunk(const BitPlane& plane, int factor)
+{
+    BitPlane out((plane.width + factor - 1) / factor, (plane.height + factor - 1) / factor);
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
+            if (plane.bit(x, y))
+                out.setBit(x / factor, y / factor, true);
+    return out;
+}
+
+// The terminal's width in columns: COLUMNS when it is a number, else the size of the
+// terminal on standard output; 0 when neither tells.
+int terminalColumns()
+{
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const long n = std::strtol(columns, &end, 10);
+        if (end != columns && *end == '\0' && n > 0 && n < 100000)
+            return int(n);
+    }
+    struct winsize size;
+    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0)
+        return size.ws_col;
+    return 0;
+}
+
+// Whether COLORFGBG ("15;0", the foreground then the background colour, as rxvt and Konsole
+// set it) tells of a dark background: colours 0 to 6 and 8 are the dark ones.
+bool darkBackground()
+{
+    const char* colours = std::getenv("COLORFGBG");
+    if (colours == nullptr)
+        return false;
+    const char* last = std::strrchr(colours, ';');
+    const char* background = last ? last + 1 : colours;
+    char* end = nullptr;
+    const long colour = std::strtol(background, &end, 10);
+    if (end == background || *end != '\0')
+        return false;
+    return (colour >= 0 && colour <= 6) || colour == 8;
+}
+
+// The map picture drawn as its level: its cells matched against the elements of the tileset
+// as the map command matches them, each drawn with the element found. False with the
+// message (and whether the tileset is at fault) when there is no level.
+bool levelOf(const Request& request, const PictureView& map, const PictureView& tileset,
+             BitPlane* level, int* unmatched, std::string* message, bool* tilesetAtFault)
+{
+    const ConvertSettings& settings = request.settings;
+    OwnedRecord<Set> tiles;
+    int code =
+        encode_set(tileset, settings.width, settings.height, settings.borders, &tiles, nullptr);
+    if (code != 0) {
+        *message = core::encoding_message(Kind::Set, code);
+        *tilesetAtFault = true;
+        return false;
+    }
+    OwnedRecord<CellMatches> matches;
+    code = match_map(map, &tiles, false, nullptr, &matches);
+    if (code != 0 && code != 2) {
+        *message = core::encoding_message(Kind::Map, code);
+        return false;
+    }
+    *unmatched = matches.unmatched;
+    *level = draw_level(tiles, matches.indices, nullptr, matches.columns, matches.rows);
+    return true;
 }
 
 // Each pixel a square of scale x scale pixels.
@@ -65,24 +147,52 @@ BitPlane scaled(const BitPlane& plane, int scale)
     return out;
 }
 
-// The plane shown, the screen's part of it: told when it is cut.
-BitPlane onScreen(BitPlane plane, const std::string& what, Reporter& reporter)
+// The plane shown, the screen's part of it from request.atX, atY: told when it is cut. False
+// (told) when that place is outside the plane.
+bool onScreen(const Request& request, BitPlane* plane, const std::string& what, Reporter& reporter)
 {
-    if (plane.width > screen_width || plane.height > screen_height) {
-        reporter.note(what + " is " + std::to_string(plane.width) + " x " +
-                      std::to_string(plane.height) + " pixels; shown cut to the screen's " +
-                      std::to_string(screen_width) + " x " + std::to_string(screen_height));
-        plane = cutToScreen(plane);
+    const bool moved = request.atX != 0 || request.atY != 0;
+    if (moved && (request.atX >= plane->width || request.atY >= plane->height)) {
+        reporter.error("--at " + std::to_string(request.atX) + ',' + std::to_string(request.atY) +
+                       " is outside the " + std::to_string(plane->width) + " x " +
+                       std::to_string(plane->height) + " pixels of " + what);
+        return false;
     }
-    return plane;
+    const bool large = plane->width > screen_width || plane->height > screen_height;
+    if (large)
+        reporter.note(
+            what + " is " + std::to_string(plane->width) + " x " + std::to_string(plane->height) +
+            " pixels; shown cut to the screen's " + std::to_string(screen_width) + " x " +
+            std::to_string(screen_height) +
+            (moved ? " from " + std::to_string(request.atX) + ',' + std::to_string(request.atY)
+                   : std::string()));
+    if (large || moved)
+        *plane = cut(*plane, request.atX, request.atY, screen_width, screen_height);
+    return true;
 }
 
-int showPlane(const Request& request, const BitPlane& plane, Reporter& reporter)
+int showPlane(const Request& request, BitPlane plane, Reporter& reporter)
 {
+    std::string bytes;
+    if (request.output.empty()) {
+        // Halved, then quartered, while the lines are wider than the terminal.
+        const int columns = terminalColumns();
+        int factor = 1;
+        while (columns > 0 && factor < 4 && (plane.width + factor - 1) / factor > columns)
+            factor *= 2;
+        if (factor > 1) {
+            reporter.note("shown at 1/" + std::to_string(factor) + " of its size to fit " +
+                          std::to_string(columns) + " columns: a character stands for " +
+                          std::to_string(factor) + " x " + std::to_string(2 * factor) +
+                          " pixels, blocked when any of them is");
+            plane = shrunk(plane, factor);
+        }
+        // Blocks take the terminal's foreground colour: bright on a dark background.
+        bytes = halfBlocks(plane, request.light != darkBackground());
+    } else {
+        bytes = write_png(scaled(plane, std::max(1, request.scale)));
+    }
     std::string problem;
-    const std::string bytes = request.output.empty()
-                                  ? halfBlocks(plane)
-                                  : write_png(scaled(plane, std::max(1, request.scale)));
     if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
         reporter.error(problem);
         return exit_failed;
@@ -183,7 +293,7 @@ int previewGint(const Request& request, const PictureSource& pictures, Reporter&
                 if (screen[std::size_t(y) * std::size_t(width) + std::size_t(x)] ==
                     GintShade::Black)
                     plane.setBit(x, y, true);
-        bytes = request.output.empty() ? halfBlocks(plane) : write_png(scaled(plane, scale));
+        bytes = request.output.empty() ? halfBlocks(plane, false) : write_png(scaled(plane, scale));
     }
     if (write_output(bytes, request.output, &problem, request.sync) == WriteOutcome::Failed) {
         reporter.error(problem);
@@ -212,14 +322,16 @@ int previewText(const Request& request, const PictureSource& pictures, Reporter&
     for (const std::string& warning : loaded.warnings)
         reporter.warning(warning);
     std::vector<char32_t> missing;
-    const BitPlane plane = draw_font_text(loaded.font, request.font.text, screen_width, &missing);
+    BitPlane plane = draw_font_text(loaded.font, request.font.text, screen_width, &missing);
     if (!missing.empty()) {
         std::string listed;
         for (const char32_t code : missing)
             listed += (listed.empty() ? "" : ", ") + describe_code_point(code);
         reporter.warning(display_name(reading.picture) + ": no glyph for " + listed + "; left out");
     }
-    return showPlane(request, onScreen(plane, "the text", reporter), reporter);
+    if (!onScreen(request, &plane, "the text", reporter))
+        return exit_failed;
+    return showPlane(request, std::move(plane), reporter);
 }
 
 } // namespace
@@ -236,16 +348,20 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
     }
     if (request.settings.target == Target::Gint)
         return previewGint(request, pictures, reporter);
-    std::unique_ptr<PictureView> picture;
+    std::unique_ptr<PictureView> picture, tileset;
     std::string problem;
-    switch (pictures.read(path, &picture, &problem)) {
-    case SourceAnswer::Declined:
-        return exit_declined;
-    case SourceAnswer::Failed:
-        reporter.error(display_name(path) + ": " + problem);
-        return exit_failed;
-    case SourceAnswer::Loaded:
-        break;
+    for (const std::string* file : {&path, &request.tileset}) {
+        if (file->empty())
+            continue;
+        switch (pictures.read(*file, file == &path ? &picture : &tileset, &problem)) {
+        case SourceAnswer::Declined:
+            return exit_declined;
+        case SourceAnswer::Failed:
+            reporter.error(display_name(*file) + ": " + problem);
+            return exit_failed;
+        case SourceAnswer::Loaded:
+            break;
+        }
     }
     const PictureRules& given = request.settings.rules;
     OneBitRules rules;
@@ -254,7 +370,23 @@ int run_preview(const Request& request, const PictureSource& pictures, Reporter&
     rules.dither = given.dither;
     rules.transparentClear = given.mask;
 
-    // The rules see the whole picture, so that dithering is the same as in the arrays.
-    return showPlane(
-        request, onScreen(one_bit_plane(*picture, rules), display_name(path), reporter), reporter);
+    BitPlane plane;
+    if (tileset) {
+        int unmatched = 0;
+        bool tilesetAtFault = false;
+        if (!levelOf(request, *picture, *tileset, &plane, &unmatched, &problem, &tilesetAtFault)) {
+            reporter.error(display_name(tilesetAtFault ? request.tileset : path) + ": " + problem);
+            return exit_failed;
+        }
+        if (unmatched > 0)
+            reporter.note(display_name(path) + ": " + core::encoding_message(Kind::Map, 2) + " " +
+                          std::to_string(unmatched) + (unmatched == 1 ? " cell" : " cells") +
+                          " matched no element and show clear");
+    } else {
+        // The rules see the whole picture, so that dithering is the same as in the arrays.
+        plane = one_bit_plane(*picture, rules);
+    }
+    if (!onScreen(request, &plane, display_name(path), reporter))
+        return exit_failed;
+    return showPlane(request, std::move(plane), reporter);
 }

@@ -6,6 +6,7 @@
 
 #include "pngchunks.h"
 #include "pngfile.h"
+#include "textfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,10 +15,13 @@
 SourceAnswer PngPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
                                     std::string* message) const
 {
-    (void)message;
     Picture cells;
-    if (png_file_cells(path.c_str(), &cells) != 0)
-        return SourceAnswer::Declined;
+    if (png_file_cells(path.c_str(), &cells) != 0) {
+        // A file that cannot be opened is that for every reader: said here, without the
+        // picture reader.
+        *message = opening_problem(path);
+        return message->empty() ? SourceAnswer::Declined : SourceAnswer::Failed;
+    }
     picture->reset(new HeldPicture(std::move(cells)));
     return SourceAnswer::Loaded;
 }
@@ -53,8 +57,10 @@ SourceAnswer PngPictureSource::readTimedFrames(const std::string& path,
         return SourceAnswer::Loaded;
     }
     PngFile file;
-    if (!file.read(path.c_str()))
-        return SourceAnswer::Declined;
+    if (!file.read(path.c_str())) {
+        *message = opening_problem(path);
+        return message->empty() ? SourceAnswer::Declined : SourceAnswer::Failed;
+    }
     if (!is_gif(file.data(), file.size())) {
         // A PNG holds its one frame.
         std::unique_ptr<PictureView> frame;
@@ -109,8 +115,10 @@ SourceAnswer PngPictureSource::readColours(const std::string& path, bool frames,
         return SourceAnswer::Declined;
     std::unique_ptr<GintPictureView> view;
     const int code = png_file_colour_view(path.c_str(), &view);
-    if (code == 1)
-        return SourceAnswer::Declined;
+    if (code == 1) {
+        *message = opening_problem(path);
+        return message->empty() ? SourceAnswer::Declined : SourceAnswer::Failed;
+    }
     if (code != 0 || !view) {
         *message = core::alloc_failure_message();
         return SourceAnswer::Failed;

@@ -1,8 +1,10 @@
 #include "qtpicturesource.h"
 
+#include "animation.h"
 #include "qimagecolours.h"
 #include "qimageview.h"
 #include "read.h"
+#include "textfiles.h"
 #include "tiled.h"
 
 #include <QFile>
@@ -48,6 +50,9 @@ class QtPath
 SourceAnswer QtPictureSource::read(const std::string& path, std::unique_ptr<PictureView>* picture,
                                    std::string* message) const
 {
+    *message = opening_problem(path);
+    if (!message->empty())
+        return SourceAnswer::Failed;
     QString problem;
     const QImage image = read_picture(QtPath(path).name(), &problem);
     if (image.isNull()) {
@@ -71,6 +76,12 @@ SourceAnswer QtPictureSource::readTimedFrames(const std::string& path,
                                             FrameTiming* timing, std::string* message) const
 {
     *timing = FrameTiming();
+    // A sequence's pattern names no file of its own: its files are told apart when read.
+    if (!is_sequence_pattern(path)) {
+        *message = opening_problem(path);
+        if (!message->empty())
+            return SourceAnswer::Failed;
+    }
     QString problem;
     QVector<int> durations;
     const QVector<QImage> images = read_frames(QtPath(path).name(), &problem, &durations);
@@ -103,6 +114,11 @@ SourceAnswer QtPictureSource::readColours(const std::string& path, bool frames,
                                           std::vector<std::unique_ptr<GintPictureView>>* pictures,
                                           std::string* message) const
 {
+    if (!frames || !is_sequence_pattern(path)) {
+        *message = opening_problem(path);
+        if (!message->empty())
+            return SourceAnswer::Failed;
+    }
     QString problem;
     const QtPath name(path);
     const QVector<QImage> images = frames ? read_frames(name.name(), &problem)

@@ -8,6 +8,7 @@
 #include "output.h"
 #include "qtpictures.h"
 #include "read.h"
+#include "textfiles.h"
 #include "tiledreader.h"
 #include "tiledset.h"
 #include "tilemap.h"
@@ -61,6 +62,9 @@ bool tiled_level(const Request& request, LevelMade* made, std::string* failure)
     pictures.reserve(tilesets.size());
     views.reserve(tilesets.size());
     for (const Tileset* tileset : tilesets) {
+        const std::string unopened = opening_problem(tileset->image);
+        if (!unopened.empty())
+            return refuse(tileset->image + ": " + unopened);
         pictures.push_back(read_picture(QString::fromStdString(tileset->image), &problem));
         if (pictures.back().isNull())
             return refuse(tileset->image + ": " + problem.toStdString());

@@ -541,7 +541,8 @@ void TestAssets::badManifestNamesFileAndLine_data()
     QTest::newRow("entry without file") << QByteArray("assets:\n  - kind: set\n    size: 4x4\n")
                                         << QByteArray("assets.yaml:2:5: asset without file");
     QTest::newRow("missing file") << QByteArray(sprites + "  - file: tile.png\n")
-                                  << QByteArray("assets.yaml:3:11: tile.png: no such file");
+                                  << QByteArray(
+                                         "assets.yaml:3:11: tile.png: No such file or directory");
     QTest::newRow("pattern matching nothing")
         << QByteArray(sprites + "  - file: levels/*.png\n")
         << QByteArray("assets.yaml:3:11: levels/*.png: no file matches");
@@ -551,7 +552,7 @@ void TestAssets::badManifestNamesFileAndLine_data()
     QTest::newRow("map whose tileset is missing")
         << QByteArray("assets:\n  - file: level.png\n    kind: map\n    size: 4x4\n"
                       "    tileset: tile.png\n")
-        << QByteArray("assets.yaml:5:14: tileset tile.png: no such file");
+        << QByteArray("assets.yaml:5:14: tileset tile.png: No such file or directory");
     QTest::newRow("name clash") << QByteArray(sprites + "  - file: coin.png\n")
                                 << QByteArray(
                                        "assets.yaml:3:11: coin.png: \"coin\" is also defined for "

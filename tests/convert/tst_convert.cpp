@@ -179,6 +179,8 @@ class TestConvert : public QObject
 
     void failedConversionReportsWindowMessage_data();
     void failedConversionReportsWindowMessage();
+    void fileThatCannotBeOpenedGivesSystemReason_data();
+    void fileThatCannotBeOpenedGivesSystemReason();
     void badUsageExitsWithUsageStatus_data();
     void badUsageExitsWithUsageStatus();
     void parseReportsInsteadOfExiting_data();
@@ -471,7 +473,7 @@ void TestConvert::failedConversionReportsWindowMessage_data()
 
     QTest::newRow("missing picture")
         << QStringList{"image", "missing.png"}
-        << QByteArray("bitloom-convert: missing.png: No image could be loaded.\n");
+        << QByteArray("bitloom-convert: missing.png: No such file or directory\n");
     QTest::newRow("not a picture")
         << QStringList{"set", "--size", "8x8", "notes.txt"}
         << QByteArray("bitloom-convert: notes.txt: No image could be loaded.\n");
@@ -481,7 +483,7 @@ void TestConvert::failedConversionReportsWindowMessage_data()
                       "pixels.\n");
     QTest::newRow("missing tileset")
         << QStringList{"map", "--tileset", "missing.png", "--size", "8x8", "small.png"}
-        << QByteArray("bitloom-convert: missing.png: No image could be loaded.\n");
+        << QByteArray("bitloom-convert: missing.png: No such file or directory\n");
     QTest::newRow("set smaller than one element")
         << QStringList{"set", "--size", "8x8", "--borders", "none", "small.png"}
         << QByteArray("bitloom-convert: small.png: Empty set.\n");
@@ -500,6 +502,75 @@ void TestConvert::failedConversionReportsWindowMessage_data()
 void TestConvert::failedConversionReportsWindowMessage()
 {
     failsWithMessageOnly(exit_failed);
+}
+
+void TestConvert::fileThatCannotBeOpenedGivesSystemReason_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("alone"); // the program without its picture reader
+
+    save(tilesetPicture(NoBorders), QStringLiteral("plain.png"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.png")));
+    QFile manifest(dir.filePath(QStringLiteral("gone.yaml")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("assets:\n  - file: gone.png\n");
+    manifest.close();
+
+    const QByteArray gone = "bitloom-convert: gone.png: No such file or directory\n";
+    const QByteArray folder = "bitloom-convert: folder.png: file to open is a directory\n";
+    QTest::newRow("image") << QStringList{"image", "gone.png"} << gone << false;
+    QTest::newRow("image of another format")
+        << QStringList{"image", "gone.bmp"}
+        << QByteArray("bitloom-convert: gone.bmp: No such file or directory\n") << false;
+    QTest::newRow("image, no picture reader") << QStringList{"image", "gone.png"} << gone << true;
+    QTest::newRow("a folder") << QStringList{"image", "folder.png"} << folder << false;
+    QTest::newRow("a folder, no picture reader")
+        << QStringList{"image", "folder.png"} << folder << true;
+    QTest::newRow("second of several")
+        << QStringList{"image", "plain.png", "gone.png"} << gone << false;
+    QTest::newRow("frames") << QStringList{"image", "--frames", "gone.png"} << gone << false;
+    QTest::newRow("frames, no picture reader")
+        << QStringList{"image", "--frames", "gone.png"} << gone << true;
+    QTest::newRow("gint") << QStringList{"image", "--target", "gint", "gone.png"} << gone << false;
+    QTest::newRow("set") << QStringList{"set", "--size", "8x8", "gone.png"} << gone << false;
+    QTest::newRow("map") << QStringList{"map", "--tileset", "plain.png", "--size",
+                                        "8x8", "--borders", "none",      "gone.png"}
+                         << gone << false;
+    QTest::newRow("map's tileset")
+        << QStringList{"map", "--tileset", "gone.png", "--size", "8x8", "plain.png"} << gone
+        << false;
+    QTest::newRow("tiles") << QStringList{"tiles",         "--size", "8x8",
+                                          "--tileset-out", "t.png",  "gone.png"}
+                           << gone << false;
+    QTest::newRow("preview") << QStringList{"preview", "gone.png"} << gone << false;
+    QTest::newRow("decode") << QStringList{"decode", "-o", "back.png", "gone.h"}
+                            << QByteArray("bitloom-convert: gone.h: No such file or directory\n")
+                            << false;
+    QTest::newRow("manifest") << QStringList{"manifest", "-o", "assets.h", "none.yaml"}
+                              << QByteArray(
+                                     "bitloom-convert: none.yaml: No such file or directory\n")
+                              << false;
+    QTest::newRow("manifest's picture")
+        << QStringList{"manifest", "-o", "assets.h", "gone.yaml"}
+        << QByteArray("bitloom-convert: gone.yaml:2:11: gone.png: No such file or directory\n")
+        << false;
+}
+
+// A file that is not there or is a folder is told in the system's words by every command,
+// with or without the picture reader; "No image could be loaded." stays for a file that is
+// there and is no picture.
+void TestConvert::fileThatCannotBeOpenedGivesSystemReason()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, alone);
+
+    const Run run = convert(dir.path(), arguments, QString(), QByteArray(),
+                            alone ? stageAlone() : QStringLiteral(BITLOOM_CONVERT_PATH));
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, int(exit_failed));
+    QCOMPARE(run.out, QByteArray());
 }
 
 // The exit status, the expected message on standard error and nothing on standard output,
@@ -1640,6 +1711,7 @@ void TestConvert::firstStageNeedsNoHelper_data()
     const QString file = QStringLiteral("file");
     const QString usage = QStringLiteral("usage");
     const QString printed = QStringLiteral("printed");
+    const QString same = QStringLiteral("same");
     const QString image = QStringLiteral("image");
     const QString none;
     QTest::newRow("plain") << QStringList{"image", png} << 1 << 0 << false << text << image;
@@ -1671,6 +1743,9 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("no picture") << QStringList{"image"} << 1 << 0 << false << usage << none;
     QTest::newRow("bad name") << QStringList{"image", "--name", "1x", png} << 1 << 0 << false
                               << usage << none;
+    // A file that is not there is not there for any reader: said without the picture reader.
+    QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << same
+                                  << none;
     // Everything else is the picture reader's, which is not there.
     QTest::newRow("bmp") << QStringList{"image", "sprite.bmp"} << 1 << 0 << false << none << none;
     QTest::newRow("bmp named png")
@@ -1678,11 +1753,8 @@ void TestConvert::firstStageNeedsNoHelper_data()
     QTest::newRow("bmp to a file")
         << QStringList{"image", "-o", "out.h", "sprite.bmp"} << 1 << 0 << false << none << none;
     QTest::newRow("standard input") << QStringList{"image", "-"} << 1 << 0 << false << none << none;
-    QTest::newRow("missing file") << QStringList{"image", "none.png"} << 1 << 0 << false << none
-                                  << none;
     // The conversions of PNG files with any option are its own: the answer is the one the
     // program gives with its picture reader.
-    const QString same = QStringLiteral("same");
     QTest::newRow("output is the input")
         << QStringList{"image", "-o", png, png} << 1 << 0 << false << same << none;
     QTest::newRow("mask") << QStringList{"image", "--mask", png} << 1 << 0 << false << same << none;

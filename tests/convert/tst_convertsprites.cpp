@@ -27,9 +27,12 @@
 
 namespace {
 
-Run convert(const QString& dir, const QStringList& arguments)
+Run convert(const QString& dir, const QStringList& arguments,
+            const QStringList& variables = QStringList())
 {
-    return runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir, arguments);
+    RunSettings settings;
+    settings.variables = variables;
+    return runProgram(QStringLiteral(BITLOOM_CONVERT_PATH), dir, arguments, settings);
 }
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -191,6 +194,16 @@ class TestConvertSprites : public QObject
     void previewDrawsHalfBlocks();
     void previewCutsToTheScreen();
     void previewWritesScaledPicture();
+    void previewFitsTheTerminal_data();
+    void previewFitsTheTerminal();
+    void previewAtChoosesTheScreen();
+    void previewBrightSideFollowsBackground_data();
+    void previewBrightSideFollowsBackground();
+    void previewDrawsMapAsItsLevel();
+    void decodeDrawsMapAsItsLevel_data();
+    void decodeDrawsMapAsItsLevel();
+    void decodeOfMapTellsWhatIsMissing_data();
+    void decodeOfMapTellsWhatIsMissing();
     void manifestTakesTheOptionsAsKeys();
 
   private:
@@ -792,7 +805,8 @@ void TestConvertSprites::decodeReadsTheNamedPicture()
     QCOMPARE(QImage(path("first-back.png")).size(), QSize(2, 2));
     run = convert(dir.path(), {"decode", "--name", "third", "-o", "x.png", "both.h"});
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third\n"));
+    QCOMPARE(run.err, QByteArray("bitloom-convert: both.h: the text holds no picture third; "
+                                 "it holds first, second\n"));
 
     const QByteArray before = contents(path("both.h"));
     run = convert(dir.path(), {"decode", "-o", "both.h", "both.h"});
@@ -986,6 +1000,41 @@ void TestConvertSprites::badOptionsAreUsageErrors_data()
         << QByteArray("--scale \"0\": expected a number from 1 to 64");
     QTest::newRow("preview of a layout") << QStringList{"preview", "--layout", "xbm", "sprite.png"}
                                          << QByteArray("Unknown option 'layout'.");
+    QTest::newRow("preview at one number")
+        << QStringList{"preview", "--at", "3", "sprite.png"}
+        << QByteArray("--at \"3\": expected X,Y, two numbers from 0");
+    QTest::newRow("preview at a negative place")
+        << QStringList{"preview", "--at", "0,-1", "sprite.png"}
+        << QByteArray("--at \"0,-1\": expected X,Y, two numbers from 0");
+    QTest::newRow("preview light into a file")
+        << QStringList{"preview", "--light", "-o", "x.png", "sprite.png"}
+        << QByteArray("--light is for the terminal, not with -o");
+    QTest::newRow("preview size without tileset")
+        << QStringList{"preview", "--size", "8x8", "sprite.png"}
+        << QByteArray("--size needs --font FONT or --tileset PICTURE");
+    QTest::newRow("preview tileset without size")
+        << QStringList{"preview", "--tileset", "sprite.png", "sprite.png"}
+        << QByteArray("--tileset needs --size WxH, the elements' size");
+    QTest::newRow("preview of a map with a threshold")
+        << QStringList{"preview", "--tileset",   "sprite.png", "--size",
+                       "4x3",     "--threshold", "9",          "sprite.png"}
+        << QByteArray("--threshold is not for a map drawn with --tileset");
+    QTest::newRow("preview of gint at a place")
+        << QStringList{"preview", "--target", "gint", "--at", "1,1", "sprite.png"}
+        << QByteArray("--at is not for --target gint");
+    QTest::newRow("preview of gint with a tileset")
+        << QStringList{"preview",    "--target", "gint", "--tileset",
+                       "sprite.png", "--size",   "4x3",  "sprite.png"}
+        << QByteArray("--tileset is not for --target gint");
+    QTest::newRow("decode borders without tileset")
+        << QStringList{"decode", "--borders", "none", "a.h"}
+        << QByteArray("--borders needs --tileset");
+    QTest::newRow("decode columns without tileset")
+        << QStringList{"decode", "--columns", "4", "a.h"}
+        << QByteArray("--columns needs --tileset");
+    QTest::newRow("decode columns zero")
+        << QStringList{"decode", "--tileset", "t.png", "--size", "8x8", "--columns", "0", "a.h"}
+        << QByteArray("--columns \"0\": expected a number from 1");
 }
 
 void TestConvertSprites::badOptionsAreUsageErrors()
@@ -1050,6 +1099,296 @@ void TestConvertSprites::previewWritesScaledPicture()
     QCOMPARE(shown.size(), QSize(9, 6));
     QCOMPARE(rowsOf(one_bit_plane(shown)), QStringList({"###...###", "###...###", "###...###",
                                                         "######...", "######...", "######..."}));
+}
+
+void TestConvertSprites::previewFitsTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<int>("width"); // of every line, in characters
+    QTest::addColumn<QByteArray>("note");
+
+    const QByteArray half = "bitloom-convert: note: shown at 1/2 of its size to fit %1 columns: "
+                            "a character stands for 2 x 4 pixels, blocked when any of them is\n";
+    const QByteArray quarter = "bitloom-convert: note: shown at 1/4 of its size to fit %1 "
+                               "columns: a character stands for 4 x 8 pixels, blocked when any "
+                               "of them is\n";
+    QTest::newRow("no terminal") << QStringList() << 128 << QByteArray();
+    QTest::newRow("wide enough") << QStringList{"COLUMNS=200"} << 128 << QByteArray();
+    QTest::newRow("just wide enough") << QStringList{"COLUMNS=128"} << 128 << QByteArray();
+    QTest::newRow("one column short")
+        << QStringList{"COLUMNS=127"} << 64 << QByteArray(half).replace("%1", "127");
+    QTest::newRow("80 columns") << QStringList{"COLUMNS=80"} << 64
+                                << QByteArray(half).replace("%1", "80");
+    QTest::newRow("half fits") << QStringList{"COLUMNS=64"} << 64
+                               << QByteArray(half).replace("%1", "64");
+    QTest::newRow("quarter") << QStringList{"COLUMNS=63"} << 32
+                             << QByteArray(quarter).replace("%1", "63");
+    QTest::newRow("never below a quarter")
+        << QStringList{"COLUMNS=10"} << 32 << QByteArray(quarter).replace("%1", "10");
+    QTest::newRow("not a number") << QStringList{"COLUMNS=wide"} << 128 << QByteArray();
+}
+
+void TestConvertSprites::previewFitsTheTerminal()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(int, width);
+    QFETCH(QByteArray, note);
+
+    // The screen's full width, a dark pixel at each end of the first row.
+    QStringList rows;
+    for (int y = 0; y < 8; ++y)
+        rows << QString(128, QLatin1Char('.'));
+    rows[0][0] = rows[0][127] = QLatin1Char('#');
+    QVERIFY(pictureFromRows(rows).save(path("full-width.png")));
+    const Run run = convert(dir.path(), {"preview", "full-width.png"}, variables);
+    QCOMPARE(run.err, note);
+    QCOMPARE(run.status, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 8 / (width == 128 ? 1 : 128 / width) / 2 + 1);
+    QCOMPARE(lines[0], QString::fromUtf8("\u2580") + QString(width - 2, QLatin1Char(' ')) +
+                           QString::fromUtf8("\u2580"));
+}
+
+void TestConvertSprites::previewAtChoosesTheScreen()
+{
+    // Worked by hand, halved: each 2 x 2 square is blocked when any of its pixels is set.
+    QVERIFY(pictureFromRows({"#.....", "......", "...#..", "....#."}).save(path("halved.png")));
+    Run run = convert(dir.path(), {"preview", "halved.png"}, {"COLUMNS=3"});
+    QCOMPARE(QString::fromUtf8(run.out), QString::fromUtf8("\u2580\u2584\u2584\n"));
+
+    // 200 x 100, dark at 0,0 and at 150,80: from 100,50 the second is at 50,30 of the screen.
+    QStringList rows;
+    for (int y = 0; y < 100; ++y)
+        rows << QString(200, QLatin1Char('.'));
+    rows[0][0] = rows[80][150] = QLatin1Char('#');
+    QVERIFY(pictureFromRows(rows).save(path("level-sized.png")));
+    run = convert(dir.path(), {"preview", "--at", "100,50", "level-sized.png"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: note: level-sized.png is 200 x 100 pixels; "
+                                 "shown cut to the screen's 128 x 64 from 100,50\n"));
+    QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 26); // 50 rows left below 50: 25 lines
+    for (int i = 0; i < 25; ++i)
+        QCOMPARE(lines[i], i == 15 ? QString(50, QLatin1Char(' ')) + QString::fromUtf8("\u2580") +
+                                         QString(49, QLatin1Char(' '))
+                                   : QString(100, QLatin1Char(' ')));
+
+    // A small picture moved: what lies right of and below the place.
+    QVERIFY(pictureFromRows({"#.#", "##.", ".#."}).save(path("small.png")));
+    run = convert(dir.path(), {"preview", "--at", "1,1", "small.png"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.out), QString::fromUtf8("\u2588 \n"));
+
+    run = convert(dir.path(), {"preview", "--at", "3,0", "small.png"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err,
+             QByteArray("bitloom-convert: --at 3,0 is outside the 3 x 3 pixels of small.png\n"));
+}
+
+void TestConvertSprites::previewBrightSideFollowsBackground_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("light");
+    QTest::addColumn<bool>("setBlocked"); // else the clear pixels are the blocks
+
+    QTest::newRow("background not known") << QStringList() << false << true;
+    QTest::newRow("background not known, light") << QStringList() << true << false;
+    QTest::newRow("dark background") << QStringList{"COLORFGBG=15;0"} << false << false;
+    QTest::newRow("dark background, light") << QStringList{"COLORFGBG=15;0"} << true << true;
+    QTest::newRow("dark gray background") << QStringList{"COLORFGBG=7;8"} << false << false;
+    QTest::newRow("light background") << QStringList{"COLORFGBG=0;15"} << false << true;
+    QTest::newRow("light background, light") << QStringList{"COLORFGBG=0;15"} << true << false;
+    QTest::newRow("three fields, dark") << QStringList{"COLORFGBG=15;default;0"} << false << false;
+    QTest::newRow("default background") << QStringList{"COLORFGBG=15;default"} << false << true;
+}
+
+void TestConvertSprites::previewBrightSideFollowsBackground()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, light);
+    QFETCH(bool, setBlocked);
+
+    // Two rows and a third: the bottom half below the last row is never blocked.
+    QVERIFY(pictureFromRows({"#.", "##", ".#"}).save(path("sides.png")));
+    QStringList arguments{"preview", "sides.png"};
+    if (light)
+        arguments.insert(1, QStringLiteral("--light"));
+    const Run run = convert(dir.path(), arguments, variables);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out), setBlocked ? QString::fromUtf8("\u2588\u2584\n \u2580\n")
+                                                    : QString::fromUtf8(" \u2580\n\u2580 \n"));
+}
+
+void TestConvertSprites::previewDrawsMapAsItsLevel()
+{
+    // The example's level is its tileset's elements on the grid: drawn back, it is itself.
+    const QString tiles = QFINDTESTDATA("../example/tiles.png");
+    const QString level = QFINDTESTDATA("../example/level.png");
+    QVERIFY(!tiles.isEmpty() && !level.isEmpty());
+    const Run itself = convert(dir.path(), {"preview", level});
+    Run run = convert(dir.path(), {"preview", "--tileset", tiles, "--size", "8x8", level});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, itself.out);
+
+    // One cell of the level changed matches nothing: it shows clear, and the note says so.
+    QImage changed(level);
+    changed.setPixel(9, 1,
+                     changed.pixel(9, 1) == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    QVERIFY(changed.save(path("changed-level.png")));
+    QImage cleared(level);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x)
+            cleared.setPixel(x, y, qRgb(255, 255, 255));
+    QVERIFY(cleared.save(path("cleared-level.png")));
+    run =
+        convert(dir.path(), {"preview", "--tileset", tiles, "--size", "8x8", "changed-level.png"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("bitloom-convert: note: changed-level.png: Some tiles are "
+                                 "missing. 1 cell matched no element and show clear\n"));
+    QCOMPARE(run.out, convert(dir.path(), {"preview", "cleared-level.png"}).out);
+
+    run = convert(dir.path(), {"preview", "--tileset", tiles, "--size", "40x40", level});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, "bitloom-convert: " + tiles.toUtf8() + ": Empty set.\n");
+}
+
+void TestConvertSprites::decodeDrawsMapAsItsLevel_data()
+{
+    QTest::addColumn<QStringList>("mapOptions");
+    QTest::addColumn<QStringList>("decodeOptions");
+
+    QTest::newRow("with constants") << QStringList{"--constants"} << QStringList();
+    QTest::newRow("columns given") << QStringList() << QStringList{"--columns", "2"};
+    QTest::newRow("flips") << QStringList{"--constants", "--flips"} << QStringList();
+    QTest::newRow("two-byte indices")
+        << QStringList{"--constants", "--index-bytes", "2"} << QStringList();
+    QTest::newRow("named among others")
+        << QStringList{"--constants", "--flips", "--name", "cave"} << QStringList{"--name", "cave"};
+}
+
+// A map written by the map command and decoded with the same tileset gives back the level
+// picture, flipped cells included.
+void TestConvertSprites::decodeDrawsMapAsItsLevel()
+{
+    QFETCH(QStringList, mapOptions);
+    QFETCH(QStringList, decodeOptions);
+
+    // One element, 8 x 8, that no flip leaves the same. With flips the level holds it as it
+    // is, mirrored left-right, mirrored top-bottom and turned both ways; without, twice as
+    // it is.
+    const QStringList element = {"##......", "#.......", "#.......", "........",
+                                 "........", "........", "........", "...#...."};
+    QVERIFY(pictureFromRows(element).save(path("one-tile.png")));
+    const bool flips = mapOptions.contains(QStringLiteral("--flips"));
+    QStringList level;
+    for (int y = 0; y < (flips ? 16 : 8); ++y) {
+        QString row;
+        for (int x = 0; x < 16; ++x) {
+            const bool mirrored = flips && x >= 8, upsideDown = flips && y >= 8;
+            row += element[upsideDown ? 7 - y % 8 : y % 8][mirrored ? 7 - x % 8 : x % 8];
+        }
+        level << row;
+    }
+    const QImage expected = pictureFromRows(level);
+    QVERIFY(expected.save(path("flipped-level.png")));
+
+    const QStringList arguments{"map",       "--tileset", "one-tile.png", "--size", "8x8",
+                                "--borders", "none",      "-o",           "level.h"};
+    Run run = convert(dir.path(), arguments + mapOptions + QStringList{"flipped-level.png"});
+    QCOMPARE(run.status, 0);
+    // Beside it, a picture that is no map: the map is found by its name.
+    QFile text(path("level.h"));
+    QVERIFY(text.open(QIODevice::Append));
+    text.write("static const unsigned char other[2] = { 1, 2 };\n");
+    text.close();
+
+    QFile::remove(path("level-back.png"));
+    run = convert(dir.path(), QStringList{"decode", "--tileset", "one-tile.png", "--size", "8x8",
+                                          "--borders", "none", "-o", "level-back.png"} +
+                                  decodeOptions + QStringList{"level.h"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QImage back(path("level-back.png"));
+    QCOMPARE(rowsOf(one_bit_plane(back)), rowsOf(one_bit_plane(expected)));
+}
+
+void TestConvertSprites::decodeOfMapTellsWhatIsMissing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray map = "static const unsigned char map[6] = { 0, 1, 0, 1, 255, 0 };\n";
+    const QByteArray constants = "#define LEVEL_WIDTH 3\n#define LEVEL_HEIGHT 2\n"
+                                 "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n";
+    const QStringList tileset{"--tileset", "two-tiles.png", "--size", "4x2", "--borders", "none"};
+    const QByteArray isMap = " is a map of 6 element indices, not a picture: give --tileset "
+                             "PICTURE and --size WxH, its elements' size, to draw its level\n";
+    QTest::newRow("map by its name")
+        << map << QStringList() << "bitloom-convert: map.h: map" + isMap;
+    QTest::newRow("map by its name, with a size")
+        << map << QStringList{"--size", "16x16"} << "bitloom-convert: map.h: map" + isMap;
+    QTest::newRow("map by constants counting cells")
+        << constants << QStringList() << "bitloom-convert: map.h: level" + isMap;
+    QTest::newRow("map by its flips")
+        << QByteArray("static const unsigned char room[6] = { 0, 1, 0, 1, 1, 0 };\n"
+                      "static const unsigned char room_flips[6] = { 0, 1, 0, 1, 1, 0 };\n")
+        << QStringList() << "bitloom-convert: map.h: room" + isMap;
+    QTest::newRow("map named beside its tileset")
+        << QByteArray("static const unsigned char level_tiles[2][2] = { { 0, 1 }, { 1, 0 } };\n"
+                      "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n")
+        << QStringList{"--name", "level", "--size", "8x8"}
+        << "bitloom-convert: map.h: level" + isMap;
+    QTest::newRow("width in cells not known")
+        << map << tileset
+        << QByteArray("bitloom-convert: map.h: the width of map in cells is not known: give "
+                      "--columns N\n");
+    QTest::newRow("columns that make no rows")
+        << map << tileset + QStringList{"--columns", "4"}
+        << QByteArray("bitloom-convert: map.h: map holds 6 cells, which make no rows of 4\n");
+    QTest::newRow("constants that disagree")
+        << QByteArray("#define LEVEL_WIDTH 4\n#define LEVEL_HEIGHT 2\n"
+                      "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n")
+        << tileset
+        << QByteArray("bitloom-convert: map.h: level holds 6 cells, which make no rows "
+                      "of 4\n");
+    QTest::newRow("a set is no map")
+        << QByteArray("static const unsigned char tiles[2][2] = { { 0, 1 }, { 1, 0 } };\n")
+        << tileset
+        << QByteArray("bitloom-convert: map.h: tiles is a two-dimensional array, not a map; "
+                      "give --name of the map\n");
+    QTest::newRow("flips of another length")
+        << QByteArray("#define LEVEL_WIDTH 3\n#define LEVEL_HEIGHT 2\n"
+                      "static const unsigned char level[6] = { 0, 1, 0, 1, 1, 0 };\n"
+                      "static const unsigned char level_flips[5] = { 0, 1, 0, 1, 1 };\n")
+        << tileset
+        << QByteArray("bitloom-convert: map.h: level_flips holds 5 bytes, not one for each of "
+                      "the 6 cells\n");
+    QTest::newRow("missing tileset")
+        << constants << QStringList{"--tileset", "gone.png", "--size", "4x2"}
+        << QByteArray("bitloom-convert: gone.png: No such file or directory\n");
+    QTest::newRow("tileset smaller than an element")
+        << constants << QStringList{"--tileset", "two-tiles.png", "--size", "9x2"}
+        << QByteArray("bitloom-convert: two-tiles.png: Empty set.\n");
+}
+
+void TestConvertSprites::decodeOfMapTellsWhatIsMissing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, message);
+
+    QVERIFY(pictureFromRows({"#...##..", ".#..#.#."}).save(path("two-tiles.png")));
+    writeFile(path("map.h"), text);
+    QFile::remove(path("map-back.png"));
+    const Run run = convert(dir.path(), QStringList{"decode", "-o", "map-back.png"} + options +
+                                            QStringList{"map.h"});
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 1);
+    QVERIFY(!QFile::exists(path("map-back.png")));
 }
 
 void TestConvertSprites::manifestTakesTheOptionsAsKeys()

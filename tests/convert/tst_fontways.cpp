@@ -389,7 +389,8 @@ void FontWaysTest::previewRefusals_data()
         << QStringList{"--font", "small.bdf", "--text", "A", "font_mono_3x4.png"} << 64
         << "--font draws a text: no PICTURE";
     QTest::newRow("a sheet's option without a font")
-        << QStringList{"--size", "3x4", "font_mono_3x4.png"} << 64 << "--size needs --font FONT";
+        << QStringList{"--size", "3x4", "font_mono_3x4.png"} << 64
+        << "--size needs --font FONT or --tileset PICTURE";
     QTest::newRow("dithered text")
         << QStringList{"--font", "small.bdf", "--text", "A", "--dither", "bayer4"} << 64
         << "--font draws a text in black: no --dither";

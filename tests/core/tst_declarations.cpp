@@ -121,6 +121,8 @@ class TestDeclarations : public QObject
     void sizeConstantsGiveSize();
     void readsWindowDeclarations();
     void readsPlainBraceList();
+    void readsOtherToolsDeclarations_data();
+    void readsOtherToolsDeclarations();
     void badTextTellsLineAndColumn_data();
     void badTextTellsLineAndColumn();
     void longListReadsAnyTokenAnywhere_data();
@@ -446,6 +448,54 @@ void TestDeclarations::readsPlainBraceList()
     QCOMPARE(error.message, QStringLiteral("value out of range (0 to 255)"));
 }
 
+void TestDeclarations::readsOtherToolsDeclarations_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("words");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray three("\x3c\x42\x81", 3);
+    QTest::newRow("PROGMEM after the sizes")
+        << QByteArray("// 'ball', 8x3px\nconst unsigned char epd_bitmap_ball [] PROGMEM = {\n"
+                      "\t0x3c, 0x42, 0x81\n};\n")
+        << "epd_bitmap_ball" << false << three;
+    QTest::newRow("PROGMEM before the name")
+        << QByteArray("static const uint8_t PROGMEM ball[3] = { 0x3C, 0x42, 0x81 };") << "ball"
+        << false << three;
+    QTest::newRow("PROGMEM first") << QByteArray("const PROGMEM uint8_t ball[] = {0x3c,0x42,0x81};")
+                                   << "ball" << false << three;
+    QTest::newRow("binary literals")
+        << QByteArray("const uint8_t ball[] = {\n  0b00111100,\n  0b01000010,\n  0b10000001,\n};")
+        << "ball" << false << three;
+    QTest::newRow("unsigned suffixes")
+        << QByteArray("static const unsigned char ball[3] = { 0x3cu, 66U, 0x81u };") << "ball"
+        << false << three;
+    QTest::newRow("const after the type")
+        << QByteArray("unsigned char const ball[3] = { 60, 66, 129 };") << "ball" << false << three;
+    QTest::newRow("uint16_t words with suffixes")
+        << QByteArray("const uint16_t ball[] PROGMEM = { 0x3c42u, 0b1000000100000000 };") << "ball"
+        << true << QByteArray("\x3c\x42\x81\x00", 4);
+}
+
+void TestDeclarations::readsOtherToolsDeclarations()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, name);
+    QFETCH(bool, words);
+    QFETCH(QByteArray, bytes);
+
+    ParsedText result;
+    ParseError error;
+    QVERIFY2(parse_declarations(text, &result, &error), qPrintable(error.message));
+    QCOMPARE(int(result.arrays.size()), 1);
+    QCOMPARE(result.arrays[0].name, name);
+    QCOMPARE(result.arrays[0].words, words);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(result.arrays[0].bytes.data()),
+                        int(result.arrays[0].bytes.size())),
+             bytes);
+}
+
 void TestDeclarations::badTextTellsLineAndColumn_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -479,8 +529,16 @@ void TestDeclarations::badTextTellsLineAndColumn_data()
                                        << 1 << QStringLiteral("';' was expected");
     QTest::newRow("octal") << QByteArray("unsigned char a[] = { 017 };") << 1 << 23
                            << QStringLiteral("octal numbers are not read; write it in decimal");
-    QTest::newRow("suffix") << QByteArray("unsigned char a[] = { 17u };") << 1 << 25
-                            << QStringLiteral("unexpected character after a number");
+    QTest::newRow("not a suffix") << QByteArray("unsigned char a[] = { 17q };") << 1 << 25
+                                  << QStringLiteral("unexpected character after a number");
+    QTest::newRow("suffix twice") << QByteArray("unsigned char a[] = { 17uu };") << 1 << 26
+                                  << QStringLiteral("unexpected character after a number");
+    QTest::newRow("binary digit 2") << QByteArray("unsigned char a[] = { 0b102 };") << 1 << 27
+                                    << QStringLiteral("unexpected character after a number");
+    QTest::newRow("binary without digits") << QByteArray("unsigned char a[] = { 0b };") << 1 << 23
+                                           << QStringLiteral("a number was expected");
+    QTest::newRow("binary too large") << QByteArray("unsigned char a[] = { 0b100000000 };") << 1
+                                      << 23 << QStringLiteral("value out of range (0 to 255)");
     QTest::newRow("empty list") << QByteArray("unsigned char a[] = { };") << 1 << 23
                                 << QStringLiteral("a number was expected");
     QTest::newRow("text after a brace list")
@@ -518,6 +576,12 @@ void TestDeclarations::longListReadsAnyTokenAnywhere_data()
     QTest::newRow("line feed") << QByteArray("99,\n") << 99 << 0 << QString();
     QTest::newRow("blank before comma") << QByteArray("42 , ") << 42 << 0 << QString();
     QTest::newRow("hex") << QByteArray("0x1f, ") << 31 << 0 << QString();
+    QTest::newRow("hex, unsigned") << QByteArray("0x3cu, ") << 60 << 0 << QString();
+    QTest::newRow("decimal, U") << QByteArray("60U, ") << 60 << 0 << QString();
+    QTest::newRow("decimal, UL") << QByteArray("60UL,") << 60 << 0 << QString();
+    QTest::newRow("hex, llu") << QByteArray("0X3Cllu, ") << 60 << 0 << QString();
+    QTest::newRow("binary") << QByteArray("0b00111100, ") << 60 << 0 << QString();
+    QTest::newRow("binary, upper B") << QByteArray("0B1u, ") << 1 << 0 << QString();
     QTest::newRow("comment") << QByteArray("/* x */ 5, ") << 5 << 0 << QString();
     QTest::newRow("256") << QByteArray("256, ") << -1 << 0
                          << QStringLiteral("value out of range (0 to 255)");

@@ -235,6 +235,9 @@ class TestMatching : public QObject
     void levelWithoutWholeCellLeavesRecordsUntouched();
     void failedLevelAllocationLeavesRecordsUntouched_data();
     void failedLevelAllocationLeavesRecordsUntouched();
+
+    void levelIsDrawnFromIndices_data();
+    void levelIsDrawnFromIndices();
 };
 
 void TestMatching::cleanup()
@@ -820,4 +823,51 @@ void TestMatching::failedLevelAllocationLeavesRecordsUntouched()
 }
 
 QTEST_MAIN(TestMatching)
+void TestMatching::levelIsDrawnFromIndices_data()
+{
+    QTest::addColumn<QVector<int>>("indices");
+    QTest::addColumn<QByteArray>("flips"); // empty for none
+    QTest::addColumn<QStringList>("level");
+
+    // Elements of 3 x 2, five cells a row: cells cross the bytes of the level's rows.
+    // 0: #..   1: ###
+    //    .##      #.#
+    const QVector<int> indices = {0, 1, -1, 1, 0, 7, 0, 1, 0, 1};
+    QTest::newRow("plain") << indices << QByteArray()
+                           << QStringList{"#..###...####..", ".###.#...#.#.##", "...#..####..###",
+                                          "....###.#.###.#"};
+    QTest::newRow("first cell mirrored left-right")
+        << indices << QByteArray("\x01\0\0\0\0\0\0\0\0\0", 10)
+        << QStringList{"..####...####..", "##.#.#...#.#.##", "...#..####..###", "....###.#.###.#"};
+    QTest::newRow("last cell upside down")
+        << indices << QByteArray("\0\0\0\0\0\0\0\0\0\x02", 10)
+        << QStringList{"#..###...####..", ".###.#...#.#.##", "...#..####..#.#", "....###.#.#####"};
+}
+
+void TestMatching::levelIsDrawnFromIndices()
+{
+    QFETCH(QVector<int>, indices);
+    QFETCH(QByteArray, flips);
+    QFETCH(QStringList, level);
+
+    OwnedRecord<Set> tiles, variant;
+    QCOMPARE(encode_set(picture({"#..###", ".###.#"}), 3, 2, NoBorders, &tiles, &variant), 0);
+    const BitPlane drawn = draw_level(
+        tiles, indices.data(),
+        flips.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(flips.data()), 5, 2);
+    QCOMPARE(drawn.width, 15);
+    QCOMPARE(drawn.height, 4);
+    QStringList rows;
+    for (int y = 0; y < drawn.height; ++y) {
+        QString row;
+        for (int x = 0; x < drawn.width; ++x)
+            row += QLatin1Char(drawn.bit(x, y) ? '#' : '.');
+        rows << row;
+    }
+    QCOMPARE(rows, level);
+    // The padding of the last byte of each row stays clear.
+    for (int y = 0; y < drawn.height; ++y)
+        QCOMPARE(drawn.row(y)[drawn.stride - 1] & 0x01, 0);
+}
+
 #include "tst_matching.moc"

@@ -475,8 +475,9 @@ void TestOptions::sameAsTodaysProgram()
     Run expected = pinnedRun(old);
     const Run run = printedBy(parsed);
     // The help of image, set, decode, preview and the general one list gint's and the fonts'
-    // options, which today's program lacks: those are pinned by their files, which
-    // helpMatchesItsFile checks line by line.
+    // options, and decode's and preview's tileset, screen and terminal ones, which today's
+    // program lacks: those are pinned by their files, which helpMatchesItsFile checks line by
+    // line.
     const QByteArray usage("Usage: bitloom-convert ");
     bool pinnedByFile = false;
     if (expected.status == 0 && expected.out.startsWith(usage)) {

@@ -22,6 +22,7 @@ struct RunSettings
     QByteArray input;           // standard input: a pipe that ends after these bytes
     QString home;               // a home, configuration and runtime folder of its own
     bool offscreen = false;     // Qt's offscreen platform (for Tiled); else no platform at all
+    QStringList variables;      // NAME=VALUE set for the run
 };
 
 // Runs program in dir without a display and waits for it (five minutes at the most).
@@ -41,6 +42,12 @@ inline Run runProgram(const QString& program, const QString& dir, const QStringL
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.home);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), settings.home);
     }
+    // The terminal the tests run in says nothing to the program.
+    environment.remove(QStringLiteral("COLUMNS"));
+    environment.remove(QStringLiteral("COLORFGBG"));
+    for (const QString& variable : settings.variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir);
     if (!settings.standardOutputFile.isEmpty())
