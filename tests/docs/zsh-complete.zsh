@@ -5,7 +5,7 @@
 #   zsh tests/docs/zsh-complete.zsh FOLDER "bitloom-convert set --lay"
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PROMPT=''; RPROMPT=''; fpath=($1 \$fpath); autoload -Uz compinit; compinit -u -D"
+zpty -w z "PROMPT=''; RPROMPT=''; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D"
 zpty -w z "zstyle ':completion:*' list-grouped false; zstyle ':completion:*' insert-tab false; zstyle ':completion:*' list-separator ''; zstyle ':completion:*' format ''"
 zpty -w z "compadd () { builtin compadd -O __hits \"\$@\"; local h; for h in \$__hits; do print -r -- \"<hit>\$h</hit>\"; done; builtin compadd \"\$@\" }"
 zpty -w z "bindkey '^I' complete-word; zle -C complete-word complete-word _main_complete"
